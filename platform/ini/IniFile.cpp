@@ -1,0 +1,327 @@
+#include "IniFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <iconv.h>
+#include <unistd.h>
+
+namespace platform {
+
+IniWriteError::IniWriteError(const QString& fileName)
+    : std::runtime_error(QStringLiteral("Unable to write to %1").arg(fileName).toStdString()),
+      FileName(fileName) {}
+
+namespace {
+
+bool ValidUtf8(const QByteArray& b) {
+  QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString s = dec.decode(b);
+  return !dec.hasError();
+}
+
+QString FromCp949(const QByteArray& bytes) {
+  iconv_t cd = iconv_open("UTF-16LE", "CP949");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return QString::fromLatin1(bytes);
+  QByteArray out;
+  out.resize(bytes.size() * 2 + 4);
+  char* in = const_cast<char*>(bytes.constData());
+  size_t inLeft = static_cast<size_t>(bytes.size());
+  char* o = out.data();
+  size_t outLeft = static_cast<size_t>(out.size());
+  while (inLeft > 0) {
+    if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) break;
+      // An undecodable byte becomes U+FFFD; go on with the next one.
+      if (outLeft < 2) break;
+      *o++ = static_cast<char>(0xFD);
+      *o++ = static_cast<char>(0xFF);
+      outLeft -= 2;
+      ++in;
+      --inLeft;
+    }
+  }
+  iconv_close(cd);
+  out.resize(out.size() - static_cast<qsizetype>(outLeft));
+  return QString(reinterpret_cast<const QChar*>(out.constData()), out.size() / 2);
+}
+
+QString StripQuotes(QString v) {
+  if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+    v = v.mid(1, v.size() - 2);
+  return v;
+}
+
+}  // namespace
+
+QString DecodeText(const QByteArray& bytes, TextEncoding* detected) {
+  TextEncoding enc;
+  QString text;
+  if (bytes.size() >= 2 && static_cast<uchar>(bytes[0]) == 0xFF && static_cast<uchar>(bytes[1]) == 0xFE) {
+    enc = TextEncoding::Utf16LE;
+    QByteArray body = bytes.mid(2);
+    text = QString(reinterpret_cast<const QChar*>(body.constData()), body.size() / 2);
+  } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+    enc = TextEncoding::Utf8Bom;
+    text = QString::fromUtf8(bytes.mid(3));
+  } else if (ValidUtf8(bytes)) {
+    enc = TextEncoding::Utf8;
+    text = QString::fromUtf8(bytes);
+  } else {
+    enc = TextEncoding::Cp949;
+    text = FromCp949(bytes);
+  }
+  if (detected) *detected = enc;
+  return text;
+}
+
+QByteArray EncodeText(const QString& text, TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Utf16LE: {
+      QByteArray out("\xFF\xFE", 2);
+      out.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+      return out;
+    }
+    case TextEncoding::Utf8Bom:
+      return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case TextEncoding::Utf8:
+    case TextEncoding::Cp949:  // 8-bit files are written back as UTF-8
+      break;
+  }
+  return text.toUtf8();
+}
+
+bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
+  const QByteArray target = QFile::encodeName(fileName);
+  const QByteArray tmp = target + ".tmp~";
+  int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const char* p = bytes.constData();
+  qsizetype left = bytes.size();
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= n;
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(tmp.constData(), target.constData()) != 0) ok = false;
+  if (!ok) ::unlink(tmp.constData());
+  return ok;
+}
+
+IniFile::IniFile(const QString& fileName) : FFileName(fileName) {
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly)) return;
+  FExists = true;
+  const QByteArray bytes = f.readAll();
+  const QString text = DecodeText(bytes, &FEncoding);
+  if (!text.contains(QStringLiteral("\r\n")) && text.contains(u'\n')) FLineEnd = QStringLiteral("\n");
+  QStringList rows = text.split(u'\n');
+  if (!rows.isEmpty() && rows.back().isEmpty()) rows.removeLast();  // the last line end
+  FLines.reserve(static_cast<size_t>(rows.size()));
+  for (QString row : rows) {
+    if (row.endsWith(u'\r')) row.chop(1);
+    Line line;
+    line.raw = row;
+    const QString t = row.trimmed();
+    if (t.startsWith(u'[')) {
+      int close = t.indexOf(u']');
+      line.kind = 1;
+      line.name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+    } else if (!t.startsWith(u';')) {
+      int eq = t.indexOf(u'=');
+      if (eq > 0) {
+        line.kind = 2;
+        line.name = t.left(eq).trimmed();
+        line.value = StripQuotes(t.mid(eq + 1).trimmed());
+      }
+    }
+    FLines.push_back(std::move(line));
+  }
+}
+
+int IniFile::FindSection(const QString& section) const {
+  const QString s = section.trimmed();
+  for (size_t i = 0; i < FLines.size(); ++i)
+    if (FLines[i].kind == 1 && FLines[i].name.compare(s, Qt::CaseInsensitive) == 0)
+      return static_cast<int>(i);
+  return -1;
+}
+
+int IniFile::SectionEnd(int sectionLine) const {
+  size_t i = static_cast<size_t>(sectionLine) + 1;
+  while (i < FLines.size() && FLines[i].kind != 1) ++i;
+  return static_cast<int>(i);
+}
+
+int IniFile::FindKey(int sectionLine, const QString& key) const {
+  if (sectionLine < 0) return -1;
+  const QString k = key.trimmed();
+  const int end = SectionEnd(sectionLine);
+  for (int i = sectionLine + 1; i < end; ++i)
+    if (FLines[static_cast<size_t>(i)].kind == 2 &&
+        FLines[static_cast<size_t>(i)].name.compare(k, Qt::CaseInsensitive) == 0)
+      return i;
+  return -1;
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+  const int k = FindKey(FindSection(section), key);
+  const QString v = k < 0 ? def : FLines[static_cast<size_t>(k)].value;
+  return v.size() > MaxValueLength ? v.left(MaxValueLength) : v;
+}
+
+namespace {
+bool ParseInt(const QString& s, int& out) {
+  QString t = s.trimmed();
+  bool ok = false;
+  qlonglong v;
+  if (t.size() > 2 && t[0] == u'0' && (t[1] == u'x' || t[1] == u'X')) {
+    const QString digits = t.mid(2);
+    for (QChar c : digits)
+      if (!c.isDigit() && !QStringLiteral("abcdefABCDEF").contains(c)) return false;
+    v = digits.toLongLong(&ok, 16);
+    if (!ok || v > 0xFFFFFFFFLL) return false;
+    out = static_cast<int>(static_cast<quint32>(v));
+    return true;
+  }
+  if (t.isEmpty()) return false;
+  int start = (t[0] == u'-' || t[0] == u'+') ? 1 : 0;
+  if (start == t.size()) return false;
+  for (int i = start; i < t.size(); ++i)
+    if (t[i] < u'0' || t[i] > u'9') return false;
+  v = t.toLongLong(&ok, 10);
+  if (!ok || v < INT32_MIN || v > INT32_MAX) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+}  // namespace
+
+int IniFile::ReadInteger(const QString& section, const QString& key, int def) const {
+  const int k = FindKey(FindSection(section), key);
+  if (k < 0) return def;
+  int v;
+  return ParseInt(ReadString(section, key, QString()), v) ? v : def;
+}
+
+bool IniFile::ReadBool(const QString& section, const QString& key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double IniFile::ReadFloat(const QString& section, const QString& key, double def) const {
+  bool ok = false;
+  const double v = ReadString(section, key, QString()).trimmed().toDouble(&ok);
+  return ok ? v : def;
+}
+
+bool IniFile::SectionExists(const QString& section) const { return FindSection(section) >= 0; }
+
+bool IniFile::ValueExists(const QString& section, const QString& key) const {
+  return FindKey(FindSection(section), key) >= 0;
+}
+
+QStringList IniFile::ReadSection(const QString& section) const {
+  QStringList keys;
+  const int s = FindSection(section);
+  if (s < 0) return keys;
+  const int end = SectionEnd(s);
+  for (int i = s + 1; i < end; ++i)
+    if (FLines[static_cast<size_t>(i)].kind == 2) keys << FLines[static_cast<size_t>(i)].name;
+  return keys;
+}
+
+QStringList IniFile::ReadSections() const {
+  QStringList names;
+  for (const Line& l : FLines)
+    if (l.kind == 1) names << l.name;
+  return names;
+}
+
+void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  FModified = true;
+  int s = FindSection(section);
+  if (s < 0) {
+    // A new section goes at the end, after a blank line when the file has text.
+    if (!FLines.empty() && !FLines.back().raw.trimmed().isEmpty()) FLines.push_back(Line{});
+    Line header;
+    header.kind = 1;
+    header.name = section.trimmed();
+    header.raw = QStringLiteral("[%1]").arg(header.name);
+    FLines.push_back(header);
+    s = static_cast<int>(FLines.size()) - 1;
+  }
+  int k = FindKey(s, key);
+  if (k >= 0) {
+    Line& l = FLines[static_cast<size_t>(k)];
+    l.value = value;
+    l.raw = l.name + u'=' + value;
+    return;
+  }
+  // A new key follows the section's last non-blank line.
+  int at = SectionEnd(s);
+  while (at > s + 1 && FLines[static_cast<size_t>(at - 1)].raw.trimmed().isEmpty()) --at;
+  Line l;
+  l.kind = 2;
+  l.name = key.trimmed();
+  l.value = value;
+  l.raw = l.name + u'=' + value;
+  FLines.insert(FLines.begin() + at, l);
+}
+
+void IniFile::WriteInteger(const QString& section, const QString& key, int value) {
+  WriteString(section, key, QString::number(value));
+}
+
+void IniFile::WriteBool(const QString& section, const QString& key, bool value) {
+  WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::WriteFloat(const QString& section, const QString& key, double value) {
+  WriteString(section, key, QString::number(value, 'g', 15));
+}
+
+void IniFile::DeleteKey(const QString& section, const QString& key) {
+  const int k = FindKey(FindSection(section), key);
+  if (k < 0) return;
+  FLines.erase(FLines.begin() + k);
+  FModified = true;
+}
+
+void IniFile::EraseSection(const QString& section) {
+  const int s = FindSection(section);
+  if (s < 0) return;
+  FLines.erase(FLines.begin() + s, FLines.begin() + SectionEnd(s));
+  FModified = true;
+}
+
+QString IniFile::Text() const {
+  QString out;
+  for (const Line& l : FLines) {
+    out += l.raw;
+    out += FLineEnd;
+  }
+  return out;
+}
+
+void IniFile::UpdateFile() {
+  if (!FModified) return;
+  if (!WriteFileAtomically(FFileName, EncodeText(Text(), FEncoding))) throw IniWriteError(FFileName);
+  FModified = false;
+  FExists = true;
+}
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds Lumidesk and starts it from its program folder (build/run/bin).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIDESK_TESTS=OFF -DLUMIDESK_BENCH=OFF
+cmake --build build/run -j "$(nproc)"
+bin=build/run/bin
+
+if ! ls /dev/video* >/dev/null 2>&1 && [ -z "${LUMIDESK_SYNTHETIC_CAMERA:-}" ]; then
+  echo "No camera attached: using the synthetic camera."
+  export LUMIDESK_SYNTHETIC_CAMERA=1
+fi
+if [ -n "${LUMIDESK_SYNTHETIC_CAMERA:-}" ] && [ ! -e "$bin/config.ini" ]; then
+  # First run with the synthetic camera: pick it so a live picture shows at once.
+  printf '[DEVICE]\r\nDevice=Synthetic Camera 1\r\nFormat=YUY2 1280 x 720 (30 fps)\r\n' > "$bin/config.ini"
+fi
+
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
+if [ -z "${DISPLAY:-}" ] && [ "$QT_QPA_PLATFORM" = xcb ]; then
+  echo "No display set: starting Lumidesk on the virtual X display :99 (Xvfb)."
+  if ! xdpyinfo -display :99 >/dev/null 2>&1; then
+    Xvfb :99 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    sleep 1
+  fi
+  export DISPLAY=:99
+fi
+exec "$bin/Lumidesk" "$@"

@@ -1,0 +1,115 @@
+#include "platform/ini/IniFile.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using platform::IniFile;
+using testsupport::TempDir;
+
+TEST(IniFile, ReadsNamesWithoutCaseAndTrimsBlanksAndQuotes) {
+  TempDir dir;
+  dir.Write("a.ini",
+            "; comment\r\n[Save]\r\n  Path =  \"/tmp/x y\" \r\nName='q'\r\nEmpty=\r\n[save]\r\nPath=second\r\n");
+  IniFile ini(dir.File("a.ini"));
+  EXPECT_EQ(ini.ReadString("SAVE", "path", "d"), "/tmp/x y");
+  EXPECT_EQ(ini.ReadString("save", "NAME", "d"), "q");
+  EXPECT_EQ(ini.ReadString("save", "Empty", "d"), "");
+  EXPECT_EQ(ini.ReadString("save", "missing", "d"), "d");
+  EXPECT_EQ(ini.ReadString("nosection", "Path", "d"), "d");
+  EXPECT_EQ(ini.ReadInteger("save", "Empty", 7), 7);
+}
+
+TEST(IniFile, IntegerAndBooleanForms) {
+  struct Case { const char* text; int def; int expected; };
+  const Case cases[] = {
+      {"12", 0, 12},        {"-3", 0, -3},       {"0x1F", 0, 31},   {"0XfF", 0, 255},
+      {"abc", 5, 5},        {"1.5", 5, 5},       {"", 9, 9},        {"12abc", 4, 4},
+      {"99999999999", 1, 1}, {"0x", 6, 6},       {" 42 ", 0, 42},   {"0xFFFFFFFF", 0, -1},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("a.ini", QByteArray("[S]\nK=") + c.text + "\n");
+    IniFile ini(dir.File("a.ini"));
+    EXPECT_EQ(ini.ReadInteger("S", "K", c.def), c.expected) << c.text;
+  }
+  TempDir dir;
+  dir.Write("b.ini", "[S]\nA=2\nB=0\nC=x\n");
+  IniFile ini(dir.File("b.ini"));
+  EXPECT_TRUE(ini.ReadBool("S", "A", false));
+  EXPECT_FALSE(ini.ReadBool("S", "B", true));
+  EXPECT_TRUE(ini.ReadBool("S", "C", true));
+  EXPECT_FALSE(ini.ReadBool("S", "D", false));
+}
+
+TEST(IniFile, ValuesAreCutAt2047Characters) {
+  TempDir dir;
+  dir.Write("a.ini", "[S]\nK=" + QByteArray(3000, 'x') + "\n");
+  IniFile ini(dir.File("a.ini"));
+  EXPECT_EQ(ini.ReadString("S", "K", "").size(), 2047);
+}
+
+TEST(IniFile, WriteBackKeepsOtherLinesAndReplacesKeysInPlace) {
+  TempDir dir;
+  const QByteArray before =
+      "; settings\r\n[device]\r\nDevice = cam\r\nUnknown=keep me\r\n\r\n[other]\r\nX=1\r\n";
+  dir.Write("a.ini", before);
+  IniFile ini(dir.File("a.ini"));
+  ini.WriteString("DEVICE", "device", "new cam");
+  ini.WriteString("DEVICE", "Format", "YUY2");
+  ini.WriteInteger("Added", "N", 5);
+  ini.UpdateFile();
+  EXPECT_EQ(dir.Read("a.ini"),
+            QByteArray("; settings\r\n[device]\r\nDevice=new cam\r\nUnknown=keep me\r\nFormat=YUY2\r\n\r\n"
+                       "[other]\r\nX=1\r\n\r\n[Added]\r\nN=5\r\n"));
+}
+
+TEST(IniFile, NewFileIsCreatedAndLfFilesStayLf) {
+  TempDir dir;
+  {
+    IniFile ini(dir.File("new.ini"));
+    EXPECT_FALSE(ini.Exists());
+    ini.WriteBool("S", "B", true);
+    ini.UpdateFile();
+  }
+  EXPECT_EQ(dir.Read("new.ini"), QByteArray("[S]\r\nB=1\r\n"));
+  dir.Write("lf.ini", "[S]\nA=1\n");
+  IniFile lf(dir.File("lf.ini"));
+  lf.WriteString("S", "A", "2");
+  lf.UpdateFile();
+  EXPECT_EQ(dir.Read("lf.ini"), QByteArray("[S]\nA=2\n"));
+}
+
+TEST(IniFile, EncodingsAreDetectedAndKeptOnWrite) {
+  TempDir dir;
+  const QString korean = QString::fromUtf8("루미데스크");
+  // UTF-16LE with BOM
+  QByteArray u16("\xFF\xFE", 2);
+  const QString text = "[COMMON]\r\nLanguage=" + korean + "\r\n";
+  u16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  dir.Write("u16.ini", u16);
+  // CP949 bytes of "루미" are B7 E7 B9 CC
+  dir.Write("cp.ini", QByteArray("[COMMON]\nLanguage=\xB7\xE7\xB9\xCC\n"));
+  dir.Write("u8.ini", QByteArray("\xEF\xBB\xBF") + text.toUtf8());
+
+  EXPECT_EQ(IniFile(dir.File("u16.ini")).ReadString("common", "language", ""), korean);
+  EXPECT_EQ(IniFile(dir.File("cp.ini")).ReadString("common", "language", ""), QString::fromUtf8("루미"));
+  EXPECT_EQ(IniFile(dir.File("u8.ini")).ReadString("common", "language", ""), korean);
+
+  IniFile w(dir.File("u16.ini"));
+  w.WriteString("COMMON", "Language", "English");
+  w.UpdateFile();
+  const QByteArray after = dir.Read("u16.ini");
+  ASSERT_GE(after.size(), 2);
+  EXPECT_EQ(after.left(2), QByteArray("\xFF\xFE", 2));
+  EXPECT_EQ(IniFile(dir.File("u16.ini")).ReadString("COMMON", "Language", ""), "English");
+}
+
+TEST(IniFile, FailedWriteThrowsAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.File("config.ini").toLocal8Bit().constData(), 0755), 0);
+  IniFile ini(dir.File("config.ini"));
+  ini.WriteString("S", "K", "v");
+  EXPECT_THROW(ini.UpdateFile(), platform::IniWriteError);
+  EXPECT_FALSE(QFile::exists(dir.File("config.ini.tmp~")));
+}
