@@ -30,3 +30,21 @@ function(lumi_add_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# lumi_folder_library(TARGET [EXCLUDE file...] [LINK target...])
+# A static library of every .cpp/.h in the current folder. Link targets that
+# do not exist (yet) are skipped, so folders can grow independently.
+function(lumi_folder_library target)
+  cmake_parse_arguments(L "" "" "EXCLUDE;LINK" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  foreach(ex ${L_EXCLUDE})
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
+  endforeach()
+  add_library(${target} STATIC ${srcs})
+  foreach(lib ${L_LINK})
+    if(TARGET ${lib} OR lib MATCHES "::")
+      target_link_libraries(${target} PUBLIC ${lib})
+    endif()
+  endforeach()
+endfunction()
