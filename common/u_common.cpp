@@ -1,0 +1,52 @@
+#include "u_common.h"
+
+#include "platform/process/Process.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+#include <unistd.h>
+
+QString AppPath;
+std::array<QString, 3> TtsVoiceNames;
+
+QString ExecutableFolder() {
+  const QString exe = platform::ProcessExePath(::getpid());
+  QString dir = QFileInfo(exe).absolutePath();
+  if (!dir.endsWith(u'/')) dir += u'/';
+  return dir;
+}
+
+void SetJpegDensity(const QString& AFileName, int AXDpi, int AYDpi) {
+  QFile f(AFileName);
+  if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+    throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
+                                 .arg(AFileName, f.errorString())
+                                 .toStdString());
+  const QByteArray head = f.read(50);
+  const int j = head.indexOf(QByteArray("JFIF\0", 5));
+  // The density ends at j+11; a tag that close to the end of the file is left
+  // alone so the file never grows.
+  if (j < 0 || j + 12 > f.size()) return;
+  const auto x = static_cast<uint16_t>(AXDpi), y = static_cast<uint16_t>(AYDpi);
+  const char fields[5] = {1, static_cast<char>(x >> 8), static_cast<char>(x & 0xFF), static_cast<char>(y >> 8),
+                          static_cast<char>(y & 0xFF)};
+  f.seek(j + 7);
+  f.write(fields, 5);
+}
+
+void ShellOpen(const QString& APath) { platform::ShellOpen(APath); }
+
+bool LaunchProcess(const QString& ACommandLine, bool AHide, bool AWait) {
+  return platform::LaunchProcess(ACommandLine, AHide, AWait);
+}
+
+void u_common_Init() {
+  AppPath = ExecutableFolder();
+  TtsVoiceNames = {QStringLiteral("한국어 남"), QStringLiteral("한국어 여"), QStringLiteral("영어 여")};
+}
+
+void u_common_Fini() {
+  AppPath.clear();
+  for (QString& s : TtsVoiceNames) s.clear();
+}

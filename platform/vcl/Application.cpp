@@ -1,0 +1,96 @@
+#include "Application.h"
+
+#include <QMessageBox>
+#include <QWidget>
+#include <QSocketNotifier>
+#include <csignal>
+#include <exception>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setQuitOnLastWindowClosed(false);
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    ShowException(QString::fromUtf8(e.what()));
+  } catch (...) {
+    ShowException(QStringLiteral("Unknown error"));
+  }
+  return false;
+}
+
+namespace {
+int gSignalPipe[2] = {-1, -1};
+void OnTerminationSignal(int) {
+  const char c = 1;
+  [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &c, 1);
+}
+}  // namespace
+
+void TApplication::EndLoopOnTerminationSignals() {
+  if (gSignalPipe[0] >= 0 || ::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [] {
+    char buf[16];
+    while (::read(gSignalPipe[0], buf, sizeof buf) > 0) {}
+    Terminate();
+  });
+  struct sigaction sa = {};
+  sa.sa_handler = OnTerminationSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+}
+
+void TApplication::Terminate() { QCoreApplication::exit(0); }
+
+void TApplication::ShowException(const QString& message) {
+  const QString caption = qApp ? QCoreApplication::applicationName() : QString();
+  MessageBox(nullptr, message, caption, mbOK | mbIconError);
+}
+
+namespace {
+MessageBoxHandler gHandler;
+
+int DefaultMessageBox(QWidget* parent, const QString& text, const QString& caption, int flags) {
+  QMessageBox box(parent);
+  box.setText(text);
+  box.setWindowTitle(caption);
+  switch (flags & 0xF0) {
+    case mbIconError: box.setIcon(QMessageBox::Critical); break;
+    case mbIconQuestion: box.setIcon(QMessageBox::Question); break;
+    case mbIconWarning: box.setIcon(QMessageBox::Warning); break;
+    case mbIconInformation: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  switch (flags & 0x0F) {
+    case mbOKCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case mbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
+  }
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  switch (box.exec()) {
+    case QMessageBox::Ok: return idOK;
+    case QMessageBox::Yes: return idYes;
+    case QMessageBox::No: return idNo;
+    default: return idCancel;
+  }
+}
+}  // namespace
+
+int MessageBox(QWidget* parent, const QString& text, const QString& caption, int flags) {
+  return gHandler ? gHandler(parent, text, caption, flags) : DefaultMessageBox(parent, text, caption, flags);
+}
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+  std::swap(handler, gHandler);
+  return handler;
+}
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+// The application object of both programs: the Qt application with the
+// class library's habits: an exception escaping an event handler is shown
+// in a message box instead of ending the program, the loop ends on
+// Terminate(), and closing the last window does not end it by itself.
+#include <QApplication>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+
+class TApplication : public QApplication {
+public:
+  TApplication(int& argc, char** argv);
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+  // Ends the message loop (the program then tears down in order).
+  static void Terminate();
+  static void ShowException(const QString& message);
+  // SIGTERM, SIGINT and SIGHUP end the loop like a close, so the orderly
+  // shutdown (and every settings write) still happens.
+  void EndLoopOnTerminationSignals();
+
+  QString Title;
+  bool ShowMainForm = true;
+};
+
+// Message boxes go through one replaceable function so tests can answer them.
+constexpr int mbOK = 0, mbOKCancel = 1, mbYesNo = 4;                  // buttons
+constexpr int idOK = 1, idCancel = 2, idYes = 6, idNo = 7;              // results
+constexpr int mbIconNone = 0, mbIconError = 0x10, mbIconQuestion = 0x20, mbIconWarning = 0x30,
+              mbIconInformation = 0x40;                                 // icons
+
+using MessageBoxHandler =
+    std::function<int(QWidget* parent, const QString& text, const QString& caption, int flags)>;
+int MessageBox(QWidget* parent, const QString& text, const QString& caption, int flags = mbOK);
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);  // returns the previous one
+
+}  // namespace platform

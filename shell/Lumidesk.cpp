@@ -1,0 +1,81 @@
+#include "Lumidesk.h"
+
+#include "common/u_Config.h"
+#include "common/u_common.h"
+#include "common/unitDefine.h"
+#include "platform/fpu/Fpu.h"
+#include "platform/process/Process.h"
+#include "platform/vcl/Application.h"
+#include "shell/u_ApplicationEvents.h"
+#include "shell/u_FormDummy.h"
+
+#if __has_include("common/unitTools.h")
+#include "common/unitTools.h"
+#define HAVE_UNIT_TOOLS 1
+#endif
+#if __has_include("common/u_Language.h")
+#include "common/u_Language.h"
+#define HAVE_U_LANGUAGE 1
+#endif
+
+#include <QCoreApplication>
+
+namespace {
+TApplicationEvents* gApplicationEvents = nullptr;
+}
+
+void InitUnits() {
+  unitDefine_Init();
+  u_common_Init();
+#ifdef HAVE_UNIT_TOOLS
+  unitTools_Init();
+#endif
+#ifdef HAVE_U_LANGUAGE
+  u_Language_Init();
+#endif
+  u_Config_Init();
+}
+
+void FiniUnits() {
+  u_Config_Fini();
+#ifdef HAVE_U_LANGUAGE
+  u_Language_Fini();
+#endif
+#ifdef HAVE_UNIT_TOOLS
+  unitTools_Fini();
+#endif
+  u_common_Fini();
+  unitDefine_Fini();
+}
+
+void CreateForms() {
+  FormDummy = new TFormDummy;
+  gApplicationEvents = new TApplicationEvents;
+}
+
+void DestroyForms() {
+  delete gApplicationEvents;
+  gApplicationEvents = nullptr;
+  // Newest first; whoever owns the updater ends it with the panel.
+  platform::TerminateByExeName(QStringLiteral("OVUpdater.exe"));
+  delete FormDummy;
+  FormDummy = nullptr;
+}
+
+int LumideskMain(int argc, char** argv) {
+  // Window, scene and picture pixels are the same pixels.
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  platform::TApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Lumidesk"));
+  app.EndLoopOnTerminationSignals();
+  InitUnits();
+  platform::SaveFpuAndMaskAll();
+  CreateForms();
+  FormDummy->show();
+  const int rc = app.exec();
+  platform::RestoreFpu();
+  DestroyForms();
+  FiniUnits();
+  return rc;
+}

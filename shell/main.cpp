@@ -1,0 +1,3 @@
+#include "shell/Lumidesk.h"
+
+int main(int argc, char** argv) { return LumideskMain(argc, argv); }

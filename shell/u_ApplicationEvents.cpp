@@ -1,0 +1,46 @@
+#include "u_ApplicationEvents.h"
+
+#include "platform/vcl/Application.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+#include <QWindow>
+
+TApplicationEvents::TApplicationEvents(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+
+TApplicationEvents::~TApplicationEvents() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_F4 && (key->modifiers() & Qt::AltModifier) && !key->isAutoRepeat())
+        platform::TApplication::Terminate();  // the event still goes on
+      break;
+    }
+    case QEvent::MouseButtonDblClick:
+      if (watched->isWidgetType() && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+          OnLeftDoubleClick)
+        OnLeftDoubleClick();
+      break;
+    case QEvent::WindowStateChange:
+      if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+        const bool minimized = static_cast<QWidget*>(watched)->isMinimized();
+        if (minimized && !FMinimized) {
+          FMinimized = true;
+          if (OnMinimize) OnMinimize();
+        } else if (!minimized && FMinimized) {
+          FMinimized = false;
+          if (OnRestore) OnRestore();
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  return false;
+}

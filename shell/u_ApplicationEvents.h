@@ -1,0 +1,23 @@
+#pragma once
+// Sees every input event of the program's windows before they do: Alt+F4
+// anywhere ends the program, a left double click and the application's
+// minimise and restore are handed to whoever owns the hook.
+#include <QObject>
+#include <functional>
+
+class TApplicationEvents : public QObject {
+  Q_OBJECT
+public:
+  explicit TApplicationEvents(QObject* parent = nullptr);
+  ~TApplicationEvents() override;
+
+  std::function<void()> OnLeftDoubleClick;
+  std::function<void()> OnMinimize;
+  std::function<void()> OnRestore;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  bool FMinimized = false;
+};
