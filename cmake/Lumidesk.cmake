@@ -9,18 +9,21 @@ function(lumi_add_subdirs dir)
   endforeach()
 endfunction()
 
-# lumi_add_test(NAME SOURCES a.cpp b.cpp LIBS x y)
+# lumi_add_test(NAME SOURCES a.cpp b.cpp LIBS x y [LOCKS name...])
 # One GoogleTest program; every test runs under the offscreen Qt platform.
+# LOCKS: ctest resource locks, for programs that must not run alongside each
+# other (e.g. "updater-processes" for anything that starts or kills OVUpdater.exe).
 function(lumi_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} lumi_testsupport GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMIDESK_TEST_BIN_DIR=${LUMIDESK_BIN_DIR};QT_QPA_FONTDIR=/usr/share/fonts/truetype"
-               TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               TIMEOUT 300
+               RESOURCE_LOCK "${T_LOCKS}")
 endfunction()
 
 # lumi_add_bench(NAME SOURCES a.cpp LIBS x y)

@@ -1,0 +1,67 @@
+#include "common/u_common.h"
+#include "common/unitDefine.h"
+#include "tests/support/TempDir.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <sys/stat.h>
+
+using testsupport::TempDir;
+
+namespace {
+QByteArray JfifJpegHead() {
+  // SOI, APP0 length 16, "JFIF\0", version 1.1, units 0, density 1x1, no thumbnail, then EOI.
+  return QByteArray::fromHex("FFD8FFE000104A46494600010100000100010000FFD9");
+}
+}  // namespace
+
+TEST(SetJpegDensity, WritesUnitsAndDensityBigEndian) {
+  TempDir dir;
+  dir.Write("a.jpg", JfifJpegHead());
+  SetJpegDensity(dir.File("a.jpg"), 300, 300);
+  const QByteArray after = dir.Read("a.jpg");
+  ASSERT_EQ(after.size(), JfifJpegHead().size());
+  EXPECT_EQ(after.mid(13, 5), QByteArray::fromHex("01012C012C"));
+  EXPECT_EQ(after.mid(11, 2), QByteArray::fromHex("0101"));  // version untouched
+  EXPECT_EQ(after.mid(18), JfifJpegHead().mid(18));
+
+  SetJpegDensity(dir.File("a.jpg"), 65836, 72);  // only the low 16 bits count
+  EXPECT_EQ(dir.Read("a.jpg").mid(13, 5), QByteArray::fromHex("01012C0048"));
+}
+
+TEST(SetJpegDensity, FilesWithoutAnEarlyTagAreUnchanged) {
+  const QByteArray png = QByteArray::fromHex("89504E470D0A1A0A0000000D49484452");
+  const QByteArray bmp = QByteArray("BM") + QByteArray(60, '\0');
+  const QByteArray late = QByteArray::fromHex("FFD8FFE1") + QByteArray(60, 'x') + JfifJpegHead().mid(6);
+  const QByteArray shortTag = QByteArray::fromHex("FFD8FFE000104A4649460001");  // ends inside the header
+  for (const QByteArray& content : {png, bmp, late, shortTag, QByteArray()}) {
+    TempDir dir;
+    dir.Write("f", content);
+    SetJpegDensity(dir.File("f"), 300, 300);
+    EXPECT_EQ(dir.Read("f"), content);
+  }
+}
+
+TEST(SetJpegDensity, UnopenableFileRaises) {
+  TempDir dir;
+  EXPECT_THROW(SetJpegDensity(dir.File("missing.jpg"), 300, 300), std::runtime_error);
+  if (::geteuid() != 0) {  // root may write anything
+    dir.Write("ro.jpg", JfifJpegHead());
+    ::chmod(dir.File("ro.jpg").toLocal8Bit().constData(), 0444);
+    EXPECT_THROW(SetJpegDensity(dir.File("ro.jpg"), 300, 300), std::runtime_error);
+  }
+}
+
+TEST(Common, AppPathIsTheExecutableFolderWithASlash) {
+  u_common_Init();
+  EXPECT_TRUE(AppPath.endsWith('/'));
+  EXPECT_TRUE(QFile::exists(AppPath + "config_test"));
+  EXPECT_EQ(TtsVoiceNames[2], QString::fromUtf8("영어 여"));
+  u_common_Fini();
+  unitDefine_Init();
+  EXPECT_EQ(BoardMenuType, 2);
+  EXPECT_EQ(ProductVariant, 0);
+  EXPECT_EQ(OCRFileExt[ocrPDF], ".pdf");
+  EXPECT_EQ(OCRLanguageCode[ocrKorean], 48);
+}

@@ -1,0 +1,144 @@
+#include "common/u_Config.h"
+#include "common/u_common.h"
+#include "tests/support/TempDir.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using testsupport::TempDir;
+
+namespace {
+// Points the program folder at a fresh temporary folder for one test.
+struct ProgramFolder {
+  TempDir dir;
+  ProgramFolder() { AppPath = dir.Path() + "/"; }
+  ~ProgramFolder() { AppPath.clear(); }
+};
+}  // namespace
+
+TEST(Config, FreshFolderGetsDefaultsAndEveryKeyWrittenBack) {
+  ProgramFolder pf;
+  {
+    TConfig c;
+    EXPECT_EQ(c.DefaultConfig.SaveResolution, crNone);
+    EXPECT_EQ(c.DefaultConfig.RecordResolution, cr640x480);
+    EXPECT_EQ(c.DefaultConfig.SaveImageFormat, cfJPG);
+    EXPECT_EQ(c.DefaultConfig.DefaultRotation, rvRotate90);
+    EXPECT_EQ(c.DefaultConfig.OCRLanguage, ocrKorean);
+    EXPECT_FALSE(c.DefaultConfig.MenuSizeLarge);
+    EXPECT_EQ(c.DefaultConfig.SavePath, AppPath + "save");
+    EXPECT_EQ(c.DefaultConfig.TTSEnglishPath, AppPath + "save");
+    EXPECT_TRUE(QDir(AppPath + "save").exists());
+  }
+  const QString expected = QString(
+      "[DEVICE]\r\nDevice=\r\nFormat=\r\n\r\n"
+      "[SAVE]\r\nResolution=0\r\nRecordResolution=2\r\nPath=%1save\r\nImageFormat=0\r\nBoardSavePath=\r\n"
+      "DefaultRotation=1\r\n\r\n"
+      "[LINK]\r\nImageEditor=\r\nTTSEnglishPath=%1save\r\n\r\n"
+      "[OTHER]\r\nMenuSize=0\r\nOCROption=0\r\nSearchSiteIndex=0\r\n").arg(AppPath);
+  EXPECT_EQ(QString::fromUtf8(pf.dir.Read("config.ini")), expected);
+}
+
+TEST(Config, StoredValuesAndOutOfRangeFallbacks) {
+  struct Case { const char* body; TRotateValue rotation; TCaptureFormat format; TCaptureResolution res; bool large; };
+  const Case cases[] = {
+      {"[SAVE]\nDefaultRotation=3\nImageFormat=2\nResolution=6\n[OTHER]\nMenuSize=2\n", rvRotate270, cfPNG,
+       cr2048x1536, true},
+      {"[SAVE]\nDefaultRotation=-1\nImageFormat=7\nResolution=9\n", rvRotate90, cfJPG, crNone, false},
+      {"[save]\ndefaultrotation=0\nImageFormat=abc\nResolution=0x2\n", rvRotate0, cfJPG, cr640x480, false},
+      {"[SAVE]\nDefaultRotation=256\n", rvRotate0, cfJPG, crNone, false},  // low eight bits
+  };
+  for (const Case& c : cases) {
+    ProgramFolder pf;
+    pf.dir.Write("config.ini", c.body);
+    TConfig cfg;
+    EXPECT_EQ(cfg.DefaultConfig.DefaultRotation, c.rotation) << c.body;
+    EXPECT_EQ(cfg.DefaultConfig.SaveImageFormat, c.format) << c.body;
+    EXPECT_EQ(cfg.DefaultConfig.SaveResolution, c.res) << c.body;
+    EXPECT_EQ(cfg.DefaultConfig.MenuSizeLarge, c.large) << c.body;
+  }
+}
+
+TEST(Config, MenuSizeTwoIsWrittenBackAsOne) {
+  ProgramFolder pf;
+  pf.dir.Write("config.ini", "[OTHER]\nMenuSize=2\n");
+  { TConfig c; }
+  EXPECT_TRUE(pf.dir.Read("config.ini").contains("MenuSize=1\n"));
+}
+
+TEST(Config, SavePathFolderIsCreatedAndEmptyPathFallsBack) {
+  {
+    ProgramFolder pf;
+    const QString nested = pf.dir.Path() + "/a/b/c";
+    pf.dir.Write("config.ini", ("[SAVE]\nPath=" + nested + "\n").toUtf8());
+    TConfig c;
+    EXPECT_TRUE(QDir(nested).exists());
+    EXPECT_EQ(c.DefaultConfig.TTSEnglishPath, nested);
+  }
+  {
+    ProgramFolder pf;
+    pf.dir.Write("config.ini", "[SAVE]\nPath=\n");
+    TConfig c;
+    EXPECT_EQ(c.DefaultConfig.SavePath, AppPath + "save");
+    EXPECT_TRUE(QDir(AppPath + "save").exists());
+  }
+}
+
+TEST(Config, CommentsUnknownKeysAndSectionCaseSurviveWriteBack) {
+  ProgramFolder pf;
+  const QByteArray before =
+      "; kept comment\r\n[device]\r\nDevice=Cam A\r\nVendorKey=42\r\n\r\n[other]\r\n; another\r\n"
+      "SearchSiteIndex=3\r\nMenuSize=1\r\nOCROption=1\r\n";
+  pf.dir.Write("config.ini", before);
+  {
+    TConfig c;
+    EXPECT_EQ(c.DefaultConfig.VideoDevice, "Cam A");
+    EXPECT_EQ(c.DefaultConfig.SearchSiteIndex, 3);
+    EXPECT_EQ(c.DefaultConfig.OCRLanguage, ocrEnglish);
+    c.DefaultConfig.VideoDevice = "Cam B";
+  }
+  const QString after = QString::fromUtf8(pf.dir.Read("config.ini"));
+  EXPECT_TRUE(after.startsWith("; kept comment\r\n[device]\r\nDevice=Cam B\r\nVendorKey=42\r\nFormat=\r\n\r\n"
+                               "[other]\r\n; another\r\nSearchSiteIndex=3\r\nMenuSize=1\r\nOCROption=1\r\n"))
+      << after.toStdString();
+  EXPECT_TRUE(after.contains("[SAVE]\r\n"));
+  EXPECT_TRUE(after.contains("[LINK]\r\n"));
+}
+
+TEST(VideoConfig, ContrastIsReadFromItsOwnKeyOnly) {
+  ProgramFolder pf;
+  pf.dir.Write("video.ini", "[VideoProperty]\nCONTRAST=12\nBRIGHTNESS=0x10\nGAIN=-3\n");
+  TVideoPropertyConfig v;
+  EXPECT_EQ(v.PropertyRecord.Contrast, VideoPropertyUnset);
+  EXPECT_EQ(v.PropertyRecord.Brightness, 16);
+  EXPECT_EQ(v.PropertyRecord.Gain, -3);
+  EXPECT_EQ(v.PropertyRecord.Hue, VideoPropertyUnset);
+}
+
+TEST(OCRConfig, DefaultsAndValues) {
+  ProgramFolder pf;
+  {
+    TOCRConfig o;
+    EXPECT_FALSE(o.Value.UseOption);
+    EXPECT_EQ(o.Value.Dilate, 1);
+    o.Value.Rotation = 3;
+    o.Value.Deskew = true;
+  }
+  TOCRConfig again;
+  EXPECT_EQ(again.Value.Rotation, 3);
+  EXPECT_TRUE(again.Value.Deskew);
+  EXPECT_EQ(pf.dir.Read("ocrconfig.ini"),
+            QByteArray("[OCR]\r\nUseOption=0\r\nDeskew=1\r\nGreyscale=0\r\nRemoveLines=0\r\nRotation=3\r\n"
+                       "Dilate=1\r\nMinPixel=0\r\n"));
+}
+
+TEST(Config, AnUnwritableFileDoesNotStopTheOthers) {
+  ProgramFolder pf;
+  ASSERT_TRUE(QDir().mkpath(pf.dir.File("config.ini")));  // a folder where the file should be
+  u_Config_Init();
+  VideoPropertyConfig->PropertyRecord.Brightness = 7;
+  EXPECT_NO_THROW(u_Config_Fini());
+  EXPECT_EQ(Config, nullptr);
+  EXPECT_TRUE(pf.dir.Read("video.ini").contains("BRIGHTNESS=7"));
+  EXPECT_TRUE(pf.dir.Read("ocrconfig.ini").contains("[OCR]"));
+}
