@@ -6,6 +6,8 @@
 #include "platform/fpu/Fpu.h"
 #include "platform/process/Process.h"
 #include "platform/vcl/Application.h"
+#include "shell/DlgWaitFor.h"
+#include "shell/FlashMsgBox.h"
 #include "shell/u_ApplicationEvents.h"
 #include "shell/u_FormDummy.h"
 
@@ -49,11 +51,19 @@ void FiniUnits() {
 }
 
 void CreateForms() {
-  FormDummy = new TFormDummy;
+  FormDummy = new TFormDummy;  // first: the main form, owner of the taskbar button
   gApplicationEvents = new TApplicationEvents;
+  // MainForm (the control panel) comes here.
+  FlashMsgBox = new TFlashMsgBox();
+  // FormEbook and FormBlackboardSubOCR come here.
+  DlgWaitFor = new TDlgWaitFor();
 }
 
 void DestroyForms() {
+  delete DlgWaitFor;
+  DlgWaitFor = nullptr;
+  delete FlashMsgBox;
+  FlashMsgBox = nullptr;
   delete gApplicationEvents;
   gApplicationEvents = nullptr;
   // Newest first; whoever owns the updater ends it with the panel.

@@ -1,0 +1,166 @@
+#include "platform/scene/vxScene.h"
+
+#include "platform/scene/vxNonVGLayout.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QWheelEvent>
+
+TShiftState vxShiftState(Qt::KeyboardModifiers AModifiers, Qt::MouseButtons AButtons) {
+  TShiftState s = 0;
+  if (AModifiers & Qt::ShiftModifier) s |= ssShift;
+  if (AModifiers & Qt::AltModifier) s |= ssAlt;
+  if (AModifiers & Qt::ControlModifier) s |= ssCtrl;
+  if (AButtons & Qt::LeftButton) s |= ssLeft;
+  if (AButtons & Qt::RightButton) s |= ssRight;
+  if (AButtons & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+bool vxMouseButton(Qt::MouseButton AButton, TMouseButton& AResult) {
+  switch (AButton) {
+    case Qt::LeftButton: AResult = mbLeft; return true;
+    case Qt::RightButton: AResult = mbRight; return true;
+    case Qt::MiddleButton: AResult = mbMiddle; return true;
+    default: return false;
+  }
+}
+
+TvxScene::TvxScene(QWidget* AParent) : QWidget(AParent) {
+  setMouseTracking(true);
+  FModel.SetHost(this);
+  FModel.OnInvalidate = [this] {
+    update();
+    // Native widgets follow soon after, also when nothing gets painted.
+    if (!FSyncPending) {
+      FSyncPending = true;
+      QMetaObject::invokeMethod(this, [this] { SyncNativeControls(); }, Qt::QueuedConnection);
+    }
+  };
+}
+
+TvxScene::~TvxScene() { FModel.OnInvalidate = nullptr; }
+
+void TvxScene::SetRoot(TvxVisualObject* ARoot) {
+  FModel.SetRoot(ARoot);
+  RealignRoot();
+}
+
+void TvxScene::SetSceneScale(float AScale) {
+  FModel.SetScale(AScale);
+  RealignRoot();
+  update();
+}
+
+void TvxScene::SetTransparency(bool ATransparency) {
+  FTransparency = ATransparency;
+  update();
+}
+
+void TvxScene::SetFill(TvxColor AFill) {
+  FFill = AFill;
+  update();
+}
+
+QPointF TvxScene::ObjectToWidget(const TvxVisualObject* AObject, TvxPoint ALocal) const {
+  const TvxPoint a = AObject->LocalToAbsolute(ALocal);
+  return QPointF(a.X * FModel.Scale(), a.Y * FModel.Scale());
+}
+
+void TvxScene::RealignRoot() {
+  TvxVisualObject* root = FModel.Root();
+  if (root && root->Align() != vaNone)
+    root->SetBounds(0, 0, width() / FModel.Scale(), height() / FModel.Scale());
+}
+
+void TvxScene::UpdateCursor() {
+  TvxVisualObject* o = FModel.CursorObject();
+  setCursor(o ? o->EffectiveCursor() : QCursor(Qt::ArrowCursor));
+}
+
+bool TvxScene::event(QEvent* AEvent) {
+  if (AEvent->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(AEvent);
+    for (TvxVisualObject* o = FModel.ObjectAtPoint(help->pos().x(), help->pos().y()); o; o = o->ParentVisual()) {
+      if (o->ShowHint() && !o->Hint().isEmpty()) {
+        QToolTip::showText(help->globalPos(), o->Hint(), this);
+        return true;
+      }
+    }
+    QToolTip::hideText();
+    AEvent->ignore();
+    return true;
+  }
+  return QWidget::event(AEvent);
+}
+
+namespace {
+void SyncNativeHosts(TvxObject* AObject) {
+  if (!AObject) return;
+  if (auto* host = dynamic_cast<TvxNonVGLayout*>(AObject)) host->UpdateNonVGControl();
+  for (int i = 0; i < AObject->ChildrenCount(); ++i) SyncNativeHosts(AObject->Children(i));
+}
+}  // namespace
+
+void TvxScene::SyncNativeControls() {
+  FSyncPending = false;
+  SyncNativeHosts(FModel.Root());
+}
+
+void TvxScene::paintEvent(QPaintEvent*) {
+  {
+    QPainter p(this);
+    if (!FTransparency) p.fillRect(rect(), vxQColor(FFill));
+    FModel.Paint(p);
+  }
+  SyncNativeControls();
+}
+
+void TvxScene::resizeEvent(QResizeEvent* AEvent) {
+  QWidget::resizeEvent(AEvent);
+  RealignRoot();
+}
+
+void TvxScene::mousePressEvent(QMouseEvent* AEvent) {
+  TMouseButton b;
+  if (!vxMouseButton(AEvent->button(), b)) return;
+  FModel.MouseDown(b, vxShiftState(AEvent->modifiers(), AEvent->buttons()), AEvent->position().x(),
+                   AEvent->position().y());
+  UpdateCursor();
+}
+
+void TvxScene::mouseMoveEvent(QMouseEvent* AEvent) {
+  FModel.MouseMove(vxShiftState(AEvent->modifiers(), AEvent->buttons()), AEvent->position().x(),
+                   AEvent->position().y());
+  UpdateCursor();
+}
+
+void TvxScene::mouseReleaseEvent(QMouseEvent* AEvent) {
+  TMouseButton b;
+  if (!vxMouseButton(AEvent->button(), b)) return;
+  FModel.MouseUp(b, vxShiftState(AEvent->modifiers(), AEvent->buttons()), AEvent->position().x(),
+                 AEvent->position().y());
+  UpdateCursor();
+}
+
+void TvxScene::mouseDoubleClickEvent(QMouseEvent* AEvent) {
+  TMouseButton b;
+  if (!vxMouseButton(AEvent->button(), b)) return;
+  FModel.DblClick(b, vxShiftState(AEvent->modifiers(), AEvent->buttons()), AEvent->position().x(),
+                  AEvent->position().y());
+  UpdateCursor();
+}
+
+void TvxScene::wheelEvent(QWheelEvent* AEvent) {
+  const int delta = AEvent->angleDelta().y();
+  if (delta == 0 || !FModel.MouseWheel(vxShiftState(AEvent->modifiers(), AEvent->buttons()), delta,
+                                       AEvent->position().x(), AEvent->position().y()))
+    AEvent->ignore();
+}
+
+void TvxScene::leaveEvent(QEvent* AEvent) {
+  FModel.MouseLeaveScene();
+  QWidget::leaveEvent(AEvent);
+}

@@ -1,0 +1,262 @@
+#include "platform/scene/vxColor.h"
+#include "platform/scene/vxControls.h"
+#include "platform/scene/vxListBox.h"
+#include "platform/scene/vxNonVGLayout.h"
+#include "platform/scene/vxScene.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+TvxBitmap Solid(uint32_t color) {
+  TvxBitmap b(4, 4);
+  b.Clear(color);
+  return b;
+}
+
+TEST(BitmapStateButton, ShowsNormalHotAndDownPictures) {
+  TvxSceneModel scene;
+  auto* root = new TvxBackground;
+  root->SetSize(100, 100);
+  auto* b = new TvxBitmapStateButton;
+  b->SetBounds(10, 10, 40, 40);
+  b->SetBitmaps(Solid(0xFF0000FF), Solid(0xFF00FF00), Solid(0xFFFF0000));
+  root->AddObject(b);
+  scene.SetRoot(root);
+  auto shown = [&] { return b->MakeScreenshot().Pixel(20, 20); };
+  EXPECT_EQ(shown(), 0xFF0000FFu);
+  scene.MouseMove(0, 20, 20);
+  EXPECT_EQ(shown(), 0xFF00FF00u);
+  scene.MouseDown(mbLeft, ssLeft, 20, 20);
+  EXPECT_EQ(shown(), 0xFFFF0000u);
+  scene.MouseMove(ssLeft, 90, 90);  // dragged off while pressed: hot picture gone, not down
+  EXPECT_EQ(shown(), 0xFF0000FFu);
+  scene.MouseUp(mbLeft, 0, 90, 90);
+  b->BitmapHot() = TvxBitmap();  // no hot picture: the normal one stands in
+  scene.MouseMove(0, 20, 20);
+  EXPECT_EQ(shown(), 0xFF0000FFu);
+}
+
+TEST(SceneRendering, SubtreeRendersIntoAPictureWithOpacityAndRotation) {
+  auto* panel = new TvxRectangle;
+  panel->SetSize(20, 10);
+  panel->SetFillColor(0xFF0000FF);
+  panel->SetStroke(TvxBrush::None());
+  auto* child = new TvxRectangle(panel);
+  child->SetBounds(0, 0, 10, 10);
+  child->SetFillColor(0xFFFF0000);
+  child->SetStroke(TvxBrush::None());
+  panel->AddObject(child);
+  TvxBitmap shot = panel->MakeScreenshot();
+  ASSERT_EQ(shot.Width(), 20);
+  ASSERT_EQ(shot.Height(), 10);
+  EXPECT_EQ(shot.Pixel(5, 5), 0xFFFF0000u);
+  EXPECT_EQ(shot.Pixel(15, 5), 0xFF0000FFu);
+  child->SetOpacity(0.5f);
+  const uint32_t half = panel->MakeScreenshot().Pixel(5, 5);
+  EXPECT_NEAR(int((half >> 16) & 0xFF), 128, 2);  // red over blue, half and half
+  EXPECT_NEAR(int(half & 0xFF), 127, 2);
+  child->SetOpacity(1);
+  child->SetPosition(5, 0);
+  child->SetRotateAngle(90);  // a square turned about its centre covers the same place
+  EXPECT_EQ(panel->MakeScreenshot().Pixel(10, 5), 0xFFFF0000u);
+  delete panel;
+}
+
+TEST(ListBox, SelectsByMouseAndScrollsByWheel) {
+  TvxSceneModel scene;
+  auto* root = new TvxBackground;
+  root->SetSize(200, 200);
+  auto* list = new TvxListBox;
+  list->SetBounds(0, 0, 100, 57);  // three rows of 19
+  root->AddObject(list);
+  scene.SetRoot(root);
+  for (int i = 0; i < 6; ++i) {
+    auto* item = new TvxListBoxItem(list);
+    item->SetText(QString::number(i));
+    list->AddObject(item);
+  }
+  int changes = 0;
+  list->OnChange = [&](QObject*) { ++changes; };
+  EXPECT_EQ(scene.ObjectAtPoint(10, 25), list);  // items are not hit themselves
+  scene.MouseDown(mbLeft, ssLeft, 10, 25);
+  scene.MouseUp(mbLeft, 0, 10, 25);
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(scene.MouseWheel(0, -120, 10, 25));
+  EXPECT_FLOAT_EQ(list->ScrollOffset(), 57);  // at most content minus view
+  scene.MouseDown(mbLeft, ssLeft, 10, 5);
+  EXPECT_EQ(list->Selected()->Text(), "3");
+  delete list->ListItems(3);
+  EXPECT_EQ(list->ItemIndex(), -1);
+  EXPECT_EQ(list->Count(), 5);
+  list->SetItemIndex(9);
+  EXPECT_EQ(list->Selected(), nullptr);
+}
+
+TEST(HudComboBox, DropsDownInItsOwnWindowAndTakesTheChoice) {
+  TvxScene host;
+  host.resize(300, 200);
+  auto* root = new TvxBackground;
+  root->SetAlign(vaClient);
+  host.SetRoot(root);
+  auto* box = new TvxHudComboBox;
+  box->SetBounds(20, 30, 150, 22);
+  root->AddObject(box);
+  for (const char* s : {"a", "b", "c"}) {
+    auto* item = new TvxListBoxItem(box);
+    item->SetText(s);
+    box->AddObject(item);
+  }
+  EXPECT_EQ(box->Count(), 3);
+  EXPECT_EQ(box->ListBox()->ListItems(0)->Parent(), box->ListBox());
+  host.show();
+  QString chosen;
+  box->OnChange = [&](QObject*) { chosen = box->Selected()->Text(); };
+  host.Model().MouseDown(mbLeft, ssLeft, 30, 40);
+  host.Model().MouseUp(mbLeft, 0, 30, 40);
+  ASSERT_TRUE(box->Popup()->IsOpen());
+  TvxScene* popup = box->Popup()->PopupScene();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->isVisible());
+  EXPECT_EQ(popup->size(), QSize(150, 59));
+  EXPECT_EQ(popup->pos(), host.mapToGlobal(QPoint(20, 52)));
+  popup->Model().MouseDown(mbLeft, ssLeft, 10, 1 + 19 + 5);  // the second row
+  EXPECT_EQ(chosen, "b");
+  EXPECT_FALSE(box->Popup()->IsOpen());
+  EXPECT_EQ(box->Popup()->Parent(), box);  // back home, hidden
+  EXPECT_FALSE(box->Popup()->Visible());
+  // Freed while open: the popup window lets go of it cleanly.
+  box->DropDown();
+  delete box;
+  EXPECT_EQ(root->ChildrenCount(), 0);
+}
+
+TEST(ColorControls, PickerDrivesQuadAndQuadFeedsBox) {
+  TvxSceneModel scene;
+  auto* root = new TvxBackground;
+  root->SetSize(300, 300);
+  auto* quad = new TvxColorQuad;
+  quad->SetBounds(0, 0, 100, 100);
+  auto* box = new TvxColorBox;
+  auto* picker = new TvxColorPicker;
+  picker->SetBounds(150, 0, 14, 152);
+  for (TvxVisualObject* o : {static_cast<TvxVisualObject*>(quad), static_cast<TvxVisualObject*>(box),
+                             static_cast<TvxVisualObject*>(picker)})
+    root->AddObject(o);
+  scene.SetRoot(root);
+  quad->SetColorBox(box);
+  picker->SetColorQuad(quad);
+  picker->SetColor(0xFF0000FF);  // blue: hue 2/3
+  EXPECT_NEAR(quad->Hue(), 2.0f / 3, 1e-3);
+  EXPECT_EQ(box->Color(), 0xFF0000FFu);
+  int changes = 0;
+  quad->OnChange = [&](QObject*) { ++changes; };
+  scene.MouseDown(mbLeft, ssLeft, 0, 50);  // no saturation, half bright: grey
+  EXPECT_EQ(changes, 1);
+  EXPECT_NEAR(int(box->Color() & 0xFF), 128, 1);
+  EXPECT_EQ((box->Color() >> 8) & 0xFF, box->Color() & 0xFF);
+  scene.MouseMove(ssLeft, 500, -40);  // captured: clamped to full saturation and brightness
+  scene.MouseUp(mbLeft, 0, 500, -40);
+  EXPECT_EQ(box->Color(), 0xFF0000FFu);
+  // Turned by -90 degrees the strip lies flat; its hue still follows the pointer.
+  picker->SetRotateCenter(vxPoint(0, 0));
+  picker->SetRotateAngle(-90);
+  picker->SetPosition(10, 200);
+  scene.MouseDown(mbLeft, ssLeft, 10 + 38, 195);  // a quarter along the strip
+  scene.MouseUp(mbLeft, 0, 10 + 38, 195);
+  EXPECT_NEAR(picker->Hue(), 0.25f, 0.01f);
+  EXPECT_NEAR(quad->Hue(), 0.25f, 0.01f);
+}
+
+TEST(SceneHost, HintsCursorsScaleAndHooks) {
+  TvxScene host;
+  host.resize(200, 100);
+  auto* root = new TvxBackground;
+  root->SetAlign(vaClient);
+  host.SetRoot(root);
+  EXPECT_EQ(root->Width(), 200);
+  host.SetSceneScale(2);
+  EXPECT_EQ(root->Width(), 100);  // the tree is drawn twice as large
+  auto* b = new TvxHudButton;
+  b->SetBounds(10, 10, 30, 20);
+  b->SetCursor(Qt::PointingHandCursor);
+  b->SetHint("Capture");
+  b->SetShowHint(true);
+  root->AddObject(b);
+  int clicks = 0;
+  b->OnClick = [&](QObject*) { ++clicks; };
+
+  // A hook sees the input first, then the scene.
+  struct Hook : QObject {
+    std::vector<QEvent::Type> seen;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) seen.push_back(e->type());
+      return false;
+    }
+  } hook;
+  host.installEventFilter(&hook);
+  host.show();
+  QTest::mouseMove(&host, QPoint(40, 40));
+  EXPECT_EQ(host.Model().Hovered(), b);
+  EXPECT_EQ(host.cursor().shape(), Qt::PointingHandCursor);
+  QTest::mouseClick(&host, Qt::LeftButton, {}, QPoint(40, 40));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(hook.seen.size(), 2u);
+  QTest::mouseMove(&host, QPoint(150, 90));
+  EXPECT_EQ(host.cursor().shape(), Qt::ArrowCursor);
+  host.removeEventFilter(&hook);
+}
+
+TEST(NonVGLayout, NativeWidgetFollowsItsHost) {
+  TvxScene host;
+  host.resize(300, 200);
+  auto* root = new TvxBackground;
+  root->SetAlign(vaClient);
+  host.SetRoot(root);
+  auto* panel = new TvxLayout;
+  panel->SetBounds(50, 40, 200, 100);
+  root->AddObject(panel);
+  auto* lay = new TvxNonVGLayout;
+  lay->SetBounds(10, 20, 120, 30);
+  panel->AddObject(lay);
+  QLineEdit edit;
+  lay->SetNonVGControl(&edit);
+  host.show();
+  EXPECT_EQ(edit.parentWidget(), &host);
+  EXPECT_EQ(edit.geometry(), QRect(60, 60, 120, 30));
+  EXPECT_TRUE(edit.isVisible());
+  panel->SetVisible(false);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(edit.isVisible());
+  panel->SetVisible(true);
+  panel->SetPosition(0, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(edit.geometry(), QRect(10, 20, 120, 30));
+  delete lay;
+  EXPECT_FALSE(edit.isVisible());
+  edit.setParent(nullptr);
+}
+
+TEST(RadioButton, OneCheckedPerGroup) {
+  TvxLayout parent;
+  auto* a = new TvxRadioButton;
+  auto* b = new TvxRadioButton;
+  auto* other = new TvxRadioButton;
+  a->SetGroupName("grpOCR");
+  b->SetGroupName("grpOCR");
+  other->SetGroupName("x");
+  for (auto* r : {a, b, other}) parent.AddObject(r);
+  a->SetIsChecked(true);
+  other->SetIsChecked(true);
+  TvxCheckBox* asBase = b;
+  asBase->SetIsChecked(true);
+  EXPECT_FALSE(a->IsChecked());
+  EXPECT_TRUE(b->IsChecked());
+  EXPECT_TRUE(other->IsChecked());
+}
+
+}  // namespace
