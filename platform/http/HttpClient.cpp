@@ -1,0 +1,117 @@
+#include "platform/http/HttpClient.h"
+
+#include <QUrl>
+
+#include <curl/curl.h>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+std::once_flag gCurlInit;
+}
+
+HttpClient::HttpClient() {
+  std::call_once(gCurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  FCurl = curl_easy_init();
+}
+
+HttpClient::~HttpClient() {
+  if (FCurl) curl_easy_cleanup(static_cast<CURL*>(FCurl));
+}
+
+bool HttpClient::IsAllowedUrl(const QString& url) {
+  const QUrl u(url, QUrl::StrictMode);
+  if (!u.isValid() || u.host().isEmpty()) return false;
+  const QString scheme = u.scheme().toLower();
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+void HttpClient::BeginWork() {
+  if (FBegun) return;
+  FBegun = true;
+  curl_off_t expected = -1;
+  curl_easy_getinfo(static_cast<CURL*>(FCurl), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+  if (OnWorkBegin) OnWorkBegin(expected > 0 ? static_cast<qint64>(expected) : 0);
+}
+
+size_t HttpClient::WriteCallback(char* data, size_t size, size_t count, void* selfPtr) {
+  auto* self = static_cast<HttpClient*>(selfPtr);
+  const size_t n = size * count;
+  if (self->FAbort) return 0;
+  if (static_cast<qint64>(self->FBody->size()) + static_cast<qint64>(n) > self->MaxBytes) {
+    self->FTooLarge = true;
+    return 0;
+  }
+  self->BeginWork();
+  self->FBody->append(data, static_cast<qsizetype>(n));
+  if (self->OnWork) self->OnWork(self->FBody->size());
+  // A handler may have asked to disconnect.
+  return self->FAbort ? 0 : n;
+}
+
+bool HttpClient::Get(const QString& url, QByteArray& body) {
+  body.clear();
+  FStatus = 0;
+  FError.clear();
+  FAbort = false;
+  FTooLarge = false;
+  FBegun = false;
+  if (!FCurl) {
+    FError = QStringLiteral("no HTTP client");
+    return false;
+  }
+  if (!IsAllowedUrl(url)) {
+    FError = QStringLiteral("refused URL: %1").arg(url);
+    return false;
+  }
+  CURL* c = static_cast<CURL*>(FCurl);
+  curl_easy_reset(c);
+  const QByteArray u = QUrl(url).toEncoded();
+  curl_easy_setopt(c, CURLOPT_URL, u.constData());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  // An empty proxy turns off the *_proxy environment variables too.
+  curl_easy_setopt(c, CURLOPT_PROXY, "");
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutMs));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(TimeoutMs));
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(StallSeconds));
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxBytes));
+  curl_easy_setopt(c, CURLOPT_USERAGENT, UserAgent.constData());
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &HttpClient::WriteCallback);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
+  FBody = &body;
+  const CURLcode rc = curl_easy_perform(c);
+  FBody = nullptr;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &FStatus);
+
+  bool ok = rc == CURLE_OK && FStatus >= 200 && FStatus < 300;
+  if (ok) {
+    // A body shorter than announced is never taken as the file.
+    curl_off_t expected = -1;
+    curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+    if (expected >= 0 && expected != static_cast<curl_off_t>(body.size())) {
+      ok = false;
+      FError = QStringLiteral("short body");
+    }
+  } else if (FAbort) {
+    FError = QStringLiteral("disconnected");
+  } else if (FTooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    FError = QStringLiteral("body larger than %1 bytes").arg(MaxBytes);
+  } else if (rc != CURLE_OK) {
+    FError = QString::fromUtf8(curl_easy_strerror(rc));
+  } else {
+    FError = QStringLiteral("HTTP status %1").arg(FStatus);
+  }
+  if (ok) {
+    BeginWork();
+  } else {
+    body.clear();
+  }
+  return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#pragma once
+// A blocking HTTP GET over libcurl, as the updater expects of its client:
+// the call returns when the body has fully arrived or the transfer failed.
+// Only http and https are spoken, no proxy is taken from the environment,
+// redirects are not followed, and any status outside 2xx is a failure.
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace platform {
+
+class HttpClient {
+public:
+  HttpClient();
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Called on the calling thread during Get: once when the body starts
+  // (expected size, 0 when the server did not say), then with the bytes so far.
+  std::function<void(qint64 expected)> OnWorkBegin;
+  std::function<void(qint64 received)> OnWork;
+
+  int ConnectTimeoutMs = 15000;
+  int TimeoutMs = 600000;                  // the whole transfer
+  int StallSeconds = 60;                   // no byte for this long ends it
+  qint64 MaxBytes = qint64(256) << 20;     // larger bodies are refused
+  QByteArray UserAgent = "Lumidesk-Updater";
+
+  // True only with a 2xx status and a complete body, which is then in body.
+  // On failure body is empty.
+  bool Get(const QString& url, QByteArray& body);
+
+  // Ends the transfer under way (from a progress handler); Get then fails.
+  void Disconnect() { FAbort = true; }
+
+  long Status() const { return FStatus; }     // last HTTP status, 0 without a reply
+  const QString& ErrorText() const { return FError; }
+
+  static bool IsAllowedUrl(const QString& url);
+
+private:
+  static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
+  void BeginWork();
+
+  QByteArray* FBody = nullptr;
+  void* FCurl = nullptr;
+  bool FAbort = false;
+  bool FTooLarge = false;
+  bool FBegun = false;
+  long FStatus = 0;
+  QString FError;
+};
+
+}  // namespace platform

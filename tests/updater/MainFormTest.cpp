@@ -1,0 +1,483 @@
+// The check, the update run and the window, against a loopback update server.
+#include "tests/updater/UpdaterFixture.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QScreen>
+#include <QGuiApplication>
+
+using namespace updater;
+using namespace updatertest;
+
+namespace {
+
+const QByteArray InstalledList =
+    "; installed by setup\r\n[UPDATER]\r\n  Updater.exe = 1.37\r\n[FILES]\r\napp.exe=1.0\r\nlib.so = 1.0\r\n";
+
+class CheckTest : public UpdaterTest {
+protected:
+  void SetUp() override {
+    UpdaterTest::SetUp();
+    WriteRegistry(Install);
+    WriteInstalled("version.ini", InstalledList);
+    WriteInstalled("app.exe", "old app");
+    WriteInstalled("lib/lib.so", "old lib");
+  }
+};
+
+}  // namespace
+
+TEST_F(CheckTest, NewerFilesShowTheUpdateTextButtonAndBalloon) {
+  ServeList(
+      "[UPDATER]\r\nUpdater.exe=1.37|<base>/files/u|<INSTDIR>/OVUpdater.exe\r\n"
+      "[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\nlib.so=1.0|<base>/files/lib.so|<INSTDIR>\\lib\\lib.so\r\n");
+  MakeForm();
+  Check();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->Update));
+  EXPECT_TRUE(Shown(Form->vgbtnUpdate));
+  ASSERT_EQ(Tray->balloons.size(), 1u);
+  EXPECT_EQ(Tray->balloons[0].title, "Lumidesk");
+  EXPECT_EQ(Tray->balloons[0].text, LanguageTexts->UpdateBalloon);
+  EXPECT_EQ(Tray->balloons[0].timeout, 3000);
+  ASSERT_EQ(Form->UpdateList().size(), 1u);
+  EXPECT_EQ(Form->UpdateList()[0]->UpdateInfo.Section, "app.exe");
+  EXPECT_EQ(Form->UpdateList()[0]->UpdateInfo.outputPath, Install + "/app.exe");
+  // A check records nothing.
+  EXPECT_EQ(VersionIni(), InstalledList);
+}
+
+TEST_F(CheckTest, EverythingCurrentSaysSoInLabelAndBalloon) {
+  ServeList("[UPDATER]\r\nUpdater.exe=1.37|<base>/files/u|<INSTDIR>/OVUpdater.exe\r\n"
+            "[FILES]\r\napp.exe=1.0|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+  MakeForm();
+  Check();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->NoUpdate));
+  EXPECT_FALSE(Shown(Form->vgbtnUpdate));
+  ASSERT_EQ(Tray->balloons.size(), 1u);
+  EXPECT_EQ(Tray->balloons[0].text, LanguageTexts->NoUpdate);
+  EXPECT_TRUE(Form->UpdateList().empty());
+}
+
+TEST_F(CheckTest, AFileMissingLocallyCountsAsNotInstalled) {
+  ServeList("[FILES]\r\nmissing.bin=1.0|<base>/files/m|<INSTDIR>/sub/missing.bin\r\n");
+  WriteInstalled("version.ini", "[FILES]\r\nmissing.bin=1.0\r\n");
+  MakeForm();
+  Check();
+  ASSERT_EQ(Form->UpdateList().size(), 1u);
+  EXPECT_EQ(Form->UpdateList()[0]->UpdateInfo.outputPath, Install + "/sub/missing.bin");
+}
+
+TEST_F(CheckTest, ANewerUpdaterOffersTheUpdateWithoutComparingFiles) {
+  ServeList("[UPDATER]\r\nUpdater.exe=1.38|<base>/files/u|<INSTDIR>/OVUpdater.exe\r\n"
+            "[FILES]\r\napp.exe=9.9|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+  MakeForm();
+  Check();
+  EXPECT_TRUE(Shown(Form->vgbtnUpdate));
+  EXPECT_FALSE(Form->vgbtnCancel->isEnabled());
+  EXPECT_TRUE(Form->UpdateList().empty());
+  EXPECT_EQ(Form->NewUpdaterInfo().Ver, "1.38");
+  ASSERT_EQ(Tray->balloons.size(), 1u);
+  EXPECT_EQ(Tray->balloons[0].text, LanguageTexts->UpdateBalloon);
+  EXPECT_EQ(Label(), Hud(LanguageTexts->Update));
+}
+
+TEST_F(CheckTest, MissingInstallInformationGivesTheInstallError) {
+  const QString hive = Tmp.File("cfg/Quorin/registry/HKEY_CURRENT_USER.ini");
+  const struct {
+    const char* name;
+    std::function<void()> breakIt;
+  } cases[] = {
+      {"no registry hive", [&] { QFile::remove(hive); }},
+      {"key without PATH", [&] { Tmp.Write("cfg/Quorin/registry/HKEY_CURRENT_USER.ini", "[software\\Quorin\\Lumidesk]\r\n"); }},
+      {"PATH of another folder", [&] { WriteRegistry(Tmp.Path() + "/elsewhere"); }},
+      {"no version.ini", [&] { QFile::remove(Install + "/version.ini"); }},
+  };
+  ServeList("[FILES]\r\n");
+  for (const auto& c : cases) {
+    WriteRegistry(Install);
+    WriteInstalled("version.ini", InstalledList);
+    c.breakIt();
+    Tray->balloons.clear();
+    MakeForm();
+    Check();
+    EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorCurrentInfo)) << c.name;
+    ASSERT_EQ(Tray->balloons.size(), 1u) << c.name;
+    EXPECT_EQ(Tray->balloons[0].text, LanguageTexts->ErrorCurrentInfo) << c.name;
+    EXPECT_FALSE(Shown(Form->vgbtnUpdate)) << c.name;
+    EXPECT_TRUE(Shown(Form->vgbtnEnd)) << c.name;
+    EXPECT_TRUE(Server.Requests().isEmpty()) << c.name;
+  }
+}
+
+TEST_F(CheckTest, AnUnreachableServerGivesTheRemoteListError) {
+  QString closed;
+  {
+    testhttp::LoopbackHttpServer gone;
+    closed = gone.BaseUrl();
+  }
+  EnvVar server("LUMIDESK_UPDATE_SERVER", closed.toUtf8());
+  MakeForm();
+  Check();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorRemoteInfo));
+  ASSERT_EQ(Tray->balloons.size(), 1u);
+  EXPECT_EQ(Tray->balloons[0].title, "Lumidesk");
+  EXPECT_EQ(Tray->balloons[0].text, LanguageTexts->ErrorRemoteInfo);
+  EXPECT_FALSE(Shown(Form->vgbtnUpdate));
+  EXPECT_TRUE(Shown(Form->vgbtnEnd));
+  EXPECT_EQ(VersionIni(), InstalledList);
+}
+
+TEST_F(CheckTest, AnErrorReplyOrALostServerAfterAGoodCheckIsAnError) {
+  ServeList("[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+  MakeForm();
+  Check();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->Update));
+  // The list fetched before is not used again.
+  Server.Set("/App/update/Lumidesk.php", testhttp::Reply{500, "[FILES]\r\n", -1, 0});
+  Form->N2Click();
+  Check();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorRemoteInfo));
+  EXPECT_FALSE(Shown(Form->vgbtnUpdate));
+  ASSERT_EQ(Tray->balloons.size(), 2u);
+  EXPECT_EQ(Tray->balloons[1].text, LanguageTexts->ErrorRemoteInfo);
+}
+
+TEST_F(CheckTest, TwoNewerFilesTheSecondAnswering404) {
+  ServeList("[UPDATER]\r\nUpdater.exe=1.37|<base>/files/u|<INSTDIR>/OVUpdater.exe\r\n"
+            "[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n"
+            "lib.so=1.1|<base>/files/lib.so|<INSTDIR>\\lib\\lib.so\r\n");
+  Server.Set("/files/app.exe", QByteArray("new app bytes\0\x01\x02", 16));
+  MakeForm();
+  Check();
+  ASSERT_EQ(Form->UpdateList().size(), 2u);
+  PressUpdate();
+
+  EXPECT_EQ(Installed("app.exe"), QByteArray("new app bytes\0\x01\x02", 16));
+  EXPECT_EQ(Installed("lib/lib.so"), "old lib");
+  EXPECT_EQ(VersionIni(), "[UPDATER]\r\nUpdater.exe=1.37\r\n\r\n[FILES]\r\napp.exe=1.1\r\nlib.so=1.0\r\n");
+  EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorDownloadFail));
+  EXPECT_EQ(Form->UpdateStep(), usEnd);
+  EXPECT_TRUE(Shown(Form->vgbtnEnd));
+  EXPECT_FALSE(Shown(Form->vgbtnCancel));
+  // Both programs were ended before the first download, by their full paths.
+  EXPECT_EQ(Terminated, QStringList({Install + "/app.exe", Install + "/lib/lib.so"}));
+  EXPECT_EQ(FileRequests().size(), 2);
+  for (int before : RequestsAtTerminate) EXPECT_EQ(before, Server.Requests().size() - 2);
+  // Both targets are opened afterwards, also the one not downloaded.
+  ASSERT_EQ(Opened.size(), 2u);
+  EXPECT_EQ(Opened[0].path, Install + "/app.exe");
+  EXPECT_EQ(Opened[1].path, Install + "/lib/lib.so");
+  EXPECT_TRUE(Opened[0].args.isEmpty());
+  // Nothing but the two files and version.ini changed: no temporary files left.
+  EXPECT_EQ(QDir(Install).entryList(QDir::Files | QDir::Hidden), QStringList({"app.exe", "version.ini"}));
+  EXPECT_EQ(QDir(Install + "/lib").entryList(QDir::Files | QDir::Hidden), QStringList({"lib.so"}));
+}
+
+TEST_F(CheckTest, ARunMakesMissingFoldersAndGivesProgramsTheirModes) {
+  ServeList("[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n"
+            "tool=1.0|<base>/files/tool|<INSTDIR>/new/deep/tool\r\n"
+            "doc=1.0|<base>/files/doc|<PROGRAMFILE>/Quorin/doc.txt\r\n");
+  QFile::setPermissions(Install + "/app.exe", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  Server.Set("/files/app.exe", "plain new app");
+  Server.Set("/files/tool", "#!/bin/sh\necho tool\n");
+  Server.Set("/files/doc", "text");
+  MakeForm();
+  Check();
+  PressUpdate();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd));
+  EXPECT_EQ(Installed("new/deep/tool"), "#!/bin/sh\necho tool\n");
+  EXPECT_TRUE(QFileInfo(Install + "/new/deep/tool").isExecutable());
+  EXPECT_EQ(QFileInfo(Install + "/app.exe").permissions() & (0x7000 | 0x0070 | 0x0007),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_EQ(Tmp.Read("programs/Quorin/doc.txt"), "text");
+  EXPECT_FALSE(QFileInfo(Tmp.File("programs/Quorin/doc.txt")).isExecutable());
+  // The comment line of the installed list is gone; new keys go to the end.
+  EXPECT_EQ(VersionIni(), "[UPDATER]\r\nUpdater.exe=1.37\r\n\r\n[FILES]\r\napp.exe=1.1\r\nlib.so=1.0\r\ntool=1.0\r\ndoc=1.0\r\n");
+  EXPECT_EQ(Form->CancelType(), ctNone);
+  EXPECT_EQ(Form->vgProgressBar1->value(), Form->vgProgressBar1->maximum());
+}
+
+TEST_F(CheckTest, HostileListsWriteNothingKillNothingAndShowTheDownloadError) {
+  const QString outside = Tmp.Path() + "/outside";
+  QDir().mkpath(outside);
+  QFile::link(outside, Install + "/link");
+  const struct {
+    const char* name;
+    QByteArray entry;
+  } cases[] = {
+      {"dot-dot segment", "evil=2.0|<base>/files/evil|<INSTDIR>/../escape.exe"},
+      {"dot-dot in backslashes", "evil=2.0|<base>/files/evil|<INSTDIR>\\lib\\..\\..\\escape.exe"},
+      {"absolute path outside", "evil=2.0|<base>/files/evil|" + outside.toUtf8() + "/x.exe"},
+      {"system folder", "evil=2.0|<base>/files/evil|<SYSDIR>/x.exe"},
+      {"lower-case placeholder", "evil=2.0|<base>/files/evil|<instdir>/x.exe"},
+      {"unknown placeholder", "evil=2.0|<base>/files/evil|<INSTDIR>/<TEMP>/x.exe"},
+      {"file URL", "evil=2.0|file://" + Install.toUtf8() + "/app.exe|<INSTDIR>/x.exe"},
+      {"ftp URL", "evil=2.0|ftp://127.0.0.1/x|<INSTDIR>/x.exe"},
+      {"empty file name", "evil=2.0|<base>/files/evil|<INSTDIR>/lib/"},
+      {"relative path", "evil=2.0|<base>/files/evil|lib/x.exe"},
+      {"the install folder itself", "evil=2.0|<base>/files/evil|<INSTDIR>"},
+      {"through a link out of the folder", "evil=2.0|<base>/files/evil|<INSTDIR>/link/x.exe"},
+      {"two fields only", "evil=2.0|<base>/files/evil"},
+  };
+  for (const auto& c : cases) {
+    // A sound entry first: the whole list is refused, not just the bad entry.
+    ServeList("[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n" + c.entry + "\r\n");
+    Server.Set("/files/app.exe", "new app");
+    Server.Set("/files/evil", "evil");
+    const auto before = Snapshot(Tmp.Path());
+    Terminated.clear();
+    Opened.clear();
+    MakeForm();
+    Check();
+    ASSERT_EQ(Form->UpdateList().size(), 2u) << c.name;
+    PressUpdate();
+    EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorDownloadFail)) << c.name;
+    EXPECT_TRUE(Terminated.isEmpty()) << c.name;
+    EXPECT_TRUE(Opened.empty()) << c.name;
+    EXPECT_TRUE(FileRequests().isEmpty()) << c.name;
+    EXPECT_TRUE(Snapshot(Tmp.Path()) == before) << c.name;
+    EXPECT_TRUE(Shown(Form->vgbtnEnd)) << c.name;
+  }
+}
+
+TEST_F(CheckTest, AShortEntryIsNotFilledFromTheOneBefore) {
+  ServeList("[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\nnext=2.0\r\n");
+  MakeForm();
+  Check();
+  ASSERT_EQ(Form->UpdateList().size(), 2u);
+  const TUpdateInfo& second = Form->UpdateList()[1]->UpdateInfo;
+  EXPECT_EQ(second.Ver, "2.0");
+  EXPECT_TRUE(second.DownPath.isEmpty());
+  EXPECT_TRUE(second.outputPath.isEmpty());
+}
+
+TEST_F(CheckTest, ALaterRunAfterAFailedOneEndsNormally) {
+  ServeList("[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+  MakeForm();
+  Check();
+  PressUpdate();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorDownloadFail));
+  EXPECT_EQ(Form->CancelType(), ctError);
+  Server.Set("/files/app.exe", "new app");
+  PressUpdate();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd));
+  EXPECT_EQ(Form->CancelType(), ctNone);
+  EXPECT_EQ(Installed("app.exe"), "new app");
+}
+
+TEST_F(CheckTest, ARunWithNothingNewerEndsWithoutWriting) {
+  ServeList("[FILES]\r\napp.exe=1.0|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+  MakeForm();
+  Check();
+  PressUpdate();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd));
+  EXPECT_EQ(VersionIni(), InstalledList);
+  EXPECT_TRUE(Opened.empty());
+}
+
+TEST_F(CheckTest, ACheckFromTheMenuDuringARunWaitsForItsEnd) {
+  ServeList("[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+  Server.Set("/files/app.exe", "new app");
+  MakeForm();
+  Check();
+  ASSERT_EQ(Tray->balloons.size(), 1u);
+  // Delivered by the first message pump of the run.
+  Form->N2Click();
+  PressUpdate();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd));
+  EXPECT_EQ(Tray->balloons.size(), 1u);
+  Check();
+  ASSERT_EQ(Tray->balloons.size(), 2u);
+  EXPECT_EQ(Tray->balloons[1].text, LanguageTexts->NoUpdate);
+}
+
+TEST_F(CheckTest, CloseFromTheMenuDuringARunWaitsForItsEnd) {
+  ServeList("[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+  Server.Set("/files/app.exe", "new app");
+  MakeForm();
+  Check();
+  bool busyAtQuit = true;
+  QByteArray listAtQuit;
+  OnQuit = [&] {
+    busyAtQuit = Form->Busy();
+    listAtQuit = VersionIni();
+  };
+  QMetaObject::invokeMethod(Form.get(), [this] { Form->N1Click(); }, Qt::QueuedConnection);
+  PressUpdate();
+  EXPECT_EQ(Quits, 1);
+  EXPECT_FALSE(busyAtQuit);
+  EXPECT_TRUE(listAtQuit.contains("app.exe=1.1"));
+}
+
+TEST_F(CheckTest, SelfUpdateWritesAnExecutableCopyStartsItAndEnds) {
+  ServeList("[UPDATER]\r\nUpdater.exe=1.38|<base>/files/OVUpdater.exe|<INSTDIR>/OVUpdater.exe\r\n");
+  WriteInstalled("OVUpdater.exe", "old updater");
+  WriteInstalled("UpdaterTmp.exe", "stale copy");
+  QFile::setPermissions(Install + "/UpdaterTmp.exe", QFile::ReadOwner);
+  Server.Set("/files/OVUpdater.exe", "\x7f" "ELF new updater");
+  MakeForm();
+  Check();
+  PressUpdate();
+  EXPECT_EQ(Installed("UpdaterTmp.exe"), "\x7f" "ELF new updater");
+  EXPECT_TRUE(QFileInfo(Install + "/UpdaterTmp.exe").isExecutable());
+  EXPECT_EQ(Installed("OVUpdater.exe"), "old updater");
+  ASSERT_EQ(Opened.size(), 1u);
+  EXPECT_EQ(Opened[0].path, Install + "/UpdaterTmp.exe");
+  EXPECT_EQ(Opened[0].args, QStringList({"Lumidesk-2011-07-05", "KestelSelfUpdate", "4242"}));
+  EXPECT_EQ(Opened[0].folder, Install);
+  EXPECT_EQ(Quits, 1);
+  // The new version is recorded by the restarted updater, not here.
+  EXPECT_EQ(VersionIni(), InstalledList);
+}
+
+TEST_F(CheckTest, SelfUpdateFailuresAndAMissingTargetFolder) {
+  const struct {
+    const char* name;
+    QByteArray entry;
+    bool serve;
+    bool quits;
+  } cases[] = {
+      {"download answers 404", "1.38|<base>/files/OVUpdater.exe|<INSTDIR>/OVUpdater.exe", false, false},
+      {"file URL", "1.38|file://" + Install.toUtf8() + "/version.ini|<INSTDIR>/OVUpdater.exe", true, false},
+      {"target outside", "1.38|<base>/files/OVUpdater.exe|<INSTDIR>/../OVUpdater.exe", true, false},
+      {"target folder missing", "1.38|<base>/files/OVUpdater.exe|<INSTDIR>/nofolder/OVUpdater.exe", true, true},
+  };
+  for (const auto& c : cases) {
+    ServeList("[UPDATER]\r\nUpdater.exe=" + c.entry + "\r\n");
+    if (c.serve) Server.Set("/files/OVUpdater.exe", "new updater");
+    else Server.Set("/files/OVUpdater.exe", testhttp::Reply{404, "", -1, 0});
+    Quits = 0;
+    Opened.clear();
+    MakeForm();
+    Check();
+    PressUpdate();
+    EXPECT_FALSE(QFileInfo::exists(Install + "/UpdaterTmp.exe")) << c.name;
+    EXPECT_TRUE(Opened.empty()) << c.name;
+    EXPECT_EQ(Quits, c.quits ? 1 : 0) << c.name;
+    if (!c.quits) {
+      EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorDownloadFail)) << c.name;
+    }
+  }
+}
+
+TEST_F(CheckTest, TheRestartedUpdaterRecordsItsVersionOnce) {
+  ServeList("[UPDATER]\r\nUpdater.exe=1.38|<base>/files/u|<INSTDIR>/OVUpdater.exe\r\n");
+  MakeForm({"Lumidesk-2011-07-05"});
+  Check();
+  EXPECT_EQ(VersionIni(), "[UPDATER]\r\nUpdater.exe=1.38\r\n\r\n[FILES]\r\napp.exe=1.0\r\nlib.so=1.0\r\n");
+  EXPECT_EQ(Label(), Hud(LanguageTexts->NoUpdate));
+  EXPECT_FALSE(Shown(Form->vgbtnUpdate));
+  // A newer updater published later must still be offered, not recorded.
+  ServeList("[UPDATER]\r\nUpdater.exe=1.39|<base>/files/u|<INSTDIR>/OVUpdater.exe\r\n");
+  Form->N2Click();
+  Check();
+  EXPECT_TRUE(VersionIni().contains("Updater.exe=1.38\r\n"));
+  EXPECT_TRUE(Shown(Form->vgbtnUpdate));
+}
+
+TEST_F(CheckTest, WithoutTheRestartMarkerNothingIsRecorded) {
+  ServeList("[UPDATER]\r\nUpdater.exe=1.38|<base>/files/u|<INSTDIR>/OVUpdater.exe\r\n");
+  MakeForm({"something-else"});
+  Check();
+  EXPECT_EQ(VersionIni(), InstalledList);
+  EXPECT_TRUE(Shown(Form->vgbtnUpdate));
+}
+
+TEST_F(CheckTest, TheIconMenuOpensOnlyAfterTheFirstBalloon) {
+  ServeList("[FILES]\r\n");
+  MakeForm();
+  ASSERT_TRUE(Tray->onEvent);
+  Tray->onEvent(ITrayIcon::Event::RightClick);
+  EXPECT_FALSE(Form->popTray->isVisible());
+  Check();
+  Tray->onEvent(ITrayIcon::Event::RightClick);
+  EXPECT_TRUE(Form->popTray->isVisible());
+  Form->popTray->hide();
+  EXPECT_EQ(Form->popTray->actions().size(), 4);
+  EXPECT_TRUE(Form->N3->isSeparator());
+}
+
+TEST_F(CheckTest, OnlyTheIconsCallbackMessageShowsTheWindow) {
+  ServeList("[FILES]\r\n");
+  MakeForm();
+  for (unsigned event : {WM_LBUTTONDBLCLK, NIN_BALLOONUSERCLICK, WM_CONTEXTMENU}) {
+    Form->TrayWndProc(WM_TRAYNOTIFY + 1, event);
+    Form->TrayWndProc(0x0400, event);
+  }
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_FALSE(Form->popTray->isVisible());
+  Form->TrayWndProc(WM_TRAYNOTIFY, WM_LBUTTONUP);
+  EXPECT_FALSE(Form->isVisible());
+  for (auto e : {ITrayIcon::Event::LeftDoubleClick, ITrayIcon::Event::BalloonClick}) {
+    Tray->onEvent(e);
+    EXPECT_TRUE(Form->isVisible());
+    Form->vgbtnEnd->click();  // End hides it again
+    EXPECT_FALSE(Form->isVisible());
+  }
+  Form->N4->trigger();
+  EXPECT_TRUE(Form->isVisible());
+}
+
+TEST_F(CheckTest, TheWindowIsAFramelessTopmostHudInTheCorner) {
+  ServeList("[FILES]\r\n");
+  MakeForm();
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_TRUE(Form->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(Form->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(Form->size(), QSize(417, 150));
+  const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
+  EXPECT_EQ(Form->pos(), QPoint(area.width() - 417, area.height() - 150));
+  EXPECT_EQ(TMainForm::WindowOrigin(QSize(1920, 1040), QSize(417, 150)), QPoint(1503, 890));
+  EXPECT_EQ(Form->windowTitle(), "Updater - Lumidesk");
+  EXPECT_EQ(Form->vgTitle->text(), "Updater - Lumidesk");
+  EXPECT_EQ(Form->vglblVer->text(), "v1.37");
+  EXPECT_EQ(Form->vglblMsg->geometry(), QRect(28, 37, 359, 37));
+  EXPECT_EQ(Form->vgProgressBar1->geometry(), QRect(28, 93, 359, 9));
+  EXPECT_EQ(Form->vgbtnEnd->geometry(), Form->vgbtnCancel->geometry());
+  const struct {
+    QPushButton* button;
+    int tag;
+    QString caption;
+    bool shown;
+  } buttons[] = {{Form->vgbtnCancel, 1, LanguageTexts->BtnCancel, false},
+                 {Form->vgbtnEnd, 2, LanguageTexts->BtnClose, true},
+                 {Form->vgbtnUpdate, 3, LanguageTexts->BtnUpdate, false}};
+  for (const auto& b : buttons) {
+    EXPECT_EQ(b.button->property("Tag").toInt(), b.tag);
+    EXPECT_EQ(b.button->text(), b.caption);
+    EXPECT_EQ(Shown(b.button), b.shown) << b.tag;
+  }
+  EXPECT_FALSE(Shown(Form->vglblFilename));
+  EXPECT_FALSE(Shown(Form->vgProgressBar1));
+  EXPECT_EQ(Form->N4->text(), LanguageTexts->PopupOpen);
+  EXPECT_EQ(Form->N2->text(), LanguageTexts->PopupUpdate);
+  EXPECT_EQ(Form->N1->text(), LanguageTexts->PopupClose);
+  Form->show();
+  EXPECT_TRUE(Form->isVisible());
+}
+
+TEST_F(CheckTest, TheFileLabelShowsTheLastPartOfTheUrl) {
+  ServeList("[FILES]\r\n");
+  MakeForm();
+  const struct {
+    const char* url;
+    const char* shown;
+  } cases[] = {{"http://h/files/app.exe", "app.exe"}, {"C:\\x\\y.exe", "y.exe"}, {"noslash", "noslash"}, {"http://h/dir/", ""}};
+  for (const auto& c : cases) {
+    Form->SetDownloadFile(c.url);
+    EXPECT_EQ(Form->vglblFilename->text(), c.shown) << c.url;
+  }
+}
+
+TEST_F(CheckTest, WithoutANotificationAreaTheCheckStillRuns) {
+  Tray->available = false;
+  ServeList("[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+  MakeForm();
+  Check();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->Update));
+  EXPECT_FALSE(Tray->onEvent);
+  Form.reset();
+  EXPECT_EQ(Tray->removed, 1);
+}

@@ -1,0 +1,355 @@
+// The updater as processes: single instance, replacement mode, the whole
+// self-replacement, ending processes by name, the named mutex and the wait.
+#include "platform/process/NamedMutex.h"
+#include "platform/process/Process.h"
+#include "platform/process/ProcessWait.h"
+#include "tests/updater/UpdaterFixture.h"
+#include "updater/OVUpdater.h"
+#include "updater/u_common.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace updater;
+using namespace updatertest;
+
+namespace {
+
+QString BuiltUpdater() { return qEnvironmentVariable("LUMIDESK_TEST_BIN_DIR") + "/OVUpdater.exe"; }
+
+// A child we start and always end: argv[0] may name a copy of a program.
+class Child {
+public:
+  explicit Child(const QStringList& argv) {
+    std::vector<QByteArray> bytes;
+    for (const QString& a : argv) bytes.push_back(QFile::encodeName(a));
+    std::vector<char*> ptrs;
+    for (QByteArray& b : bytes) ptrs.push_back(b.data());
+    ptrs.push_back(nullptr);
+    if (::posix_spawn(&FPid, ptrs[0], nullptr, nullptr, ptrs.data(), environ) != 0) FPid = -1;
+  }
+  ~Child() { Kill(); }
+  pid_t Pid() const { return FPid; }
+  bool Running() {
+    if (FPid <= 0) return false;
+    int st;
+    if (::waitpid(FPid, &st, WNOHANG) == FPid) {
+      FExit = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      FPid = -1;
+      return false;
+    }
+    return true;
+  }
+  // Exit code, or -1 when it did not end in time.
+  int WaitExit(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (Running()) {
+      if (t.elapsed() > ms) return -1;
+      QThread::msleep(10);
+    }
+    return FExit;
+  }
+  void Kill() {
+    if (FPid <= 0) return;
+    ::kill(FPid, SIGKILL);
+    int st;
+    ::waitpid(FPid, &st, 0);
+    FPid = -1;
+  }
+
+private:
+  pid_t FPid = -1;
+  int FExit = -1;
+};
+
+bool WaitFor(const std::function<bool()>& cond, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond()) {
+    if (t.elapsed() > ms) return false;
+    QThread::msleep(20);
+  }
+  return true;
+}
+
+bool LockHeld(const QString& file) {
+  const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+
+QStringList CommandLine(pid_t pid) {
+  QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QByteArray all = f.readAll();
+  if (all.endsWith('\0')) all.chop(1);
+  QStringList out;
+  for (const QByteArray& a : all.split('\0')) out << QFile::decodeName(a);
+  return out;
+}
+
+void KillAllIn(const QString& folder) {
+  for (const QString& name : {UpdaterFileName, UpdaterTmpFileName})
+    for (pid_t pid : platform::FindProcessesByExePath(folder + "/" + name)) ::kill(pid, SIGKILL);
+}
+
+bool CopyExecutable(const QString& from, const QString& to) {
+  QFile::remove(to);
+  return QFile::copy(from, to) && QFile::setPermissions(to, QFile::permissions(to) | QFile::ExeOwner);
+}
+
+class ProcessTest : public UpdaterTest {
+protected:
+  void SetUp() override {
+    UpdaterTest::SetUp();
+    QDir().mkpath(Tmp.Path() + "/run");
+    QFile::setPermissions(Tmp.Path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    FRuntime = std::make_unique<EnvVar>("XDG_RUNTIME_DIR", (Tmp.Path() + "/run").toUtf8());
+    LockFile = Tmp.Path() + "/run/LumideskUPDATE2011-07-05.lock";
+  }
+  void TearDown() override {
+    KillAllIn(Install);
+    FRuntime.reset();
+    UpdaterTest::TearDown();
+  }
+  QString LockFile;
+
+private:
+  std::unique_ptr<EnvVar> FRuntime;
+};
+
+}  // namespace
+
+TEST_F(ProcessTest, ASecondStartEndsAtOnceAndAStaleCopyIsDeleted) {
+  ASSERT_TRUE(CopyExecutable(BuiltUpdater(), Install + "/OVUpdater.exe"));
+  WriteInstalled("UpdaterTmp.exe", "left by an earlier replacement");
+  const QString exe = Install + "/OVUpdater.exe";
+
+  Child first({exe});
+  ASSERT_TRUE(WaitFor([&] { return LockHeld(LockFile); }, 20000));
+  EXPECT_FALSE(QFileInfo::exists(Install + "/UpdaterTmp.exe"));
+
+  Child second({exe});
+  EXPECT_EQ(second.WaitExit(20000), 0);
+  EXPECT_TRUE(first.Running());
+
+  first.Kill();
+  EXPECT_FALSE(LockHeld(LockFile));
+  Child third({exe});
+  ASSERT_TRUE(WaitFor([&] { return LockHeld(LockFile); }, 20000));
+  QThread::msleep(300);
+  EXPECT_TRUE(third.Running());
+}
+
+TEST_F(ProcessTest, SelfReplacementEndToEnd) {
+  QFile built(BuiltUpdater());
+  ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+  const QByteArray newUpdater = built.readAll();
+  WriteRegistry(Install);
+  WriteInstalled("version.ini", "[UPDATER]\r\nUpdater.exe=1.37\r\n[FILES]\r\nLumidesk.exe=1.09\r\n");
+  WriteInstalled("Lumidesk.exe", "main program");
+  WriteInstalled("OVUpdater.exe", "old updater");
+  ServeList("[UPDATER]\r\nUpdater.exe=1.38|<base>/files/OVUpdater.exe|<INSTDIR>/OVUpdater.exe\r\n"
+            "[FILES]\r\nLumidesk.exe=1.09|<base>/files/Lumidesk.exe|<INSTDIR>/Lumidesk.exe\r\n");
+  Server.Set("/files/OVUpdater.exe", newUpdater);
+
+  // The "old updater" the copy waits for.
+  Child old({"/bin/sleep", "30"});
+  ASSERT_GT(old.Pid(), 0);
+  TUpdaterServices s;
+  s.Tray = std::make_unique<FakeTray>(Tray);
+  s.ShellOpen = [](const QString& p, const QStringList& a, const QString& f) { return platform::ShellOpen(p, a, f); };
+  s.TerminateByExePath = [this](const QString& p) {
+    Terminated << p;
+    return false;
+  };
+  s.Quit = [this] { ++Quits; };
+  s.ProcessId = old.Pid();
+  Form = std::make_unique<TMainForm>(std::move(s));
+  Check();
+  ASSERT_TRUE(Shown(Form->vgbtnUpdate));
+  PressUpdate();
+  EXPECT_EQ(Quits, 1);
+  ASSERT_TRUE(QFileInfo(Install + "/UpdaterTmp.exe").isExecutable());
+  // The copy waits for the old process before it moves anything.
+  QThread::msleep(400);
+  EXPECT_EQ(Installed("OVUpdater.exe"), "old updater");
+  EXPECT_TRUE(QFileInfo::exists(Install + "/UpdaterTmp.exe"));
+  old.Kill();
+
+  const QString target = Install + "/OVUpdater.exe";
+  pid_t restarted = -1;
+  const bool up = WaitFor(
+      [&] {
+        for (pid_t pid : platform::FindProcessesByExePath(target))
+          if (CommandLine(pid) == QStringList({target, "Lumidesk-2011-07-05"})) restarted = pid;
+        return restarted > 0;
+      },
+      20000);
+  ASSERT_TRUE(up);
+  EXPECT_EQ(Installed("OVUpdater.exe"), newUpdater);
+  EXPECT_TRUE(QFileInfo(target).isExecutable());
+  EXPECT_FALSE(QFileInfo::exists(Install + "/UpdaterTmp.exe"));
+  // Its first check records the version it was replaced with.
+  EXPECT_TRUE(WaitFor([&] { return VersionIni().contains("Updater.exe=1.38\r\n"); }, 20000));
+  EXPECT_TRUE(WaitFor([&] { return LockHeld(LockFile); }, 20000));
+  ::kill(restarted, SIGKILL);
+  EXPECT_EQ(platform::WaitForProcessEnd(restarted, 5000), platform::WaitResult::Ended);
+  EXPECT_TRUE(Terminated.isEmpty());
+}
+
+TEST_F(ProcessTest, ReplacementModeWithoutAProcessIdDoesNothing) {
+  WriteRegistry(Install);
+  WriteInstalled("UpdaterTmp.exe", "copy");
+  WriteInstalled("OVUpdater.exe", "old");
+  for (const QStringList& args : {QStringList{"Lumidesk-2011-07-05", "KestelSelfUpdate", "abc"},
+                                  QStringList{"Lumidesk-2011-07-05", "KestelSelfUpdate"},
+                                  QStringList{"Lumidesk-2011-07-05", "KestelSelfUpdate", "0"}}) {
+    ASSERT_TRUE(IsSelfUpdateRun(args));
+    int starts = 0, boxes = 0;
+    TReplacementServices s;
+    s.Start = [&](const QString&, const QStringList&, const QString&) { return ++starts > 0; };
+    s.ErrorBox = [&](const QString&, const QString&) { ++boxes; };
+    RunReplacementMode(args, s);
+    EXPECT_EQ(starts + boxes, 0) << args.join(' ').toStdString();
+    EXPECT_EQ(Installed("UpdaterTmp.exe"), "copy");
+    EXPECT_EQ(Installed("OVUpdater.exe"), "old");
+  }
+  EXPECT_FALSE(IsSelfUpdateRun({"Lumidesk-2011-07-05", "kestelselfupdate", "1"}));
+  EXPECT_FALSE(IsSelfUpdateRun({"KestelSelfUpdate"}));
+}
+
+TEST_F(ProcessTest, ReplacementModeWaitsThenMovesAndRestartsWithTheMarker) {
+  WriteRegistry(Install);
+  WriteInstalled("UpdaterTmp.exe", "new");
+  WriteInstalled("OVUpdater.exe", "old");
+  Child old({"/bin/sleep", "30"});
+  QStringList started;
+  TReplacementServices s;
+  s.Start = [&](const QString& p, const QStringList& a, const QString& f) {
+    started << p << a << f;
+    return true;
+  };
+  std::atomic<bool> done{false};
+  std::thread replacer([&] {
+    RunReplacementMode({"Lumidesk-2011-07-05", "KestelSelfUpdate", QString::number(old.Pid())}, s);
+    done = true;
+  });
+  QThread::msleep(300);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(Installed("OVUpdater.exe"), "old");
+  old.Kill();
+  replacer.join();
+  EXPECT_EQ(Installed("OVUpdater.exe"), "new");
+  EXPECT_FALSE(QFileInfo::exists(Install + "/UpdaterTmp.exe"));
+  EXPECT_EQ(started, QStringList({Install + "/OVUpdater.exe", "Lumidesk-2011-07-05", Install}));
+}
+
+TEST_F(ProcessTest, AFailedMoveRestartsTheOldUpdaterWithoutTheMarker) {
+  WriteRegistry(Install);
+  WriteInstalled("OVUpdater.exe", "old");  // no UpdaterTmp.exe: the move fails
+  QStringList started;
+  TReplacementServices s;
+  s.Start = [&](const QString& p, const QStringList& a, const QString& f) {
+    started << p << a << f;
+    return true;
+  };
+  RunReplacementMode({"Lumidesk-2011-07-05", "KestelSelfUpdate", "999999999"}, s);
+  EXPECT_EQ(started, QStringList({Install + "/OVUpdater.exe", Install}));
+  EXPECT_EQ(Installed("OVUpdater.exe"), "old");
+}
+
+TEST_F(ProcessTest, ReplacementModeWithoutInstallFolderShowsTheError) {
+  QStringList box;
+  int starts = 0;
+  TReplacementServices s;
+  s.ErrorBox = [&](const QString& text, const QString& caption) { box << text << caption; };
+  s.Start = [&](const QString&, const QStringList&, const QString&) { return ++starts > 0; };
+  RunReplacementMode({"Lumidesk-2011-07-05", "KestelSelfUpdate", "1234"}, s);
+  EXPECT_EQ(box, QStringList({LanguageTexts->ErrorCurrentInfo, "Error"}));
+  EXPECT_EQ(starts, 0);
+}
+
+TEST_F(ProcessTest, TerminateByExeNameMatchesNameOrPathInAsciiCaseOnly) {
+  const QString tag = QString::number(::getpid());
+  const QString probe = "Probe" + tag + ".exe";
+  const QString other = "ProbeTmp" + tag + ".exe";
+  const QString korean = QString::fromUtf8("Ä") + tag + ".exe";
+  QDir().mkpath(Tmp.Path() + "/a");
+  QDir().mkpath(Tmp.Path() + "/b");
+  for (const QString& p : {Tmp.Path() + "/a/" + probe, Tmp.Path() + "/b/" + probe, Tmp.Path() + "/a/" + other,
+                           Tmp.Path() + "/a/" + korean})
+    ASSERT_TRUE(CopyExecutable("/bin/sleep", p));
+  Child a({Tmp.Path() + "/a/" + probe, "30"});
+  Child b({Tmp.Path() + "/b/" + probe, "30"});
+  Child c({Tmp.Path() + "/a/" + other, "30"});
+  Child k({Tmp.Path() + "/a/" + korean, "30"});
+  ASSERT_TRUE(WaitFor([&] { return !platform::ProcessExePath(k.Pid()).isEmpty() && !platform::ProcessExePath(a.Pid()).isEmpty(); }, 5000));
+
+  EXPECT_TRUE(TerminateByExeName(probe.toLower()));
+  EXPECT_EQ(a.WaitExit(5000), 128 + SIGKILL);
+  EXPECT_EQ(b.WaitExit(5000), 128 + SIGKILL);
+  EXPECT_TRUE(c.Running());
+
+  EXPECT_FALSE(TerminateByExeName(QString::fromUtf8("ä") + tag + ".EXE"));
+  EXPECT_TRUE(k.Running());
+  EXPECT_TRUE(TerminateByExeName((Tmp.Path() + "/a/" + korean.toUpper()).toLower().replace(QString::fromUtf8("ä"), QString::fromUtf8("Ä"))));
+  EXPECT_EQ(k.WaitExit(5000), 128 + SIGKILL);
+  EXPECT_FALSE(TerminateByExeName("nothing-runs-by-this-name-" + tag));
+  EXPECT_TRUE(c.Running());
+}
+
+TEST_F(ProcessTest, TheNamedMutexIsHeldOnceAndNotInheritedByChildren) {
+  auto first = std::make_unique<platform::NamedMutex>("Test/Mutex");
+  ASSERT_TRUE(first->Acquired());
+  EXPECT_EQ(platform::NamedMutex::LockFile("Test/Mutex"), Tmp.Path() + "/run/Test_Mutex.lock");
+  {
+    platform::NamedMutex second("Test/Mutex");
+    EXPECT_FALSE(second.Acquired());
+    EXPECT_TRUE(second.AlreadyExists());
+  }
+  Child child({"/bin/sleep", "30"});  // started while the lock is held
+  // The spawn returns once the child has its new program, which can be just
+  // before exec has dropped the close-on-exec descriptors; an inherited one would stay.
+  const QString lockFile = platform::NamedMutex::LockFile("Test/Mutex");
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        QDir fds(QStringLiteral("/proc/%1/fd").arg(child.Pid()));
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+          if (fd.symLinkTarget() == lockFile) return false;
+        return true;
+      },
+      2000));
+  first.reset();
+  platform::NamedMutex again("Test/Mutex");
+  EXPECT_TRUE(again.Acquired());
+  EXPECT_TRUE(child.Running());
+}
+
+TEST_F(ProcessTest, WaitingForAProcessEnds) {
+  Child child({"/bin/sleep", "30"});
+  EXPECT_EQ(platform::WaitForProcessEnd(child.Pid(), 100), platform::WaitResult::TimedOut);
+  const pid_t pid = child.Pid();
+  std::thread killer([pid] {
+    QThread::msleep(100);
+    ::kill(pid, SIGKILL);
+  });
+  EXPECT_EQ(platform::WaitForProcessEnd(pid, -1), platform::WaitResult::Ended);
+  killer.join();
+  child.Kill();
+  EXPECT_EQ(platform::WaitForProcessEnd(999999999, -1), platform::WaitResult::NotFound);
+  EXPECT_EQ(platform::WaitForProcessEnd(0, -1), platform::WaitResult::NotFound);
+}

@@ -1,0 +1,608 @@
+#include "updater/MainForm.h"
+
+#include "platform/http/HttpClient.h"
+#include "platform/process/Process.h"
+#include "updater/u_common.h"
+#include "updater/unitLanguage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <climits>
+
+#include <unistd.h>
+
+namespace updater {
+
+namespace {
+
+constexpr int SceneWidth = 417;
+constexpr int SceneHeight = 150;
+const QString VersionText = QStringLiteral("v1.37");
+const QString BalloonTitle = QStringLiteral("Lumidesk");
+constexpr int BalloonTimeout = 3000;
+
+const QString HudStyle = QStringLiteral(
+    "QFrame#vgWindow { background: rgba(32, 36, 42, 235); border: 1px solid #5a6470; border-radius: 6px; }"
+    "QLabel { color: #e8ecf0; background: transparent; }"
+    "QLabel#vgTitle { font-weight: bold; }"
+    "QPushButton { color: #e8ecf0; background: #3c4652; border: 1px solid #6a7886; border-radius: 3px; }"
+    "QPushButton:hover { background: #4a5866; }"
+    "QPushButton:disabled { color: #8a949e; }"
+    "QProgressBar { background: #1a1d21; border: 1px solid #5a6470; border-radius: 2px; }"
+    "QProgressBar::chunk { background: #1e88e5; }");
+
+}  // namespace
+
+TUpdaterServices TUpdaterServices::Default(const QStringList& arguments) {
+  TUpdaterServices s;
+  s.Tray = CreateSystemTrayIcon();
+  s.ShellOpen = [](const QString& path, const QStringList& args, const QString& folder) {
+    return platform::ShellOpen(path, args, folder);
+  };
+  s.TerminateByExePath = [](const QString& path) { return platform::TerminateByExePath(path); };
+  s.Quit = [] { QCoreApplication::exit(0); };
+  s.Arguments = arguments;
+  s.ProcessId = ::getpid();
+  return s;
+}
+
+TMainForm::TMainForm(TUpdaterServices services, QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), FServices(std::move(services)) {
+  BuildControls();
+  FormCreate();
+}
+
+TMainForm::~TMainForm() { FormDestroy(); }
+
+QString TMainForm::HudText(const QString& text) {
+  QString s = text;
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  s.replace(u'\r', u'\n');
+  return s;
+}
+
+QPoint TMainForm::WindowOrigin(const QSize& workArea, const QSize& form) {
+  return QPoint(workArea.width() - form.width(), workArea.height() - form.height());
+}
+
+void TMainForm::BuildControls() {
+  setObjectName(QStringLiteral("MainForm"));
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(12);
+  setFont(font);
+  setStyleSheet(HudStyle);
+
+  vgWindow = new QFrame(this);
+  vgWindow->setObjectName(QStringLiteral("vgWindow"));
+  vgWindow->setGeometry(0, 0, SceneWidth, SceneHeight);
+
+  vgTitle = new QLabel(vgWindow);
+  vgTitle->setObjectName(QStringLiteral("vgTitle"));
+  vgTitle->setGeometry(12, 10, 250, 18);
+  vgTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+  vglblMsg = new QLabel(vgWindow);
+  vglblMsg->setGeometry(28, 37, 359, 37);
+  vglblMsg->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+  vglblFilename = new QLabel(vgWindow);
+  vglblFilename->setGeometry(28, 78, 120, 15);
+  vglblFilename->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+  vgProgressBar1 = new QProgressBar(vgWindow);
+  vgProgressBar1->setGeometry(28, 93, 359, 9);
+  vgProgressBar1->setOrientation(Qt::Horizontal);
+  vgProgressBar1->setTextVisible(false);
+
+  vgbtnUpdate = new QPushButton(vgWindow);
+  vgbtnUpdate->setGeometry(28, 107, 80, 22);
+  vgbtnCancel = new QPushButton(vgWindow);
+  vgbtnCancel->setGeometry(305, 107, 80, 22);
+  vgbtnEnd = new QPushButton(vgWindow);
+  vgbtnEnd->setGeometry(305, 107, 80, 22);
+
+  vglblVer = new QLabel(vgWindow);
+  vglblVer->setGeometry(276, 16, 120, 15);
+  vglblVer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+  popTray = new QMenu(this);
+  N4 = popTray->addAction(QString(), this, &TMainForm::N4Click);
+  N2 = popTray->addAction(QString(), this, &TMainForm::N2Click);
+  N3 = popTray->addSeparator();
+  N1 = popTray->addAction(QString(), this, &TMainForm::N1Click);
+}
+
+void TMainForm::FormCreate() {
+  InitForm();
+  ApplyMenuTexts();
+}
+
+void TMainForm::InitForm() {
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Lumidesk"));
+  setWindowTitle(QStringLiteral("Updater - Lumidesk"));
+  vgTitle->setText(windowTitle());
+  vglblVer->setText(VersionText);
+  vglblMsg->clear();
+  vglblFilename->clear();
+  InitState();
+  TrayIconAdd();
+  resize(SceneWidth, SceneHeight);
+  vgbtnUpdate->hide();
+  vgbtnCancel->hide();
+  vgbtnEnd->show();
+  vglblFilename->hide();
+  vgProgressBar1->hide();
+  InitButtons();
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen) move(WindowOrigin(screen->availableGeometry().size(), size()));
+  QCoreApplication::postEvent(this, new QEvent(WM_CHECKUPDATE));
+}
+
+void TMainForm::InitState() {
+  FFirst = true;
+  FLocalINI.reset();
+  FRemoteINI.reset();
+  FUpdateList.clear();
+  FCancelType = ctNone;
+  FJustReplaced = FServices.Arguments.value(0) == RestartMarker;
+}
+
+void TMainForm::InitButtons() {
+  const struct {
+    QPushButton* button;
+    int tag;
+    QString caption;
+  } buttons[] = {{vgbtnCancel, 1, LanguageTexts->BtnCancel},
+                 {vgbtnEnd, 2, LanguageTexts->BtnClose},
+                 {vgbtnUpdate, 3, LanguageTexts->BtnUpdate}};
+  for (const auto& b : buttons) {
+    b.button->setProperty("Tag", b.tag);
+    b.button->setText(b.caption);
+    b.button->setCursor(Qt::PointingHandCursor);
+    connect(b.button, &QPushButton::clicked, this, [this, btn = b.button] { HudButtonClick(btn); });
+  }
+}
+
+void TMainForm::ApplyMenuTexts() {
+  N4->setText(LanguageTexts->PopupOpen);
+  N2->setText(LanguageTexts->PopupUpdate);
+  N1->setText(LanguageTexts->PopupClose);
+}
+
+void TMainForm::FormShow() {
+  FFirst = false;
+  raise();
+}
+
+void TMainForm::FormDestroy() { FreeState(); }
+
+void TMainForm::FreeState() {
+  FUpdateList.clear();
+  FLocalINI.reset();
+  FRemoteINI.reset();
+  TrayIconRemove();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  FormShow();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  // A running check or run owns the lists and the HTTP transfer; end after it.
+  if (FBusy) {
+    FPendingClose = true;
+    event->ignore();
+    return;
+  }
+  event->accept();
+  if (FServices.Quit) FServices.Quit();
+}
+
+void TMainForm::customEvent(QEvent* event) {
+  if (event->type() == WM_CHECKUPDATE) {
+    WMCheckUpdate();
+    return;
+  }
+  QWidget::customEvent(event);
+}
+
+// ---- the notification-area icon
+
+bool TMainForm::TrayIconAdd() {
+  FIconData = TNewNotifyIconData();
+  FIconAdded = FServices.Tray &&
+               FServices.Tray->Add(UpdaterIcon(), FIconData.szTip, [this](ITrayIcon::Event e) { TrayNotify(e); });
+  return FIconAdded;
+}
+
+bool TMainForm::ShowBalloon(const QString& title, const QString& text, int timeout) {
+  FIconData.szInfo = text.left(255);
+  FIconData.uTimeout = timeout;
+  FIconData.szInfoTitle = title.left(63);
+  if (!FServices.Tray) return false;
+  FServices.Tray->ShowBalloon(FIconData.szInfoTitle, FIconData.szInfo, FIconData.uTimeout);
+  FIconData.uVersion = 3;
+  return FIconAdded;
+}
+
+void TMainForm::TrayIconRemove() {
+  if (FServices.Tray) FServices.Tray->Remove();
+  FIconAdded = false;
+}
+
+void TMainForm::TrayNotify(ITrayIcon::Event e) {
+  unsigned event = 0;
+  switch (e) {
+    // Before the first balloon the icon reports a right click only as a button release.
+    case ITrayIcon::Event::RightClick: event = FIconData.uVersion >= 3 ? WM_CONTEXTMENU : WM_RBUTTONUP; break;
+    case ITrayIcon::Event::LeftDoubleClick: event = WM_LBUTTONDBLCLK; break;
+    case ITrayIcon::Event::LeftClick: event = WM_LBUTTONUP; break;
+    case ITrayIcon::Event::BalloonClick: event = NIN_BALLOONUSERCLICK; break;
+  }
+  TrayWndProc(FIconData.uCallbackMessage, event);
+}
+
+void TMainForm::TrayWndProc(unsigned msg, unsigned event) {
+  if (msg != WM_TRAYNOTIFY) return;
+  switch (event) {
+    case WM_CONTEXTMENU:
+      activateWindow();
+      QCoreApplication::processEvents();
+      popTray->popup(QCursor::pos());
+      break;
+    case WM_LBUTTONDBLCLK:
+    case NIN_BALLOONUSERCLICK: show(); break;
+    default: break;
+  }
+}
+
+void TMainForm::N4Click() { show(); }
+
+void TMainForm::N2Click() { QCoreApplication::postEvent(this, new QEvent(WM_CHECKUPDATE)); }
+
+void TMainForm::N1Click() { close(); }
+
+void TMainForm::btnEndClick() { hide(); }
+
+void TMainForm::btnCancelClick() { FCancelType = ctUser; }
+
+void TMainForm::TrayIcon1DblClick() { show(); }
+
+// ---- buttons and the check
+
+void TMainForm::HudButtonClick(QObject* Sender) {
+  switch (Sender->property("Tag").toInt()) {
+    case 2: hide(); break;
+    case 3:
+      if (FBusy) return;
+      vgbtnUpdate->hide();
+      vgbtnEnd->hide();
+      vgbtnCancel->show();
+      vglblFilename->show();
+      vgProgressBar1->show();
+      StartRun();
+      break;
+    default: break;  // Cancel: the run cannot be interrupted from here
+  }
+}
+
+void TMainForm::StartRun() {
+  FBusy = true;
+  FCancelType = ctNone;
+  SetUpdateStep(usCheckInfo);
+  FBusy = false;
+  AfterBusy();
+}
+
+void TMainForm::AfterBusy() {
+  if (FPendingClose) {
+    FPendingClose = false;
+    FPendingCheck = false;
+    close();
+  } else if (FPendingCheck) {
+    FPendingCheck = false;
+    QCoreApplication::postEvent(this, new QEvent(WM_CHECKUPDATE));
+  }
+}
+
+void TMainForm::WMCheckUpdate() {
+  if (FBusy) {
+    FPendingCheck = true;
+    return;
+  }
+  FBusy = true;
+  FCancelType = ctNone;
+  SetProcessMsg(LanguageTexts->StepCheckInfo);
+  const int r = CheckUpdateState();
+  switch (r) {
+    case 0: vglblMsg->setText(HudText(LanguageTexts->NoUpdate)); break;
+    case 1:
+      vgbtnCancel->setEnabled(false);
+      vglblMsg->setText(HudText(LanguageTexts->Update));
+      break;
+    case 2: vglblMsg->setText(HudText(LanguageTexts->Update)); break;
+    default: break;  // the check's error text stays
+  }
+  vgbtnUpdate->setVisible(r == 1 || r == 2);
+  const QString balloon[] = {LanguageTexts->NoUpdate, LanguageTexts->UpdateBalloon, LanguageTexts->UpdateBalloon,
+                             LanguageTexts->ErrorCurrentInfo, LanguageTexts->ErrorRemoteInfo};
+  ShowBalloon(BalloonTitle, balloon[r], BalloonTimeout);
+  FBusy = false;
+  AfterBusy();
+}
+
+int TMainForm::CheckUpdateState() {
+  if (!LoadLocalInfo()) {
+    SetErrorMsg(LanguageTexts->ErrorCurrentInfo);
+    return 3;
+  }
+  if (!FetchRemoteInfo()) {
+    SetErrorMsg(LanguageTexts->ErrorRemoteInfo);
+    return 4;
+  }
+  if (IsUpdaterNewer()) return 1;
+  if (CollectFileUpdates()) return 2;
+  return 0;
+}
+
+// ---- version lists
+
+bool TMainForm::LoadLocalInfo() {
+  // Each check reads the list afresh: a list that has gone since is missing, not stale.
+  FLocalINI.reset();
+  FLocalChanged = false;
+  FInstallPath = ReadInstallPath();
+  if (FInstallPath.isEmpty()) return false;
+  const QString file = FInstallPath + QStringLiteral("/version.ini");
+  if (!QFileInfo(file).isFile()) return false;
+  auto ini = std::make_unique<platform::TSupraINI>();
+  if (!ini->LoadFromFile(file)) return false;
+  FLocalINI = std::move(ini);
+  return true;
+}
+
+std::unique_ptr<platform::HttpClient> TMainForm::NewHttpClient(bool withProgress) {
+  auto http = std::make_unique<platform::HttpClient>();
+  if (withProgress) {
+    http->OnWorkBegin = [this](qint64 expected) { HttpWorkBegin(expected); };
+    http->OnWork = [this](qint64 received) { HttpWork(received); };
+  } else {
+    // The list blocks the window without any progress: keep it short and small.
+    http->TimeoutMs = 30000;
+    http->MaxBytes = 1 << 20;
+  }
+  if (FServices.ConfigureHttp) FServices.ConfigureHttp(*http);
+  return http;
+}
+
+bool TMainForm::FetchRemoteInfo() {
+  // A failed fetch is a failed check, whatever an earlier check found.
+  FRemoteINI.reset();
+  auto http = NewHttpClient(false);
+  QByteArray body;
+  if (!http->Get(UpdateServerBase() + UpdatePath, body)) return false;
+  auto ini = std::make_unique<platform::TSupraINI>();
+  ini->LoadFromBytes(body);
+  FRemoteINI = std::move(ini);
+  return true;
+}
+
+TPathFolders TMainForm::PathFolders() const {
+  return {FInstallPath,
+          GetSpecialFolder(CSIDL_PROGRAM_FILES),
+          GetSpecialFolder(CSIDL_SYSTEM),
+          GetSpecialFolder(CSIDL_WINDOWS),
+          GetSpecialFolder(CSIDL_PERSONAL),
+          GetSpecialFolder(CSIDL_DESKTOP)};
+}
+
+QString TMainForm::ExpandPathMacros(const QString& path) { return ExpandPlaceholders(path, PathFolders()); }
+
+bool TMainForm::ParseUpdateInfo(const QString& key, const QString& value, TUpdateInfo& entry) {
+  // Every field starts empty: a short entry never inherits from the one before.
+  entry = TUpdateInfo();
+  entry.Section = key;
+  const QStringList fields = SplitDelimitedText(value);
+  if (fields.size() > 0) entry.Ver = fields[0];
+  if (fields.size() > 1) entry.DownPath = fields[1];
+  if (fields.size() > 2) entry.outputPath = ExpandPathMacros(fields[2]);
+  return fields.size() >= 3;
+}
+
+bool TMainForm::IsUpdaterNewer() {
+  ParseUpdateInfo(QStringLiteral("UPDATER"), FRemoteINI->ReadString(QStringLiteral("UPDATER"), QStringLiteral("Updater.exe"), QString()),
+                  FNewUpdaterInfo);
+  if (FJustReplaced && !FNewUpdaterInfo.Ver.isEmpty()) {
+    // Only the first check after a replacement that really happened records it;
+    // a later check must not claim a version this process never installed.
+    FJustReplaced = false;
+    FLocalINI->WriteString(QStringLiteral("UPDATER"), QStringLiteral("Updater.exe"), FNewUpdaterInfo.Ver);
+    FLocalChanged = true;
+    SaveLocalInfo();
+  }
+  return IsNewerVersion(FNewUpdaterInfo.Ver,
+                        FLocalINI->ReadString(QStringLiteral("UPDATER"), QStringLiteral("Updater.exe"), QString()));
+}
+
+bool TMainForm::CollectFileUpdates() {
+  const QString files = QStringLiteral("FILES");
+  const QStringList keys = FRemoteINI->ReadSection(files);
+  FUpdateList.clear();
+  for (const QString& key : keys) {
+    TUpdateInfo entry;
+    ParseUpdateInfo(key, FRemoteINI->ReadString(files, key, QString()), entry);
+    const QString installed =
+        !entry.outputPath.isEmpty() && QFileInfo::exists(entry.outputPath) ? FLocalINI->ReadString(files, key, QString()) : QString();
+    if (IsNewerVersion(entry.Ver, installed)) AddUpdateItem(entry);
+  }
+  return !FUpdateList.empty();
+}
+
+void TMainForm::AddUpdateItem(const TUpdateInfo& entry) { FUpdateList.push_back(std::make_unique<CUpdateInfo>(entry)); }
+
+// ---- the run
+
+void TMainForm::SetProcessMsg(const QString& text) {
+  vglblMsg->setText(HudText(text));
+  QCoreApplication::processEvents();
+}
+
+void TMainForm::SetErrorMsg(const QString& text) {
+  FCancelType = ctError;
+  vglblMsg->setText(HudText(text));
+  vgbtnEnd->setEnabled(true);
+  QCoreApplication::processEvents();
+  SetUpdateStep(usInfoUpdate);
+}
+
+void TMainForm::SetDownloadFile(const QString& url) { vglblFilename->setText(FileNamePart(url)); }
+
+void TMainForm::SetUpdateStep(TUpdateStep step) {
+  FUpdateStep = step;
+  switch (step) {
+    case usCheckInfo:
+      SetProcessMsg(LanguageTexts->StepCheckInfo);
+      RunCheckStep();
+      break;
+    case usSelfUpdate:
+      SetProcessMsg(LanguageTexts->StepSelfUpdate);
+      RunSelfUpdate();
+      break;
+    case usDownload:
+      SetProcessMsg(LanguageTexts->StepDownload);
+      RunDownload();
+      break;
+    case usInfoUpdate:
+      if (FCancelType == ctNone) SetProcessMsg(LanguageTexts->StepUpdate);
+      SaveLocalInfo();
+      break;
+    case usEnd:
+      if (FCancelType == ctNone) SetProcessMsg(LanguageTexts->StepEnd);
+      else if (FCancelType == ctUser) SetProcessMsg(LanguageTexts->StepCancel);
+      vgProgressBar1->setValue(vgProgressBar1->maximum());
+      break;
+  }
+  const bool atEnd = FUpdateStep == usEnd;
+  vgbtnEnd->setVisible(atEnd);
+  vgbtnCancel->setVisible(!atEnd);
+}
+
+void TMainForm::RunCheckStep() {
+  if (!LoadLocalInfo()) SetErrorMsg(LanguageTexts->ErrorCurrentInfo);
+  else if (!FetchRemoteInfo()) SetErrorMsg(LanguageTexts->ErrorRemoteInfo);
+  else if (IsUpdaterNewer()) SetUpdateStep(usSelfUpdate);
+  else if (CollectFileUpdates()) SetUpdateStep(usDownload);
+  else SetUpdateStep(usInfoUpdate);
+}
+
+bool TMainForm::IsEntryAllowed(const TUpdateInfo& entry) const {
+  return IsAllowedUrl(entry.DownPath) && IsSafeTarget(entry.outputPath, AllowedRoots(PathFolders()));
+}
+
+void TMainForm::RunSelfUpdate() {
+  auto http = NewHttpClient(true);
+  FHttp = http.get();
+  QByteArray buffer;
+  SetDownloadFile(FNewUpdaterInfo.DownPath);
+  bool ok = IsEntryAllowed(FNewUpdaterInfo) && http->Get(FNewUpdaterInfo.DownPath, buffer);
+  FHttp = nullptr;
+  const QString tmp = FInstallPath + u'/' + UpdaterTmpFileName;
+  bool written = false;
+  if (ok && QFileInfo(QFileInfo(FNewUpdaterInfo.outputPath).path()).isDir()) {
+    // The copy must run: it is always made executable, whatever lay there before.
+    written = WriteFileReplacing(tmp, buffer, 0755, false);
+    ok = written;
+  }
+  if (!ok) {
+    if (FCancelType != ctUser) SetErrorMsg(LanguageTexts->ErrorDownloadFail);
+    else SetUpdateStep(usInfoUpdate);
+    return;
+  }
+  if (written && FServices.ShellOpen)
+    FServices.ShellOpen(tmp, {RestartMarker, SelfUpdateSwitch, QString::number(FServices.ProcessId)}, FInstallPath);
+  if (FServices.Quit) FServices.Quit();
+}
+
+void TMainForm::RunDownload() {
+  auto http = NewHttpClient(true);
+  QByteArray buffer;
+  QStringList targets;
+  SetProcessMsg(LanguageTexts->StepReady);
+
+  // The list comes over plain HTTP: one entry that could write or start
+  // something outside our folders and the whole list is refused before
+  // anything is ended or written.
+  bool allowed = true;
+  for (const auto& item : FUpdateList)
+    if (!IsEntryAllowed(item->UpdateInfo)) allowed = false;
+
+  if (!allowed) {
+    SetErrorMsg(LanguageTexts->ErrorDownloadFail);
+  } else {
+    for (const auto& item : FUpdateList) {
+      if (FServices.TerminateByExePath) FServices.TerminateByExePath(item->UpdateInfo.outputPath);
+      targets << item->UpdateInfo.outputPath;
+    }
+    SetProcessMsg(LanguageTexts->StepDownload);
+    for (const auto& item : FUpdateList) {
+      const TUpdateInfo& entry = item->UpdateInfo;
+      buffer.clear();
+      SetDownloadFile(entry.DownPath);
+      FHttp = http.get();
+      const bool got = http->Get(entry.DownPath, buffer);
+      FHttp = nullptr;
+      if (!got && FCancelType == ctUser) break;
+      const QString folder = QFileInfo(entry.outputPath).path();
+      const bool ok = got && QDir().mkpath(folder) &&
+                      WriteFileReplacing(entry.outputPath, buffer, LooksExecutable(buffer) ? 0755 : 0644, true);
+      if (!ok) {
+        SetErrorMsg(LanguageTexts->ErrorDownloadFail);
+        break;
+      }
+      FLocalINI->WriteString(QStringLiteral("FILES"), entry.Section, entry.Ver);
+      FLocalChanged = true;
+    }
+  }
+  http.reset();
+  if (FServices.ShellOpen)
+    for (const QString& target : targets) FServices.ShellOpen(target, {}, QString());
+  SetUpdateStep(usInfoUpdate);
+}
+
+void TMainForm::SaveLocalInfo() {
+  // Only a list with something recorded is written back: a failed or refused
+  // run leaves version.ini as it was.
+  const QString file = FInstallPath + QStringLiteral("/version.ini");
+  if (FLocalINI && FLocalChanged && QFileInfo(file).isFile() && FLocalINI->SaveToFile(file)) FLocalChanged = false;
+  SetUpdateStep(usEnd);
+}
+
+void TMainForm::HttpWorkBegin(qint64 expected) {
+  vgProgressBar1->setValue(0);
+  vgProgressBar1->setMaximum(static_cast<int>(std::clamp<qint64>(expected, 0, INT_MAX)));
+}
+
+void TMainForm::HttpWork(qint64 received) {
+  if (FCancelType == ctUser) {
+    if (FHttp) FHttp->Disconnect();
+    return;
+  }
+  vgProgressBar1->setValue(static_cast<int>(std::clamp<qint64>(received, 0, vgProgressBar1->maximum())));
+}
+
+}  // namespace updater

@@ -1,0 +1,106 @@
+#include "updater/OVUpdater.h"
+
+#include "platform/process/NamedMutex.h"
+#include "platform/process/Process.h"
+#include "platform/process/ProcessWait.h"
+#include "updater/MainForm.h"
+#include "updater/u_common.h"
+#include "updater/unitLanguage.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+namespace updater {
+
+QString InstallPath;
+QString RestartParams;
+
+namespace {
+
+// Moves from onto to, replacing it; copies when a rename cannot cross the
+// file systems. True only when to now holds the new file.
+bool MoveFileReplacing(const QString& from, const QString& to) {
+  const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+  if (::rename(f.constData(), t.constData()) == 0) return true;
+  if (errno != EXDEV) return false;
+  QFile src(from);
+  if (!src.open(QIODevice::ReadOnly)) return false;
+  if (!WriteFileReplacing(to, src.readAll(), 0755, false)) return false;
+  src.close();
+  QFile::remove(from);
+  return true;
+}
+
+int RunNormalMode(QApplication& app, const QStringList& args) {
+  const QString stale = ExeFolder() + UpdaterTmpFileName;
+  if (QFileInfo::exists(stale)) QFile::remove(stale);
+
+  platform::NamedMutex mutex(UpdaterMutexName);
+  if (!mutex.Acquired()) return 0;
+
+  app.setQuitOnLastWindowClosed(false);
+  int rc;
+  {
+    TMainForm form(TUpdaterServices::Default(args));
+    rc = app.exec();
+  }
+  mutex.Release();
+  return rc;
+}
+
+}  // namespace
+
+bool IsSelfUpdateRun(const QStringList& args) { return args.size() >= 2 && args[1] == SelfUpdateSwitch; }
+
+void RunReplacementMode(const QStringList& args, const TReplacementServices& services) {
+  bool numeric = false;
+  const qint64 pid = args.value(2).toLongLong(&numeric, 10);
+  if (!numeric || pid == 0) return;
+
+  InstallPath = ReadInstallPath();
+  if (InstallPath.isEmpty()) {
+    if (services.ErrorBox) services.ErrorBox(LanguageTexts->ErrorCurrentInfo, QStringLiteral("Error"));
+    return;
+  }
+  // Waiting on ourselves would never end.
+  if (pid > 0 && pid != services.OwnProcessId) platform::WaitForProcessEnd(static_cast<pid_t>(pid), -1);
+
+  const QString target = InstallPath + u'/' + UpdaterFileName;
+  const bool moved = MoveFileReplacing(InstallPath + u'/' + UpdaterTmpFileName, target);
+  // Without the move the old updater starts again, unmarked, and offers the update anew.
+  RestartParams = moved ? RestartMarker : QString();
+  if (services.Start)
+    services.Start(target, RestartParams.isEmpty() ? QStringList() : QStringList{RestartParams}, InstallPath);
+}
+
+int UpdaterMain(QApplication& app) {
+  const QStringList args = app.arguments().mid(1);
+  LanguageTexts = new TLanguage(ExeFolder() + QStringLiteral("Language.ini"));
+  int rc = 0;
+  if (IsSelfUpdateRun(args)) {
+    TReplacementServices services;
+    services.ErrorBox = [](const QString& text, const QString& caption) {
+      QMessageBox::critical(nullptr, caption, text, QMessageBox::Ok);
+    };
+    services.Start = [](const QString& program, const QStringList& a, const QString& folder) {
+      return platform::ShellOpen(program, a, folder);
+    };
+    services.OwnProcessId = ::getpid();
+    RunReplacementMode(args, services);
+  } else {
+    rc = RunNormalMode(app, args);
+  }
+  delete LanguageTexts;
+  LanguageTexts = nullptr;
+  InstallPath.clear();
+  RestartParams.clear();
+  return rc;
+}
+
+}  // namespace updater

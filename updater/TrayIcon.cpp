@@ -1,0 +1,88 @@
+#include "updater/TrayIcon.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+namespace updater {
+
+namespace {
+
+class SystemTrayIcon : public ITrayIcon {
+public:
+  bool Add(const QIcon& icon, const QString& tip, std::function<void(Event)> onEvent) override {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+    FIcon = std::make_unique<QSystemTrayIcon>(icon);
+    FIcon->setToolTip(tip);
+    FOnEvent = std::move(onEvent);
+    QObject::connect(FIcon.get(), &QSystemTrayIcon::activated, FIcon.get(),
+                     [this](QSystemTrayIcon::ActivationReason r) {
+                       if (!FOnEvent) return;
+                       switch (r) {
+                         case QSystemTrayIcon::Context: FOnEvent(Event::RightClick); break;
+                         case QSystemTrayIcon::DoubleClick: FOnEvent(Event::LeftDoubleClick); break;
+                         case QSystemTrayIcon::Trigger: FOnEvent(Event::LeftClick); break;
+                         default: break;
+                       }
+                     });
+    QObject::connect(FIcon.get(), &QSystemTrayIcon::messageClicked, FIcon.get(), [this] {
+      if (FOnEvent) FOnEvent(Event::BalloonClick);
+    });
+    FIcon->show();
+    return true;
+  }
+
+  bool ShowBalloon(const QString& title, const QString& text, int timeoutMs) override {
+    if (!FIcon) return false;
+    FIcon->showMessage(title, text, QSystemTrayIcon::Information, timeoutMs);
+    return true;
+  }
+
+  void Remove() override {
+    if (FIcon) FIcon->hide();
+    FIcon.reset();
+    FOnEvent = nullptr;
+  }
+
+  ~SystemTrayIcon() override { Remove(); }
+
+private:
+  std::unique_ptr<QSystemTrayIcon> FIcon;
+  std::function<void(Event)> FOnEvent;
+};
+
+}  // namespace
+
+std::unique_ptr<ITrayIcon> CreateSystemTrayIcon() { return std::make_unique<SystemTrayIcon>(); }
+
+QIcon UpdaterIcon() {
+  QIcon icon;
+  for (int size : {16, 22, 32, 48}) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x1e, 0x88, 0xe5));
+    p.drawEllipse(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
+    // A downward arrow: the updater fetches.
+    const qreal s = size / 32.0;
+    QPainterPath arrow;
+    arrow.moveTo(13 * s, 7 * s);
+    arrow.lineTo(19 * s, 7 * s);
+    arrow.lineTo(19 * s, 16 * s);
+    arrow.lineTo(24 * s, 16 * s);
+    arrow.lineTo(16 * s, 25 * s);
+    arrow.lineTo(8 * s, 16 * s);
+    arrow.lineTo(13 * s, 16 * s);
+    arrow.closeSubpath();
+    p.setBrush(Qt::white);
+    p.drawPath(arrow);
+    p.end();
+    icon.addPixmap(pm);
+  }
+  return icon;
+}
+
+}  // namespace updater

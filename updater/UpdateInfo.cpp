@@ -1,0 +1,151 @@
+#include "updater/UpdateInfo.h"
+
+#include "platform/http/HttpClient.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace updater {
+
+namespace {
+
+bool IsBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= 0x20; }
+
+// The quoted field starting at pos (on the opening quote); pos ends after
+// the closing quote. An unclosed quote takes the rest of the text.
+QString ExtractQuoted(const QString& s, qsizetype end, qsizetype& pos, QChar quote) {
+  QString out;
+  ++pos;
+  while (pos < end) {
+    const QChar c = s[pos];
+    if (c == quote) {
+      if (pos + 1 < end && s[pos + 1] == quote) {
+        out += quote;
+        pos += 2;
+        continue;
+      }
+      ++pos;
+      return out;
+    }
+    out += c;
+    ++pos;
+  }
+  return out;
+}
+
+QString CleanRoot(const QString& root) {
+  if (root.isEmpty() || !QDir::isAbsolutePath(root)) return QString();
+  const QString c = QDir::cleanPath(root);
+  return c == QLatin1String("/") ? QString() : c;
+}
+
+bool Inside(const QString& path, const QString& root) {
+  return path.startsWith(root) && path.size() > root.size() && path[root.size()] == u'/';
+}
+
+bool InsideOrEqual(const QString& path, const QString& root) { return path == root || Inside(path, root); }
+
+}  // namespace
+
+QStringList SplitDelimitedText(const QString& value, QChar delimiter, QChar quote) {
+  QStringList fields;
+  // The text ends at its first NUL character, as a C string would.
+  qsizetype end = value.indexOf(QChar(u'\0'));
+  if (end < 0) end = value.size();
+  qsizetype p = 0;
+  while (p < end && IsBlank(value[p])) ++p;
+  while (p < end) {
+    if (value[p] == quote) {
+      fields << ExtractQuoted(value, end, p, quote);
+    } else {
+      const qsizetype start = p;
+      while (p < end && value[p].unicode() > 0x20 && value[p] != delimiter) ++p;
+      fields << value.mid(start, p - start);
+    }
+    while (p < end && IsBlank(value[p])) ++p;
+    if (p < end && value[p] == delimiter) {
+      if (p + 1 == end) fields << QString();
+      do {
+        ++p;
+      } while (p < end && IsBlank(value[p]));
+    }
+  }
+  return fields;
+}
+
+int CompareOrdinal(const QString& a, const QString& b) {
+  const qsizetype n = qMin(a.size(), b.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t x = a[i].unicode(), y = b[i].unicode();
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+bool IsNewerVersion(const QString& remote, const QString& installed) { return CompareOrdinal(remote, installed) > 0; }
+
+QString ExpandPlaceholders(const QString& path, const TPathFolders& folders) {
+  QString s = path;
+  s.replace(QStringLiteral("<INSTDIR>"), folders.InstDir);
+  s.replace(QStringLiteral("<PROGRAMFILE>"), folders.ProgramFiles);
+  s.replace(QStringLiteral("<SYSDIR>"), folders.SysDir);
+  s.replace(QStringLiteral("<WINDIR>"), folders.WinDir);
+  s.replace(QStringLiteral("<MYDOCUMENT>"), folders.MyDocument);
+  s.replace(QStringLiteral("<DESKTOP>"), folders.Desktop);
+  s.replace(u'\\', u'/');
+  return s;
+}
+
+QStringList AllowedRoots(const TPathFolders& folders) {
+  QStringList roots;
+  for (const QString& f : {folders.InstDir, folders.ProgramFiles, folders.SysDir, folders.WinDir, folders.MyDocument,
+                           folders.Desktop}) {
+    const QString r = CleanRoot(f);
+    if (!r.isEmpty() && !roots.contains(r)) roots << r;
+  }
+  return roots;
+}
+
+bool IsSafeTarget(const QString& path, const QStringList& roots) {
+  if (path.isEmpty() || !path.startsWith(u'/')) return false;
+  if (path.contains(u'<') || path.contains(u'>')) return false;
+  for (QChar c : path)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+  const QStringList segments = path.split(u'/');
+  for (qsizetype i = 1; i < segments.size(); ++i) {
+    const QString& seg = segments[i];
+    if (seg == QLatin1String("..") || seg == QLatin1String(".")) return false;
+  }
+  const QString name = segments.back();
+  if (name.isEmpty()) return false;
+
+  const QString clean = QDir::cleanPath(path);
+  QString root;
+  for (const QString& r : roots) {
+    const QString c = CleanRoot(r);
+    if (!c.isEmpty() && Inside(clean, c)) {
+      root = c;
+      break;
+    }
+  }
+  if (root.isEmpty()) return false;
+  if (QFileInfo(clean).isDir()) return false;
+
+  // The nearest folder that exists must not lead out of the root through a link.
+  QString existing = QFileInfo(clean).path();
+  while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) existing = QFileInfo(existing).path();
+  if (!InsideOrEqual(existing, root)) return true;  // the rest of the root is still to be made
+  const QString realExisting = QFileInfo(existing).canonicalFilePath();
+  const QString realRoot = QFileInfo(root).canonicalFilePath();
+  return !realExisting.isEmpty() && !realRoot.isEmpty() && InsideOrEqual(realExisting, realRoot);
+}
+
+bool IsAllowedUrl(const QString& url) { return platform::HttpClient::IsAllowedUrl(url); }
+
+QString FileNamePart(const QString& path) {
+  const qsizetype i = qMax(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+  return path.mid(i + 1);
+}
+
+}  // namespace updater

@@ -1,0 +1,61 @@
+#pragma once
+// One entry of a version list and the text rules around it: the "|" field
+// split, the ordinal version comparison, placeholder expansion and the
+// checks that keep a remote entry from writing outside the allowed folders.
+#include <QString>
+#include <QStringList>
+
+namespace updater {
+
+struct TUpdateInfo {
+  QString Section;     // the entry's key; "UPDATER" for the updater itself
+  QString Ver;
+  QString DownPath;    // download URL
+  QString outputPath;  // target path, placeholders expanded
+};
+
+class CUpdateInfo {
+public:
+  explicit CUpdateInfo(const TUpdateInfo& info) : UpdateInfo(info) {}
+  TUpdateInfo UpdateInfo;
+};
+
+// Splits like the class library's delimited text with a non-strict
+// delimiter: runs of blanks end a field too, a field may be quoted (a doubled
+// quote is one quote), a trailing delimiter adds an empty field.
+QStringList SplitDelimitedText(const QString& value, QChar delimiter = u'|', QChar quote = u'"');
+
+// Ordinal comparison by UTF-16 code unit; a text is greater than its own beginning.
+int CompareOrdinal(const QString& a, const QString& b);
+// True when remote is greater than installed in that order.
+bool IsNewerVersion(const QString& remote, const QString& installed);
+
+// The folders that placeholders stand for, without a trailing "/".
+struct TPathFolders {
+  QString InstDir;
+  QString ProgramFiles;
+  QString SysDir;
+  QString WinDir;
+  QString MyDocument;
+  QString Desktop;
+};
+
+// Replaces the placeholders (case-sensitive, in a fixed order), then turns
+// every "\" into "/".
+QString ExpandPlaceholders(const QString& path, const TPathFolders& folders);
+
+// The folders a download may write into: the known ones of folders, never "/".
+QStringList AllowedRoots(const TPathFolders& folders);
+
+// A target is written only when it is an absolute path with a file name,
+// holds no placeholder left over, no "." or ".." segment and no control
+// character, and lies inside one of the roots, also after links are resolved.
+bool IsSafeTarget(const QString& path, const QStringList& roots);
+
+// Only http and https URLs are fetched.
+bool IsAllowedUrl(const QString& url);
+
+// The part of a URL or path after its last "\" or "/".
+QString FileNamePart(const QString& path);
+
+}  // namespace updater
