@@ -4,10 +4,12 @@
 #include "platform/folders/Folders.h"
 #include "platform/fpu/Fpu.h"
 #include "platform/process/Process.h"
+#include "platform/registry/Registry.h"
 #include "platform/scene/vxControls.h"
 #include "platform/scene/vxObject.h"
 #include "resources/LumiResources.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -43,6 +45,12 @@ void TWorkTool::vgMakeFontList(QStringList& AItems) {
 }
 
 int TWorkTool::GetOSVer() { return -1; }
+
+bool TWorkTool::RegisterToStartProgram() {
+  platform::Registry reg(platform::RootKey::LocalMachine);
+  if (!reg.OpenKey(QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run"), false)) return false;
+  return reg.WriteString(QStringLiteral("My App"), QCoreApplication::applicationFilePath());
+}
 
 QSize TWorkTool::GetMaxMonitorSize() {
   int w = 0, h = 0;

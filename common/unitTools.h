@@ -85,6 +85,10 @@ public:
   QByteArray EncodeStr(const QByteArray& S, uint16_t Key);
   QByteArray DecodeStr(const QByteArray& S, uint16_t Key);
 
+  // Starts this program at log-in: its path as the value "My App" of the
+  // machine's Run key, which must exist already.
+  bool RegisterToStartProgram();
+
   // Shuts the machine down (or restarts it) after ATimeOut seconds.
   bool ShutdownComputer(uint32_t ATimeOut, bool AForceClose, bool AReboot);
 

@@ -1,6 +1,7 @@
 #include "common/unitTools.h"
 
 #include "common/u_common.h"
+#include "platform/registry/Registry.h"
 #include "platform/scene/vxControls.h"
 #include "platform/scene/vxObject.h"
 #include "platform/sound/Sound.h"
@@ -388,3 +389,13 @@ TEST(unitTools, ShippedShutterSoundIsAShortPlayableWav) {
 }
 
 }  // namespace
+
+TEST_F(WorkToolTest, StartAtLogInNeedsAnExistingRunKey) {
+  const QString hive = platform::Registry::HiveFile(platform::RootKey::LocalMachine);
+  platform::Registry reg(platform::RootKey::LocalMachine);
+  if (reg.KeyExists("Software\\Microsoft\\Windows\\CurrentVersion\\Run"))
+    GTEST_SKIP() << "this machine has a Run key already";
+  const bool hiveExisted = QFile::exists(hive);
+  EXPECT_FALSE(WorkTool->RegisterToStartProgram());
+  EXPECT_EQ(QFile::exists(hive), hiveExisted);  // the key is opened, never created
+}
