@@ -127,7 +127,15 @@ IniFile::IniFile(const QString& fileName) : FFileName(fileName) {
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly)) return;
   FExists = true;
-  const QByteArray bytes = f.readAll();
+  Parse(f.readAll());
+}
+
+IniFile::IniFile(const QString& fileName, const QByteArray& content) : FFileName(fileName) {
+  FExists = true;
+  Parse(content);
+}
+
+void IniFile::Parse(const QByteArray& bytes) {
   const QString text = DecodeText(bytes, &FEncoding);
   if (!text.contains(QStringLiteral("\r\n")) && text.contains(u'\n')) FLineEnd = QStringLiteral("\n");
   QStringList rows = text.split(u'\n');

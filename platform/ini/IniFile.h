@@ -34,6 +34,8 @@ public:
   static constexpr int MaxValueLength = 2047;
 
   explicit IniFile(const QString& fileName);
+  // Takes content as the file's bytes instead of reading it.
+  IniFile(const QString& fileName, const QByteArray& content);
 
   const QString& FileName() const { return FFileName; }
   bool Exists() const { return FExists; }
@@ -71,6 +73,7 @@ private:
     QString name;     // section or key name, trimmed
     QString value;    // key value, trimmed and unquoted
   };
+  void Parse(const QByteArray& bytes);
   int FindSection(const QString& section) const;
   int FindKey(int sectionLine, const QString& key) const;
   int SectionEnd(int sectionLine) const;  // index past the section's last line

@@ -396,6 +396,6 @@ TEST_F(WorkToolTest, StartAtLogInNeedsAnExistingRunKey) {
   if (reg.KeyExists("Software\\Microsoft\\Windows\\CurrentVersion\\Run"))
     GTEST_SKIP() << "this machine has a Run key already";
   const bool hiveExisted = QFile::exists(hive);
-  EXPECT_FALSE(WorkTool->RegisterToStartProgram());
+  EXPECT_FALSE(FTool.RegisterToStartProgram());
   EXPECT_EQ(QFile::exists(hive), hiveExisted);  // the key is opened, never created
 }
