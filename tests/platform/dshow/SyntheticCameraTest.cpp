@@ -1,0 +1,225 @@
+#include "platform/dshow/SyntheticCamera.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <atomic>
+#include <cstdlib>
+
+using namespace platform::dshow;
+
+namespace {
+
+TSyntheticCamera StillCamera() {
+  TSyntheticCameraOptions o;
+  o.Still = true;
+  o.FrameIntervalUs = 2000;
+  return TSyntheticCamera(o);
+}
+
+// The synthetic camera renders its page when it starts; RenderFrame needs that.
+std::vector<uint8_t> Render(TSyntheticCamera& cam, uint64_t n) {
+  std::vector<uint8_t> out;
+  cam.RenderFrame(n, out);
+  return out;
+}
+
+class EnvGuard {
+public:
+  explicit EnvGuard(const char* value) {
+    if (const char* old = std::getenv("LUMIDESK_SYNTHETIC_CAMERA")) FOld = old;
+    if (value)
+      setenv("LUMIDESK_SYNTHETIC_CAMERA", value, 1);
+    else
+      unsetenv("LUMIDESK_SYNTHETIC_CAMERA");
+  }
+  ~EnvGuard() {
+    if (FOld.empty())
+      unsetenv("LUMIDESK_SYNTHETIC_CAMERA");
+    else
+      setenv("LUMIDESK_SYNTHETIC_CAMERA", FOld.c_str(), 1);
+  }
+
+private:
+  std::string FOld;
+};
+
+}  // namespace
+
+TEST(SyntheticCamera, OffersTheEightYuy2SizesAndOneOtherFormat) {
+  TSyntheticCamera cam;
+  std::vector<QString> yuy2, other;
+  for (const TVideoFormat& f : cam.Formats()) (f.FourCC == FourCC_YUYV ? yuy2 : other).push_back(FormatShortText(f));
+  EXPECT_EQ(yuy2, std::vector<QString>({"640X480", "800X600", "1024X768", "1280X720", "1280X1024", "1600X1200",
+                                        "1920X1080", "2048X1536"}));
+  EXPECT_EQ(other.size(), 1u);
+}
+
+struct EnvCase {
+  const char* Value;
+  std::vector<QString> Names;
+};
+
+class SyntheticDeviceList : public ::testing::TestWithParam<EnvCase> {};
+
+TEST_P(SyntheticDeviceList, FollowsTheVariable) {
+  EnvGuard env(GetParam().Value);
+  std::vector<QString> names;
+  for (const TDeviceInfo& d : SyntheticCameraDevices()) names.push_back(d.Name);
+  EXPECT_EQ(names, GetParam().Names);
+  for (const TDeviceInfo& d : SyntheticCameraDevices()) EXPECT_TRUE(OpenSyntheticCamera(d));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SyntheticDeviceList,
+                         ::testing::Values(EnvCase{nullptr, {}}, EnvCase{"0", {}}, EnvCase{"yes", {}},
+                                           EnvCase{"1", {"Synthetic Camera 1"}},
+                                           EnvCase{"2", {"Synthetic Camera 1", "Synthetic Camera 2"}}));
+
+TEST(SyntheticCamera, SecondDeviceOffersOtherSizes) {
+  EnvGuard env("2");
+  const auto devices = SyntheticCameraDevices();
+  auto a = OpenSyntheticCamera(devices[0]);
+  auto b = OpenSyntheticCamera(devices[1]);
+  EXPECT_NE(a->Formats().size(), b->Formats().size());
+  EXPECT_EQ(b->Name(), "Synthetic Camera 2");
+}
+
+TEST(SyntheticCamera, SystemBackendListsItFirst) {
+  EnvGuard env("1");
+  auto backend = SystemCaptureBackend();
+  const auto devices = backend->VideoDevices();
+  ASSERT_FALSE(devices.empty());
+  EXPECT_EQ(devices[0].Name, "Synthetic Camera 1");
+  auto cam = backend->OpenVideoDevice(devices[0]);
+  ASSERT_TRUE(cam);
+  EXPECT_EQ(cam->Name(), "Synthetic Camera 1");
+}
+
+TEST(SyntheticCamera, RefusesFormatsItCannotProduce) {
+  TSyntheticCamera cam;
+  EXPECT_FALSE(cam.SetFormat({FourCC_MJPG, 1280, 720, 24, 1, 30}));
+  EXPECT_FALSE(cam.SetFormat({FourCC_YUYV, 320, 240, 16, 1, 30}));
+  EXPECT_FALSE(cam.Start([](const TFrameBuffer&) {})) << "no format set";
+  EXPECT_TRUE(cam.SetFormat({FourCC_YUYV, 1280, 720, 16, 1, 30}));
+}
+
+TEST(SyntheticCamera, DeliversFramesOfTheActiveSizeOnItsOwnThreadAndTheyMove) {
+  TSyntheticCameraOptions o;
+  o.FrameIntervalUs = 1000;
+  TSyntheticCamera cam(o);
+  ASSERT_TRUE(cam.SetFormat({FourCC_YUYV, 800, 600, 16, 1, 30}));
+  std::mutex m;
+  std::vector<std::vector<uint8_t>> frames;
+  std::atomic<bool> wrongThread{false};
+  const auto caller = std::this_thread::get_id();
+  ASSERT_TRUE(cam.Start([&](const TFrameBuffer& b) {
+    if (std::this_thread::get_id() == caller || b.Width != 800 || b.Height != 600 || b.Stride != 1600) wrongThread = true;
+    std::lock_guard<std::mutex> l(m);
+    if (frames.size() < 40) frames.emplace_back(b.Data, b.Data + b.Length);
+  }));
+  while (cam.FramesDelivered() < 40) QThread::msleep(2);
+  cam.Stop();
+  EXPECT_FALSE(wrongThread);
+  ASSERT_EQ(frames.size(), 40u);
+  EXPECT_EQ(frames[0], Render(cam, 0));
+  EXPECT_NE(frames[0], frames[39]) << "the page drifts";
+}
+
+TEST(SyntheticCamera, PageCarriesDarkPrintOnLightPaper) {
+  auto cam = StillCamera();
+  ASSERT_TRUE(cam.SetFormat({FourCC_YUYV, 1280, 720, 16, 1, 30}));
+  ASSERT_TRUE(cam.Start([](const TFrameBuffer&) {}));
+  cam.Stop();
+  const std::vector<uint8_t> f = Render(cam, 0);
+  size_t dark = 0, light = 0;
+  for (size_t i = 0; i < f.size(); i += 2) {
+    if (f[i] < 90) ++dark;
+    if (f[i] > 200) ++light;
+  }
+  const double n = f.size() / 2.0;
+  EXPECT_GT(dark / n, 0.02);
+  EXPECT_LT(dark / n, 0.4);
+  EXPECT_GT(light / n, 0.4);
+}
+
+class SyntheticProperty : public ::testing::TestWithParam<std::pair<int, int32_t>> {};
+
+TEST_P(SyntheticProperty, ChangesThePicture) {
+  auto cam = StillCamera();
+  ASSERT_TRUE(cam.SetFormat({FourCC_YUYV, 640, 480, 16, 1, 30}));
+  ASSERT_TRUE(cam.Start([](const TFrameBuffer&) {}));
+  cam.Stop();
+  const std::vector<uint8_t> before = Render(cam, 0);
+  const auto [property, value] = GetParam();
+  ASSERT_TRUE(cam.Set(property, value, VideoProcAmp_Flags_Manual));
+  int32_t got = 0, flags = 0;
+  ASSERT_TRUE(cam.Get(property, got, flags));
+  EXPECT_EQ(got, value);
+  const std::vector<uint8_t> after = Render(cam, 0);
+  size_t changed = 0;
+  for (size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+  EXPECT_GT(changed, before.size() / 50) << VideoProcAmpPropertyName(property).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTen, SyntheticProperty,
+                         ::testing::Values(std::make_pair(0, 40), std::make_pair(1, 90), std::make_pair(2, 90),
+                                           std::make_pair(3, 100), std::make_pair(4, 10), std::make_pair(5, 200),
+                                           std::make_pair(6, 0), std::make_pair(7, 2800), std::make_pair(8, 2),
+                                           std::make_pair(9, 60)));
+
+TEST(SyntheticCamera, ColourOffLeavesOnlyGrey) {
+  auto cam = StillCamera();
+  ASSERT_TRUE(cam.SetFormat({FourCC_YUYV, 640, 480, 16, 1, 30}));
+  ASSERT_TRUE(cam.Start([](const TFrameBuffer&) {}));
+  cam.Stop();
+  bool anyColour = false;
+  const std::vector<uint8_t> colour = Render(cam, 0);
+  for (size_t i = 1; i < colour.size(); i += 2) anyColour |= colour[i] != 128;
+  EXPECT_TRUE(anyColour) << "the page has coloured marks";
+  cam.Set(VideoProcAmp_ColorEnable, 0, VideoProcAmp_Flags_Manual);
+  const std::vector<uint8_t> grey = Render(cam, 0);
+  for (size_t i = 1; i < grey.size(); i += 2) ASSERT_EQ(grey[i], 128) << i;
+}
+
+TEST(SyntheticCamera, RangesAndClampingOfEveryProperty) {
+  TSyntheticCamera cam;
+  for (int p = 0; p < VideoProcAmpPropertyCount; ++p) {
+    int32_t min, max, step, def, caps, value, flags;
+    ASSERT_TRUE(cam.GetRange(p, min, max, step, def, caps));
+    EXPECT_LT(min, max);
+    EXPECT_TRUE(def >= min && def <= max);
+    ASSERT_TRUE(cam.Get(p, value, flags));
+    EXPECT_EQ(value, def);
+    cam.Set(p, max + 1000, VideoProcAmp_Flags_Manual);
+    cam.Get(p, value, flags);
+    EXPECT_EQ(value, max);
+  }
+  int32_t a, b, c, d, e;
+  EXPECT_FALSE(cam.GetRange(10, a, b, c, d, e));
+}
+
+TEST(SyntheticCamera, SwitchRemovesThePropertyInterface) {
+  TSyntheticCameraOptions o;
+  o.HasProcAmp = false;
+  TSyntheticCamera cam(o);
+  EXPECT_EQ(cam.ProcAmp(), nullptr);
+  TSyntheticCamera normal;
+  EXPECT_NE(normal.ProcAmp(), nullptr);
+}
+
+TEST(SyntheticCamera, UnplugStopsFramesAndStopStillJoins) {
+  TSyntheticCameraOptions o;
+  o.FrameIntervalUs = 1000;
+  TSyntheticCamera cam(o);
+  ASSERT_TRUE(cam.SetFormat({FourCC_YUYV, 640, 480, 16, 1, 30}));
+  std::atomic<int> n{0};
+  ASSERT_TRUE(cam.Start([&](const TFrameBuffer&) { ++n; }));
+  while (n < 3) QThread::msleep(1);
+  cam.Unplug();
+  QThread::msleep(50);
+  const int atUnplug = n;
+  QThread::msleep(50);
+  EXPECT_EQ(n, atUnplug);
+  cam.Stop();
+  EXPECT_FALSE(cam.Start([](const TFrameBuffer&) {})) << "an unplugged camera does not start again";
+}
