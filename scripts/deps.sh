@@ -7,7 +7,7 @@ packages=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libyuv-dev libgif-dev
   libcurl4-openssl-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-nanum
+  xvfb xauth x11-utils fonts-nanum
   clang libclang-rt-14-dev
 )
 missing=()

@@ -13,7 +13,7 @@ if ! ls /dev/video* >/dev/null 2>&1 && [ -z "${LUMIDESK_SYNTHETIC_CAMERA:-}" ]; 
 fi
 if [ -n "${LUMIDESK_SYNTHETIC_CAMERA:-}" ] && [ ! -e "$bin/config.ini" ]; then
   # First run with the synthetic camera: pick it so a live picture shows at once.
-  printf '[DEVICE]\r\nDevice=Synthetic Camera 1\r\nFormat=YUY2 1280 x 720 (30 fps)\r\n' > "$bin/config.ini"
+  printf '[DEVICE]\r\nDevice=Synthetic Camera 1\r\nFormat=Major Type: Video - Sub Type: YUY2 Format: VideoInfo YUY2 1280X720, 16 bits\r\n' > "$bin/config.ini"
 fi
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}

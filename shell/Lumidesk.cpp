@@ -1,5 +1,6 @@
 #include "Lumidesk.h"
 
+#include "capture/u_video.h"
 #include "common/u_Config.h"
 #include "common/u_common.h"
 #include "common/unitDefine.h"
@@ -24,6 +25,8 @@
 
 namespace {
 TApplicationEvents* gApplicationEvents = nullptr;
+// The live view, held here until the control panel owns it.
+TVideoForm* gVideoForm = nullptr;
 }
 
 void InitUnits() {
@@ -53,7 +56,16 @@ void FiniUnits() {
 void CreateForms() {
   FormDummy = new TFormDummy;  // first: the main form, owner of the taskbar button
   gApplicationEvents = new TApplicationEvents;
-  // MainForm (the control panel) comes here.
+  // MainForm (the control panel) comes here. Until it exists, the live view
+  // is set up as the panel would: grid hidden, turned by the settings, the
+  // configured camera opened, shown with the main form.
+  gVideoForm = new TVideoForm();
+  gVideoForm->GridShape()->SetVisible(false);
+  if (Config) gVideoForm->SetRotateAngle(static_cast<float>(RotateValueDegree[Config->DefaultConfig.DefaultRotation]));
+  gVideoForm->OpenVideo();
+  FormDummy->OnShowMainForm = [] {
+    if (gVideoForm) gVideoForm->show();
+  };
   FlashMsgBox = new TFlashMsgBox();
   // FormEbook and FormBlackboardSubOCR come here.
   DlgWaitFor = new TDlgWaitFor();
@@ -66,6 +78,10 @@ void DestroyForms() {
   FlashMsgBox = nullptr;
   delete gApplicationEvents;
   gApplicationEvents = nullptr;
+  // Before the units finalise: stopping the camera records its properties for video.ini.
+  if (FormDummy) FormDummy->OnShowMainForm = nullptr;
+  delete gVideoForm;
+  gVideoForm = nullptr;
   // Newest first; whoever owns the updater ends it with the panel.
   platform::TerminateByExeName(QStringLiteral("OVUpdater.exe"));
   delete FormDummy;

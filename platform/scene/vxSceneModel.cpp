@@ -113,6 +113,12 @@ void TvxSceneModel::DblClick(TMouseButton Button, TShiftState Shift, float X, fl
 }
 
 bool TvxSceneModel::MouseWheel(TShiftState Shift, int WheelDelta, float X, float Y) {
+  FLastPoint = HostToScene(X, Y);
+  if (FCaptured) {
+    bool handled = false;
+    FCaptured->MouseWheel(Shift, WheelDelta, handled);
+    return handled;
+  }
   QPointer<TvxVisualObject> obj = ObjectAtPoint(X, Y);
   while (obj) {
     QPointer<TvxVisualObject> parent = obj->ParentVisual();

@@ -33,7 +33,10 @@ public:
   void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y);
   void DblClick(TMouseButton Button, TShiftState Shift, float X, float Y);
   // Returns whether some object handled it; unhandled wheels go to the parent.
+  // While an object holds the mouse capture, only that object gets the wheel.
   bool MouseWheel(TShiftState Shift, int WheelDelta, float X, float Y);
+  // The pointer at the last input, in scene units (wheel handlers carry no position).
+  TvxPoint LastPoint() const { return FLastPoint; }
   void MouseLeaveScene();
 
   TvxVisualObject* Captured() const { return FCaptured; }

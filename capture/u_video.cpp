@@ -1,0 +1,532 @@
+#include "capture/u_video.h"
+
+#include "common/u_Config.h"
+#include "common/u_Language.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <cmath>
+
+namespace {
+
+// Acknowledges the frame on every way out of the frame handler, so a
+// failing display never stops delivery.
+class TFrameFlush {
+public:
+  explicit TFrameFlush(TDSVideo* AVideo) : FVideo(AVideo) {}
+  ~TFrameFlush() {
+    if (FVideo) FVideo->FlushFrame();
+  }
+  TFrameFlush(const TFrameFlush&) = delete;
+  TFrameFlush& operator=(const TFrameFlush&) = delete;
+
+private:
+  TDSVideo* FVideo;
+};
+
+enum TButtonState { bsNormal, bsHot, bsDown };
+
+// Our own 40 x 40 button faces: a rounded plate with a short caption.
+TvxBitmap MakeButtonFace(const QString& AGlyph, TButtonState AState) {
+  TvxBitmap bmp(40, 40);
+  bmp.Clear(0);
+  QImage view = bmp.MutableView();
+  QPainter p(&view);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  const QColor plate = AState == bsDown ? QColor(0x1E, 0x5A, 0x8C) : AState == bsHot ? QColor(0x3C, 0x8C, 0xD2)
+                                                                                      : QColor(0x46, 0x4B, 0x55);
+  p.setPen(QPen(QColor(0xE6, 0xE6, 0xE6), 1.5));
+  p.setBrush(plate);
+  p.drawRoundedRect(QRectF(1.5, 1.5, 37, 37), 7, 7);
+  QFont font;
+  font.setPixelSize(AGlyph.size() <= 1 ? 22 : AGlyph.size() <= 3 ? 12 : 10);
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(Qt::white);
+  p.drawText(QRectF(0, AState == bsDown ? 1 : 0, 40, 40), Qt::AlignCenter, AGlyph);
+  p.end();
+  return bmp;
+}
+
+}  // namespace
+
+TVideoForm::TVideoForm(QWidget* AOwner) : QWidget(AOwner, Qt::Window | Qt::FramelessWindowHint) {
+  setObjectName(QStringLiteral("VideoForm"));
+  setWindowTitle(QStringLiteral("VideoForm"));
+  CreateControls();
+  FormCreate();
+}
+
+TVideoForm::~TVideoForm() { FormDestroy(); }
+
+// --- the form's layout
+
+TvxRectangle* TVideoForm::CreatePanel(const QString& AName, TvxVisualObject* AParent, float X, float Y, float AWidth,
+                                      float AHeight) {
+  auto* panel = new TvxRectangle(this);
+  panel->SetName(AName);
+  panel->SetBounds(X, Y, AWidth, AHeight);
+  panel->SetXRadius(6);
+  panel->SetYRadius(6);
+  TvxBrush fill;
+  fill.Kind = vbkGradient;
+  fill.Gradient.Color1 = 0xE0505560;
+  fill.Gradient.Color2 = 0xE0262A30;
+  panel->SetFill(fill);
+  panel->SetStrokeColor(0xFF8A9099);
+  AParent->AddObject(panel);
+  return panel;
+}
+
+TvxBitmapStateButton* TVideoForm::CreateButton(const QString& AName, TvxVisualObject* APanel, float X, float Y,
+                                               const QString& AGlyph) {
+  auto* button = new TvxBitmapStateButton(this);
+  button->SetName(AName);
+  button->SetBounds(X, Y, 40, 40);
+  button->SetBitmaps(MakeButtonFace(AGlyph, bsNormal), MakeButtonFace(AGlyph, bsHot), MakeButtonFace(AGlyph, bsDown));
+  APanel->AddObject(button);
+  return button;
+}
+
+void TVideoForm::CreateControls() {
+  vxScene = new TvxScene(this);
+  vxScene->setObjectName(QStringLiteral("vxScene"));
+  vxScene->setGeometry(rect());
+
+  Root1 = new TvxBackground(this);
+  Root1->SetName(QStringLiteral("Root1"));
+  Root1->SetFill(TvxBrush::Solid(0xFF1E1E1E));
+  Root1->SetAlign(vaContents);
+  vxScene->SetRoot(Root1);
+
+  LayoutDual = new TvxLayout(this);
+  LayoutDual->SetName(QStringLiteral("LayoutDual"));
+  LayoutDual->SetWidth(479);
+  LayoutDual->SetAlign(vaLeft);
+  Root1->AddObject(LayoutDual);
+
+  imgCompare = new TvxImageViewer(this);
+  imgCompare->SetName(QStringLiteral("imgCompare"));
+  imgCompare->SetCursor(QCursor(Qt::PointingHandCursor));
+  imgCompare->SetMouseTracking(true);
+  imgCompare->SetBitmapScale(1);
+  LayoutDual->AddObject(imgCompare);
+
+  pnlCompare = CreatePanel(QStringLiteral("pnlCompare"), LayoutDual, 263, 1, 214, 55);
+  vxBtnCompareOpen = CreateButton(QStringLiteral("vxBtnCompareOpen"), pnlCompare, 8, 8, QStringLiteral("OPEN"));
+  vxBtnCompareZoomIn = CreateButton(QStringLiteral("vxBtnCompareZoomIn"), pnlCompare, 60, 8, QStringLiteral("+"));
+  vxBtnCompareZoomOut = CreateButton(QStringLiteral("vxBtnCompareZoomOut"), pnlCompare, 112, 8, QStringLiteral("-"));
+  vxBtnCompareEscape = CreateButton(QStringLiteral("vxBtnCompareEscape"), pnlCompare, 163, 8, QStringLiteral("X"));
+
+  Splitter = new TvxSplitter(this);
+  Splitter->SetName(QStringLiteral("Splitter"));
+  Splitter->SetWidth(9);
+  Splitter->SetMinSize(100);
+  Splitter->SetCursor(QCursor(Qt::SplitHCursor));
+  Root1->AddObject(Splitter);  // after LayoutDual: aligned left beside it
+
+  sbVideo = new TvxLayout(this);
+  sbVideo->SetName(QStringLiteral("sbVideo"));
+  sbVideo->SetAlign(vaClient);
+  sbVideo->SetClipChildren(true);
+  Root1->AddObject(sbVideo);
+
+  LayoutFrame = new TvxLayout(this);
+  LayoutFrame->SetName(QStringLiteral("LayoutFrame"));
+  LayoutFrame->SetHitTest(true);
+  sbVideo->AddObject(LayoutFrame);
+
+  ImgFrame = new TvxVideoImage(this);
+  ImgFrame->SetName(QStringLiteral("ImgFrame"));
+  ImgFrame->SetWrapMode(viwFit);
+  ImgFrame->SetHitTest(true);
+  LayoutFrame->AddObject(ImgFrame);
+
+  AreaSelection = new TvxSelection(this);
+  AreaSelection->SetName(QStringLiteral("AreaSelection"));
+  AreaSelection->SetHitTest(false);
+  AreaSelection->SetGripSize(3);
+  AreaSelection->SetProportional(false);
+  AreaSelection->SetHideSelection(false);
+  AreaSelection->SetVisible(false);
+  LayoutFrame->AddObject(AreaSelection);
+
+  pnlAreaLDesk = CreatePanel(QStringLiteral("pnlAreaLDesk"), sbVideo, 0, 0, 161, 110);
+  pnlAreaLDesk->SetVisible(false);
+  vxBtnAreaEbookSave = CreateButton(QStringLiteral("vxBtnAreaEbookSave"), pnlAreaLDesk, 8, 8, QStringLiteral("SAVE"));
+  vxBtnAreaEbookCopy = CreateButton(QStringLiteral("vxBtnAreaEbookCopy"), pnlAreaLDesk, 60, 8, QStringLiteral("COPY"));
+  vxBtnAreaEbookCut = CreateButton(QStringLiteral("vxBtnAreaEbookCut"), pnlAreaLDesk, 112, 8, QStringLiteral("CUT"));
+  vxBtnAreaEbookInternet =
+      CreateButton(QStringLiteral("vxBtnAreaEbookInternet"), pnlAreaLDesk, 8, 60, QStringLiteral("WEB"));
+  vxBtnAreaEbookOCR = CreateButton(QStringLiteral("vxBtnAreaEbookOCR"), pnlAreaLDesk, 60, 60, QStringLiteral("OCR"));
+  vxBtnAreaEbookEscape = CreateButton(QStringLiteral("vxBtnAreaEbookEscape"), pnlAreaLDesk, 112, 60, QStringLiteral("X"));
+
+  pnlAreaPagewell = CreatePanel(QStringLiteral("pnlAreaPagewell"), sbVideo, 0, 0, 265, 55);
+  pnlAreaPagewell->SetVisible(false);
+  vxBtnAreaTTSSave = CreateButton(QStringLiteral("vxBtnAreaTTSSave"), pnlAreaPagewell, 8, 8, QStringLiteral("SAVE"));
+  vxBtnAreaTTSCopy = CreateButton(QStringLiteral("vxBtnAreaTTSCopy"), pnlAreaPagewell, 60, 8, QStringLiteral("COPY"));
+  vxBtnAreaTTSCut = CreateButton(QStringLiteral("vxBtnAreaTTSCut"), pnlAreaPagewell, 112, 8, QStringLiteral("CUT"));
+  vxBtnAreaTTSTTS = CreateButton(QStringLiteral("vxBtnAreaTTSTTS"), pnlAreaPagewell, 164, 8, QStringLiteral("TTS"));
+  vxBtnAreaTTSEscape = CreateButton(QStringLiteral("vxBtnAreaTTSEscape"), pnlAreaPagewell, 216, 8, QStringLiteral("X"));
+
+  pnlOCRSub = CreatePanel(QStringLiteral("pnlOCRSub"), sbVideo, 0, 0, 213, 55);
+  pnlOCRSub->SetVisible(false);
+  vxBtnPDF = CreateButton(QStringLiteral("vxBtnPDF"), pnlOCRSub, 8, 8, QStringLiteral("PDF"));
+  vxBtnWord = CreateButton(QStringLiteral("vxBtnWord"), pnlOCRSub, 60, 8, QStringLiteral("DOC"));
+  vxBtnText = CreateButton(QStringLiteral("vxBtnText"), pnlOCRSub, 112, 8, QStringLiteral("TXT"));
+  vxBtnOCRSubEscape = CreateButton(QStringLiteral("vxBtnOCRSubEscape"), pnlOCRSub, 163, 8, QStringLiteral("X"));
+}
+
+void TVideoForm::SetupButton(TvxBitmapStateButton* AButton, int ATag, const QString& AHint) {
+  AButton->SetTag(ATag);
+  AButton->OnClick = [this](QObject* Sender) { SubToolButtonClick(Sender); };
+  AButton->SetCursor(QCursor(Qt::PointingHandCursor));
+  AButton->SetShowHint(true);
+  AButton->SetHint(AHint);
+}
+
+// --- creation and destruction
+
+void TVideoForm::FormCreate() {
+  // 1. The scene hook; the dragger's comes in front of it.
+  vxScene->installEventFilter(this);
+  FSceneHooked = true;
+
+  // 2. Grid overlay.
+  FGridShape = new TGridShape(this);
+  FGridShape->SetName(QStringLiteral("GridShape"));
+  Root1->AddObject(FGridShape);
+  FGridShape->SetAlign(vaContents);
+  FGridShape->SetHitTest(false);
+  FGridShape->SetFill(TvxBrush::None());
+  FGridShape->SetStrokeThickness(3);
+  FGridShape->SetStrokeColor(vxColorFromStr(QStringLiteral("#FF6666FF")));
+  FGridShape->SetStrokeDash(vsdSolid);
+  FGridShape->SetGridColCount(3);
+  FGridShape->SetGridRowCount(3);
+
+  // 3. Dragger of the floating panels.
+  FDragger = new TvxObjectDragger(this, Root1, vxScene);
+  FDragger->RegistObject(pnlCompare);
+  FDragger->RegistObject(pnlAreaLDesk);
+  FDragger->RegistObject(pnlAreaPagewell);
+  FDragger->RegistObject(pnlOCRSub);
+
+  // 4. The window covers the work area.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+  setGeometry(0, 0, work.width(), work.height());
+  vxScene->setGeometry(rect());
+  Root1->SetSize(width(), height());
+
+  // 5. Capture component.
+  FDSVideo = new TDSVideo(this);
+  FDSVideo->SetOnFrame([this](QObject* Sender, TvxBitmap* Value) { DSVideoFrame(Sender, Value); });
+  if (FDSVideo->AudioDeviceCount() > 0) {
+    FDSVideo->SetAudioDeviceIndex(0);
+    if (FDSVideo->AudioFormatCount() > 0) FDSVideo->SetAudioFormatIndex(0);
+  }
+  FFirst = true;
+  FNavigationWidth = 10;
+  FNavigationHeight = 10;
+  FModeArea = false;
+
+  // 6. Layout and input.
+  LayoutDual->SetAlign(vaLeft);
+  imgCompare->SetAlign(vaContents);
+  imgCompare->SetShowScrollBars(false);
+  LayoutFrame->SetSize(sbVideo->Width(), sbVideo->Height());
+  LayoutFrame->SetAlign(vaContents);
+  auto wheel = [this](QObject* Sender, TShiftState Shift, int WheelDelta, bool& Handled) {
+    FrameMouseWheel(Sender, Shift, WheelDelta, Handled);
+  };
+  LayoutFrame->OnMouseWheel = wheel;
+  ImgFrame->OnMouseWheel = wheel;
+  // The scene captures the mouse for the pressed object, ImgFrame included.
+  ImgFrame->OnMouseDown = [this](QObject* S, TMouseButton B, TShiftState Sh, float X, float Y) {
+    ImgFrameMouseDown(S, B, Sh, X, Y);
+  };
+  ImgFrame->OnMouseMove = [this](QObject* S, TShiftState Sh, float X, float Y, float Dx, float Dy) {
+    ImgFrameMouseMove(S, Sh, X, Y, Dx, Dy);
+  };
+  ImgFrame->OnMouseUp = [this](QObject* S, TMouseButton B, TShiftState Sh, float X, float Y) {
+    ImgFrameMouseUp(S, B, Sh, X, Y);
+  };
+
+  // 7. Buttons.
+  const bool texts = LanguageTexts != nullptr;
+  const THint_SubCompare compare = texts ? LanguageTexts->Hint_SubCompare() : THint_SubCompare();
+  const THint_SubAreaEBook ebook = texts ? LanguageTexts->Hint_SubAreaEBook() : THint_SubAreaEBook();
+  const THint_SubAreaTTS tts = texts ? LanguageTexts->Hint_SubAreaTTS() : THint_SubAreaTTS();
+  const THint_OCR ocr = texts ? LanguageTexts->Hint_OCR() : THint_OCR();
+  SetupButton(vxBtnCompareOpen, 1, compare.BtnOpen);
+  SetupButton(vxBtnCompareZoomIn, 2, compare.BtnZoomIn);
+  SetupButton(vxBtnCompareZoomOut, 3, compare.BtnZoomOut);
+  SetupButton(vxBtnCompareEscape, 4, compare.BtnExit);
+  SetupButton(vxBtnAreaEbookSave, 14, ebook.BtnSave);
+  SetupButton(vxBtnAreaEbookCopy, 15, ebook.BtnCopy);
+  SetupButton(vxBtnAreaEbookCut, 16, ebook.BtnCut);
+  SetupButton(vxBtnAreaEbookInternet, 17, ebook.BtnInternet);
+  SetupButton(vxBtnAreaEbookOCR, 18, ebook.BtnOCR);
+  SetupButton(vxBtnAreaEbookEscape, 19, ebook.BtnExit);
+  SetupButton(vxBtnAreaTTSSave, 20, tts.BtnSave);
+  SetupButton(vxBtnAreaTTSCopy, 21, tts.BtnCopy);
+  SetupButton(vxBtnAreaTTSCut, 22, tts.BtnCut);
+  SetupButton(vxBtnAreaTTSTTS, 25, tts.BtnTTS);
+  SetupButton(vxBtnAreaTTSEscape, 26, tts.BtnExit);
+  SetupButton(vxBtnPDF, 27, ocr.OCR_PDF);
+  SetupButton(vxBtnWord, 28, ocr.OCR_DOC);
+  SetupButton(vxBtnText, 29, ocr.OCR_TXT);
+  SetupButton(vxBtnOCRSubEscape, 30, ocr.OCR_ESCAPE);
+}
+
+void TVideoForm::FormDestroy() {
+  // The camera stops first, so its properties are recorded while the settings still exist.
+  delete FDSVideo;
+  FDSVideo = nullptr;
+  // Hooks come off in the reverse order of their installation.
+  delete FDragger;
+  FDragger = nullptr;
+  delete FGridShape;
+  FGridShape = nullptr;
+  if (FSceneHooked) {
+    vxScene->removeEventFilter(this);
+    FSceneHooked = false;
+  }
+}
+
+void TVideoForm::FormShow() {
+  if (!FFirst) return;
+  FFirst = false;
+  SetDualScreen(false);
+}
+
+void TVideoForm::FormActivate() {
+  if (!hWndOwner) return;
+  // Topmost without moving, sizing or activating the owner.
+  if (!hWndOwner->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+    const bool visible = hWndOwner->isVisible();
+    hWndOwner->setAttribute(Qt::WA_ShowWithoutActivating);
+    hWndOwner->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (visible) hWndOwner->show();
+  }
+  hWndOwner->raise();
+}
+
+void TVideoForm::FormClose() { CloseVideo(); }
+
+void TVideoForm::showEvent(QShowEvent* AEvent) {
+  QWidget::showEvent(AEvent);
+  if (!AEvent->spontaneous()) FormShow();
+}
+
+void TVideoForm::closeEvent(QCloseEvent* AEvent) {
+  FormClose();
+  AEvent->accept();
+}
+
+void TVideoForm::changeEvent(QEvent* AEvent) {
+  QWidget::changeEvent(AEvent);
+  if (AEvent->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TVideoForm::resizeEvent(QResizeEvent* AEvent) {
+  QWidget::resizeEvent(AEvent);
+  vxScene->setGeometry(rect());
+}
+
+// --- the scene hook
+
+bool TVideoForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  if (AWatched == vxScene && SceneWndProc(AEvent)) return true;
+  return QWidget::eventFilter(AWatched, AEvent);
+}
+
+bool TVideoForm::SceneWndProc(QEvent* AEvent) {
+  if (AEvent->type() != QEvent::MouseButtonPress) return false;
+  auto* me = static_cast<QMouseEvent*>(AEvent);
+  if (me->button() != Qt::LeftButton && me->button() != Qt::RightButton) return false;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return false;
+  const int x = static_cast<int>(std::floor(me->position().x()));
+  const int y = static_cast<int>(std::floor(me->position().y()));
+  const QSize s = screen->geometry().size();
+  // A press on the screen's outermost pixels never reaches the scene.
+  return x == 0 || y == 0 || x == s.width() - 1 || y == s.height() - 1;
+}
+
+// --- camera
+
+void TVideoForm::OpenVideo() {
+  if (!Config) return;
+  OpenVideoWith(Config->DefaultConfig.VideoDevice, Config->DefaultConfig.VideoFormat);
+}
+
+void TVideoForm::OpenVideoWith(const QString& ADevice, const QString& AFormat) {
+  if (!FDSVideo->IsHasTheVideoDevice(ADevice)) return;
+  FDSVideo->SetCurrentVideoDevice(ADevice);
+  FDSVideo->SetCurrentVideoFormat(AFormat);
+  FDSVideo->Play();
+  ImgFrame->SetSize(FDSVideo->VideoWidth(), FDSVideo->VideoHeight());
+  if (Callback_Change) Callback_Change(this);
+}
+
+void TVideoForm::CloseVideo() { FDSVideo->Stop(); }
+
+void TVideoForm::ResetDevice() {
+  FDSVideo->MakeVideoDeviceList();
+  FDSVideo->MakeAudioDeviceList();
+}
+
+QString TVideoForm::Resolution() const {
+  return QString::asprintf("%dX%d", FDSVideo->VideoWidth(), FDSVideo->VideoHeight());
+}
+
+// --- placement
+
+TexRect TVideoForm::ImageRect() const {
+  return TexRect{ImgFrame->Position().X, ImgFrame->Position().Y, ImgFrame->Width() * ImgFrame->Scale().X,
+                 ImgFrame->Height() * ImgFrame->Scale().Y};
+}
+
+TexRect TVideoForm::ShownImageRect() const {
+  const QRectF r = ImgFrame->LocalMatrix().mapRect(ImgFrame->LocalRect());
+  return TexRect{float(r.x()), float(r.y()), float(r.width()), float(r.height())};
+}
+
+void TVideoForm::SetDualScreen(bool AValue) {
+  Splitter->SetVisible(AValue);
+  LayoutDual->SetVisible(AValue);
+}
+
+void TVideoForm::SetZoom(float AValue) {
+  // Clamped first, so a write that changes nothing reports nothing.
+  const float v = std::clamp(AValue, MinZoom, MaxZoom);
+  const float current = ImgFrame->Scale().X;
+  if (v == current) return;
+  const float ratio = v / current;
+  TvxPoint p = ImgFrame->Position();
+  const float dx = FCriteria.X - p.X, dy = FCriteria.Y - p.Y;
+  p.X = p.X + (dx - dx * ratio);
+  p.Y = p.Y + (dy - dy * ratio);
+  ImgFrame->SetScale(vxPoint(v, v));
+  ImgFrame->SetPosition(p);
+  if (Callback_Change) Callback_Change(this);
+}
+
+void TVideoForm::ZoomBy(float ADelta) { SetZoom(Zoom() + ADelta); }
+
+void TVideoForm::SetImagePosition(TvxHudPanel* APanel, TvxImage* AImage, TvxRectangle* ARect) {
+  const TexRect P{0, 0, APanel->Width(), APanel->Height()};
+  const TexRect V = GetexBounds(ARect);
+  if (exRectsEqual(V, P)) return;
+  // The thumbnail shows the picture as turned on screen, so the view-finder
+  // is matched against the turned picture's rectangle.
+  const TexRect I = ShownImageRect();
+  if (I.CX == 0 || I.CY == 0) return;
+  const float kx = AImage->Width() / I.CX, ky = AImage->Height() / I.CY;
+  if (kx == 0 || ky == 0) return;
+  const TvxPoint shown{-(V.X - AImage->Position().X) / kx, -(V.Y - AImage->Position().Y) / ky};
+  const TvxPoint pos = ImgFrame->Position();
+  ImgFrame->SetPosition(vxPoint(shown.X + (pos.X - I.X), shown.Y + (pos.Y - I.Y)));
+}
+
+// --- frames
+
+void TVideoForm::DSVideoFrame(QObject* /*Sender*/, TvxBitmap* Value) {
+  TFrameFlush flush(FDSVideo);
+  if (!Value) return;
+  ImgFrame->Bitmap().Assign(*Value);
+  ImgFrame->Repaint();
+  if (FDSVideo && FDSVideo->FirstFrameFlag) {
+    FDSVideo->FirstFrameFlag = false;
+    ImgFrame->SetPosition(vxPoint((LayoutFrame->Width() - ImgFrame->Width() * ImgFrame->Scale().X) / 2,
+                                  (LayoutFrame->Height() - ImgFrame->Height() * ImgFrame->Scale().Y) / 2));
+  }
+  if (Callback_Navigation) MakeNavigation();
+}
+
+void TVideoForm::MakeNavigation() {
+  const TvxBitmap& frame = ImgFrame->Bitmap();
+  if (frame.Empty() || FNavigationWidth <= 0) return;
+  const int h = static_cast<int>(std::lrint(double(frame.Height()) / frame.Width() * FNavigationWidth));
+  ScaleBitmap(frame, FNavigationWidth, std::max(h, 1), FThumbnail);
+  const TvxBitmap* thumbnail = &FThumbnail;
+  if (RotateAngle() != 0) {
+    RotateBitmap(FThumbnail, RotateAngle(), FThumbnailTurned);
+    thumbnail = &FThumbnailTurned;
+  }
+  Callback_Navigation(*thumbnail, TexRect{0, 0, LayoutFrame->Width(), LayoutFrame->Height()}, ShownImageRect());
+}
+
+// --- mouse
+
+void TVideoForm::FrameMouseWheel(QObject* /*Sender*/, TShiftState /*Shift*/, int WheelDelta, bool& /*Handled*/) {
+  FCriteria = vxScene->Model().LastPoint();
+  if (DualScreen()) FCriteria.X = FCriteria.X - LayoutDual->Width() - Splitter->Width();
+  ZoomBy(WheelDelta > 0 ? WheelZoomStep : -WheelZoomStep);
+  // Not marked handled: the wheel goes on to the parents.
+}
+
+QPointF TVideoForm::ScreenPos(TvxVisualObject* AObject, float X, float Y) const {
+  const QPointF w = vxScene->ObjectToWidget(AObject, vxPoint(X, Y));
+  return QPointF(vxScene->mapToGlobal(QPoint(0, 0))) + w;
+}
+
+void TVideoForm::ImgFrameMouseDown(QObject* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/, float X, float Y) {
+  FMoveDown = Button == mbLeft;
+  const QPointF s = ScreenPos(ImgFrame, X, Y);
+  FMovePos = vxPoint(float(s.x()), float(s.y()));
+}
+
+void TVideoForm::ImgFrameMouseMove(QObject* /*Sender*/, TShiftState /*Shift*/, float /*X*/, float /*Y*/, float Dx,
+                                   float Dy) {
+  if (!FMoveDown) return;
+  // Dx, Dy: the pointer in scene units, which this window shows 1:1 at its origin.
+  const QPointF s = QPointF(vxScene->mapToGlobal(QPoint(0, 0))) + QPointF(Dx * vxScene->SceneScale(), Dy * vxScene->SceneScale());
+  ImgFrame->SetPositionX(ImgFrame->Position().X + (float(s.x()) - FMovePos.X));
+  ImgFrame->SetPositionY(ImgFrame->Position().Y + (float(s.y()) - FMovePos.Y));
+  FMovePos = vxPoint(float(s.x()), float(s.y()));
+}
+
+void TVideoForm::ImgFrameMouseUp(QObject* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/, float /*X*/,
+                                 float /*Y*/) {
+  FMoveDown = false;
+}
+
+// --- tool buttons
+
+void TVideoForm::SubToolButtonClick(QObject* Sender) {
+  auto* obj = dynamic_cast<TvxObject*>(Sender);
+  if (!obj) return;
+  int tag = obj->Tag();
+  // Tags that no button of this window carries stand for their twins.
+  switch (tag) {
+    case 10: tag = 14; break;
+    case 11: tag = 15; break;
+    case 12: tag = 16; break;
+    case 13: tag = 19; break;
+    case 23: tag = 17; break;
+    case 24: tag = 18; break;
+    default: break;
+  }
+  switch (tag) {
+    case 2: imgCompare->SetBitmapScale(imgCompare->BitmapScale() + 0.05f); break;
+    case 3: imgCompare->SetBitmapScale(imgCompare->BitmapScale() - 0.05f); break;
+    case 4:
+    case 19:
+    case 26:
+      if (FCallParentCommand) FCallParentCommand(Sender);
+      break;
+    case 30:
+      if (OnOCRCommand) OnOCRCommand(Sender);
+      break;
+    default:
+      // Opening a compare picture and the work on an area come with the area tools.
+      break;
+  }
+}

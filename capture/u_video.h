@@ -1,0 +1,153 @@
+#pragma once
+// The live-view window: a borderless window over the work area showing the
+// camera's live picture, zoomed with the wheel, dragged with the left
+// button and turned by quarter turns, with a compare pane at its left, the
+// floating tool panels and the per-frame navigation report to the panel.
+#include "capture/u_VideoImage.h"
+#include "capture/unitDShow.h"
+#include "common/unitBasicObjects.h"
+#include "common/unitDefine.h"
+#include "common/unitexDefine.h"
+#include "platform/scene/vxControls.h"
+#include "platform/scene/vxImageViewer.h"
+#include "platform/scene/vxScene.h"
+#include "platform/scene/vxSelection.h"
+#include "platform/scene/vxShapes.h"
+#include "platform/scene/vxSplitter.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+// The thumbnail belongs to the live view and is gone when the call returns.
+using TCallback_Navigation = std::function<void(const TvxBitmap& ABitmap, TexRect AViewRect, TexRect AShowRect)>;
+
+class TVideoForm : public QWidget {
+public:
+  static constexpr float MinZoom = 0.1f;
+  static constexpr float MaxZoom = 4.0f;
+  static constexpr float WheelZoomStep = 0.025f;
+
+  explicit TVideoForm(QWidget* AOwner = nullptr);
+  ~TVideoForm() override;
+
+  // The form's controls.
+  TvxScene* vxScene;
+  TvxBackground* Root1;
+  TvxLayout* LayoutDual;
+  TvxImageViewer* imgCompare;
+  TvxRectangle* pnlCompare;
+  TvxBitmapStateButton *vxBtnCompareOpen, *vxBtnCompareZoomIn, *vxBtnCompareZoomOut, *vxBtnCompareEscape;
+  TvxSplitter* Splitter;
+  TvxLayout* sbVideo;
+  TvxLayout* LayoutFrame;
+  TvxVideoImage* ImgFrame;
+  TvxSelection* AreaSelection;
+  TvxRectangle* pnlAreaLDesk;
+  TvxBitmapStateButton *vxBtnAreaEbookSave, *vxBtnAreaEbookCopy, *vxBtnAreaEbookCut, *vxBtnAreaEbookInternet,
+      *vxBtnAreaEbookOCR, *vxBtnAreaEbookEscape;
+  TvxRectangle* pnlAreaPagewell;
+  TvxBitmapStateButton *vxBtnAreaTTSSave, *vxBtnAreaTTSCopy, *vxBtnAreaTTSCut, *vxBtnAreaTTSTTS, *vxBtnAreaTTSEscape;
+  TvxRectangle* pnlOCRSub;
+  TvxBitmapStateButton *vxBtnPDF, *vxBtnWord, *vxBtnText, *vxBtnOCRSubEscape;
+
+  // Properties.
+  float Zoom() const { return ImgFrame->Scale().X; }
+  void SetZoom(float AValue);
+  float RotateAngle() const { return ImgFrame->RotateAngle(); }
+  void SetRotateAngle(float AValue) { ImgFrame->SetRotateAngle(AValue); }
+  bool DualScreen() const { return Splitter->Visible(); }
+  void SetDualScreen(bool AValue);
+  QString Resolution() const;
+  // The picture as placed, unturned: position and scaled size of ImgFrame.
+  TexRect ImageRect() const;
+  // The picture as it shows on screen: ImageRect turned about its centre.
+  TexRect ShownImageRect() const;
+  int NavigationWidth() const { return FNavigationWidth; }
+  void SetNavigationWidth(int AValue) { FNavigationWidth = AValue; }
+  int NavigationHeight() const { return FNavigationHeight; }
+  void SetNavigationHeight(int AValue) { FNavigationHeight = AValue; }
+  TGridShape* GridShape() const { return FGridShape; }
+  TDSVideo* DSVideo() const { return FDSVideo; }
+  TvxObjectDragger* Dragger() const { return FDragger; }
+  QString SaveAlteredFolder() const { return FSaveAlteredFolder; }
+  void SetSaveAlteredFolder(const QString& AValue) { FSaveAlteredFolder = AValue; }
+  TNotifyEvent CallParentCommand() const { return FCallParentCommand; }
+  void SetCallParentCommand(TNotifyEvent AEvent) { FCallParentCommand = std::move(AEvent); }
+  bool ModeArea() const { return FModeArea; }
+  TvxPoint Criteria() const { return FCriteria; }
+
+  // Methods.
+  void OpenVideo();
+  void OpenVideoWith(const QString& ADevice, const QString& AFormat);
+  void CloseVideo();
+  void ResetDevice();
+  void ZoomBy(float ADelta);
+  void SetImagePosition(TvxHudPanel* APanel, TvxImage* AImage, TvxRectangle* ARect);
+
+  // Event handlers.
+  void FormCreate();
+  void FormShow();
+  void FormActivate();
+  void FormClose();
+  void FormDestroy();
+  void DSVideoFrame(QObject* Sender, TvxBitmap* Value);
+  void FrameMouseWheel(QObject* Sender, TShiftState Shift, int WheelDelta, bool& Handled);
+  void ImgFrameMouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  void ImgFrameMouseMove(QObject* Sender, TShiftState Shift, float X, float Y, float Dx, float Dy);
+  void ImgFrameMouseUp(QObject* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  void SubToolButtonClick(QObject* Sender);
+  // The scene hook: true swallows the event.
+  bool SceneWndProc(QEvent* AEvent);
+
+  // Public fields and events.
+  QPointer<QWidget> hWndOwner;  // kept topmost whenever this window is activated
+  TCallback_StillShot TTSCallBack;
+  TNotifyEvent OnOCRCommand;
+  TNotifyEvent OnEventAreaSelect;
+  TCallback_StillShot OnStillShotCallBack;
+  TCallback_Navigation Callback_Navigation;
+  TNotifyEvent Callback_Change;
+  TCallback_OnCut Callback_OnCut;
+
+protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+  void showEvent(QShowEvent* AEvent) override;
+  void closeEvent(QCloseEvent* AEvent) override;
+  void changeEvent(QEvent* AEvent) override;
+  void resizeEvent(QResizeEvent* AEvent) override;
+
+private:
+  void CreateControls();
+  TvxRectangle* CreatePanel(const QString& AName, TvxVisualObject* AParent, float X, float Y, float AWidth,
+                            float AHeight);
+  TvxBitmapStateButton* CreateButton(const QString& AName, TvxVisualObject* APanel, float X, float Y,
+                                     const QString& AGlyph);
+  void SetupButton(TvxBitmapStateButton* AButton, int ATag, const QString& AHint);
+  // The cursor's screen position for a point of a scene object.
+  QPointF ScreenPos(TvxVisualObject* AObject, float X, float Y) const;
+  void MakeNavigation();
+
+  QString FSaveAlteredFolder;
+  TDSVideo* FDSVideo = nullptr;
+  bool FFirst = true;
+  int32_t FNavigationWidth = 10;
+  int32_t FNavigationHeight = 10;
+  bool FMoveDown = false;
+  TvxPoint FMovePos;
+  TvxPoint FvxAreaStart;
+  TvxPoint FvxAreaEnd;
+  bool FAreaPress = false;
+  bool FModeArea = false;
+  TvxObjectDragger* FDragger = nullptr;
+  TGridShape* FGridShape = nullptr;
+  TNotifyEvent FCallParentCommand;
+  TvxPoint FCriteria;
+  TOCRType FOCRType = ocrWord;
+  bool FSceneHooked = false;  // stands for the saved scene window method
+  QString FSavedVideoFormat;
+  QString FStillShotFileName;
+
+  TvxBitmap FThumbnail;  // reused per frame
+  TvxBitmap FThumbnailTurned;
+};
