@@ -24,6 +24,19 @@
 #include <QCoreApplication>
 
 namespace {
+// Until the control panel exists the live view is the only window a user
+// sees: closing it ends the program like closing the main form.
+class TCloseEndsProgram : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Close) platform::TApplication::Terminate();
+    return false;
+  }
+};
+
 TApplicationEvents* gApplicationEvents = nullptr;
 // The live view, held here until the control panel owns it.
 TVideoForm* gVideoForm = nullptr;
@@ -63,6 +76,7 @@ void CreateForms() {
   gVideoForm->GridShape()->SetVisible(false);
   if (Config) gVideoForm->SetRotateAngle(static_cast<float>(RotateValueDegree[Config->DefaultConfig.DefaultRotation]));
   gVideoForm->OpenVideo();
+  gVideoForm->installEventFilter(new TCloseEndsProgram(gVideoForm));
   FormDummy->OnShowMainForm = [] {
     if (gVideoForm) gVideoForm->show();
   };

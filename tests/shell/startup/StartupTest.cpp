@@ -1,7 +1,13 @@
+#include "capture/u_video.h"
+#include "common/u_Config.h"
+#include "common/u_common.h"
+#include "common/unitDefine.h"
+#include "shell/Lumidesk.h"
 #include "shell/u_ApplicationEvents.h"
 #include "shell/u_FormDummy.h"
 #include "tests/support/TempDir.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -110,4 +116,26 @@ TEST(FormDummy, ClosingItEndsTheLoop) {
   QTimer::singleShot(0, [&] { form.close(); });
   QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
   EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+TEST(MainBlock, ClosingTheLiveViewEndsTheLoopAndTheFormsGoBeforeTheUnits) {
+  TempDir dir;
+  unitDefine_Init();
+  AppPath = dir.Path() + "/";
+  u_Config_Init();
+  CreateForms();
+  TVideoForm* live = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* v = dynamic_cast<TVideoForm*>(w)) live = v;
+  ASSERT_NE(live, nullptr);
+  FormDummy->show();
+  EXPECT_TRUE(live->isVisible());
+  QTimer::singleShot(0, [live] { live->close(); });
+  QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  DestroyForms();
+  EXPECT_EQ(FormDummy, nullptr);
+  u_Config_Fini();
+  EXPECT_EQ(dir.Read("video.ini").count("=-999"), 10);  // no camera was configured
+  AppPath.clear();
 }
