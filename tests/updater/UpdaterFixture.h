@@ -14,29 +14,16 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QLabel>
+#include "tests/support/EnvGuard.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
 namespace updatertest {
 
-// Sets an environment variable for a scope and puts the old value back.
-class EnvVar {
-public:
-  EnvVar(const char* name, const QByteArray& value)
-      : FName(name), FOld(qgetenv(name)), FHad(qEnvironmentVariableIsSet(name)) {
-    qputenv(name, value);
-  }
-  ~EnvVar() {
-    if (FHad) qputenv(FName, FOld);
-    else qunsetenv(FName);
-  }
+using EnvVar = testsupport::EnvGuard;
 
-private:
-  const char* FName;
-  QByteArray FOld;
-  bool FHad;
-};
 
 struct TrayLog {
   struct Balloon {

@@ -6,6 +6,7 @@
 #include "platform/scene/vxObject.h"
 #include "platform/sound/Sound.h"
 #include "resources/LumiResources.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -16,28 +17,11 @@
 #include <cfenv>
 #include <gtest/gtest.h>
 
+using testsupport::EnvGuard;
 using testsupport::TempDir;
 
 namespace {
 
-class EnvGuard {
-public:
-  EnvGuard(const char* name, const QByteArray& value)
-      : FName(name), FHad(qEnvironmentVariableIsSet(name)), FOld(qgetenv(name)) {
-    qputenv(name, value);
-  }
-  ~EnvGuard() {
-    if (FHad)
-      qputenv(FName, FOld);
-    else
-      qunsetenv(FName);
-  }
-
-private:
-  const char* FName;
-  bool FHad;
-  QByteArray FOld;
-};
 
 QStringList Sorted(QStringList l) {
   l.sort();

@@ -1,5 +1,7 @@
 #include "platform/dshow/SyntheticCamera.h"
 
+#include "tests/support/EnvGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <QThread>
@@ -24,24 +26,10 @@ std::vector<uint8_t> Render(TSyntheticCamera& cam, uint64_t n) {
   return out;
 }
 
-class EnvGuard {
-public:
-  explicit EnvGuard(const char* value) {
-    if (const char* old = std::getenv("LUMIDESK_SYNTHETIC_CAMERA")) FOld = old;
-    if (value)
-      setenv("LUMIDESK_SYNTHETIC_CAMERA", value, 1);
-    else
-      unsetenv("LUMIDESK_SYNTHETIC_CAMERA");
-  }
-  ~EnvGuard() {
-    if (FOld.empty())
-      unsetenv("LUMIDESK_SYNTHETIC_CAMERA");
-    else
-      setenv("LUMIDESK_SYNTHETIC_CAMERA", FOld.c_str(), 1);
-  }
-
-private:
-  std::string FOld;
+// Sets the synthetic camera variable for a scope; null unsets it.
+struct CameraVariable : testsupport::EnvGuard {
+  explicit CameraVariable(const char* value)
+      : EnvGuard("LUMIDESK_SYNTHETIC_CAMERA", value ? QByteArray(value) : QByteArray()) {}
 };
 
 }  // namespace
@@ -63,7 +51,7 @@ struct EnvCase {
 class SyntheticDeviceList : public ::testing::TestWithParam<EnvCase> {};
 
 TEST_P(SyntheticDeviceList, FollowsTheVariable) {
-  EnvGuard env(GetParam().Value);
+  CameraVariable env(GetParam().Value);
   std::vector<QString> names;
   for (const TDeviceInfo& d : SyntheticCameraDevices()) names.push_back(d.Name);
   EXPECT_EQ(names, GetParam().Names);
@@ -76,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Values, SyntheticDeviceList,
                                            EnvCase{"2", {"Synthetic Camera 1", "Synthetic Camera 2"}}));
 
 TEST(SyntheticCamera, SecondDeviceOffersOtherSizes) {
-  EnvGuard env("2");
+  CameraVariable env("2");
   const auto devices = SyntheticCameraDevices();
   auto a = OpenSyntheticCamera(devices[0]);
   auto b = OpenSyntheticCamera(devices[1]);
@@ -85,7 +73,7 @@ TEST(SyntheticCamera, SecondDeviceOffersOtherSizes) {
 }
 
 TEST(SyntheticCamera, SystemBackendListsItFirst) {
-  EnvGuard env("1");
+  CameraVariable env("1");
   auto backend = SystemCaptureBackend();
   const auto devices = backend->VideoDevices();
   ASSERT_FALSE(devices.empty());

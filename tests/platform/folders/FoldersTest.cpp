@@ -1,34 +1,15 @@
 #include "platform/folders/Folders.h"
 
+#include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
+using testsupport::EnvGuard;
+
 namespace {
 
-// Sets an environment variable for one test and puts the old value back.
-class EnvGuard {
-public:
-  EnvGuard(const char* name, const QByteArray& value)
-      : FName(name), FHad(qEnvironmentVariableIsSet(name)), FOld(qgetenv(name)) {
-    if (value.isNull())
-      qunsetenv(name);
-    else
-      qputenv(name, value);
-  }
-  ~EnvGuard() {
-    if (FHad)
-      qputenv(FName, FOld);
-    else
-      qunsetenv(FName);
-  }
-
-private:
-  const char* FName;
-  bool FHad;
-  QByteArray FOld;
-};
 
 void MakeExecutable(const QString& path) {
   QFile f(path);

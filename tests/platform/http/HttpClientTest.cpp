@@ -1,6 +1,8 @@
 #include "platform/http/HttpClient.h"
 #include "tests/platform/http/LoopbackHttpServer.h"
 
+#include "tests/support/EnvGuard.h"
+
 #include <gtest/gtest.h>
 
 using platform::HttpClient;
@@ -106,16 +108,11 @@ TEST(HttpClient, TakesNoProxyFromTheEnvironment) {
   LoopbackHttpServer server;
   server.Set("/a", QByteArray("direct"));
   LoopbackHttpServer proxy;  // would answer 404 to every proxied request
-  const QByteArray old = qgetenv("http_proxy");
-  qputenv("http_proxy", proxy.BaseUrl().toUtf8());
-  qputenv("HTTP_PROXY", proxy.BaseUrl().toUtf8());
+  testsupport::EnvGuard lower("http_proxy", proxy.BaseUrl().toUtf8());
+  testsupport::EnvGuard upper("HTTP_PROXY", proxy.BaseUrl().toUtf8());
   HttpClient http;
   QByteArray body;
-  const bool ok = http.Get(server.Url("/a"), body);
-  qunsetenv("HTTP_PROXY");
-  if (old.isNull()) qunsetenv("http_proxy");
-  else qputenv("http_proxy", old);
-  EXPECT_TRUE(ok);
+  EXPECT_TRUE(http.Get(server.Url("/a"), body));
   EXPECT_EQ(body, "direct");
   EXPECT_TRUE(proxy.Requests().isEmpty());
 }

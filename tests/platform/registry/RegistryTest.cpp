@@ -1,4 +1,5 @@
 #include "platform/registry/Registry.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -8,19 +9,8 @@ using platform::RootKey;
 
 namespace {
 // Points XDG_CONFIG_HOME at a test folder for the test's lifetime.
-class ConfigHome {
-public:
-  explicit ConfigHome(const QString& dir) : FOld(qgetenv("XDG_CONFIG_HOME")), FHad(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
-    qputenv("XDG_CONFIG_HOME", dir.toUtf8());
-  }
-  ~ConfigHome() {
-    if (FHad) qputenv("XDG_CONFIG_HOME", FOld);
-    else qunsetenv("XDG_CONFIG_HOME");
-  }
-
-private:
-  QByteArray FOld;
-  bool FHad;
+struct ConfigHome : testsupport::EnvGuard {
+  explicit ConfigHome(const QString& dir) : EnvGuard("XDG_CONFIG_HOME", dir.toUtf8()) {}
 };
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "shell/Lumidesk.h"
 #include "shell/u_ApplicationEvents.h"
 #include "shell/u_FormDummy.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -16,48 +17,18 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using testsupport::ProgramFolder;
+using testsupport::RunAndEnd;
 using testsupport::TempDir;
 
 namespace {
-
-// A program folder holding a copy of the built program.
-struct ProgramFolder {
-  TempDir dir;
-  QString exe;
-  ProgramFolder() {
-    exe = dir.File("Lumidesk");
-    QFile::copy(qEnvironmentVariable("LUMIDESK_TEST_BIN_DIR") + "/Lumidesk", exe);
-    QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  }
-};
-
-// Starts the program, waits until its settings are loaded, asks it to end
-// the way a session manager does, and returns its exit code.
-int RunAndEnd(const ProgramFolder& pf) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.remove("LUMIDESK_SYNTHETIC_CAMERA");
-  p.setProcessEnvironment(env);
-  p.setProgram(pf.exe);
-  p.start();
-  if (!p.waitForStarted(10000)) return -100;
-  for (int i = 0; i < 500 && !QDir(pf.dir.File("save")).exists(); ++i) QThread::msleep(10);
-  QThread::msleep(300);
-  p.terminate();
-  if (!p.waitForFinished(20000)) {
-    p.kill();
-    return -101;
-  }
-  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -102;
-}
 
 }  // namespace
 
 TEST(Startup, FreshFolderGetsEverySettingsFile) {
   ProgramFolder pf;
   ASSERT_TRUE(QFile::exists(pf.exe));
-  EXPECT_EQ(RunAndEnd(pf), 0);
+  EXPECT_EQ(RunAndEnd(pf, {{"LUMIDESK_SYNTHETIC_CAMERA", QString()}}), 0);
   EXPECT_TRUE(QDir(pf.dir.File("save")).exists());
   const QByteArray config = pf.dir.Read("config.ini");
   for (const char* key : {"[DEVICE]", "Device=", "Format=", "[SAVE]", "Resolution=0", "RecordResolution=2",
@@ -74,7 +45,7 @@ TEST(Startup, PreparedConfigKeepsForeignLinesByteForByte) {
   const QByteArray prepared =
       "; my notes\r\n[device]\r\nDevice=Old Camera\r\nPlugin=yes\r\n\r\n[save]\r\n;keep\r\nImageFormat=2\r\n";
   pf.dir.Write("config.ini", prepared);
-  EXPECT_EQ(RunAndEnd(pf), 0);
+  EXPECT_EQ(RunAndEnd(pf, {{"LUMIDESK_SYNTHETIC_CAMERA", QString()}}), 0);
   const QByteArray after = pf.dir.Read("config.ini");
   EXPECT_TRUE(after.startsWith("; my notes\r\n[device]\r\nDevice=Old Camera\r\nPlugin=yes\r\nFormat=\r\n\r\n"
                                "[save]\r\n;keep\r\nImageFormat=2\r\n"))
@@ -84,7 +55,7 @@ TEST(Startup, PreparedConfigKeepsForeignLinesByteForByte) {
 TEST(Startup, UnwritableConfigStillWritesTheOthersAndExitsNormally) {
   ProgramFolder pf;
   ASSERT_TRUE(QDir().mkpath(pf.dir.File("config.ini")));
-  EXPECT_EQ(RunAndEnd(pf), 0);
+  EXPECT_EQ(RunAndEnd(pf, {{"LUMIDESK_SYNTHETIC_CAMERA", QString()}}), 0);
   EXPECT_EQ(pf.dir.Read("video.ini").count("=-999"), 10);
   EXPECT_TRUE(pf.dir.Read("ocrconfig.ini").contains("[OCR]"));
 }
