@@ -11,40 +11,18 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace updater {
 
-namespace {
-
-QString AsciiUpper(const QString& s) {
-  QString out = s;
-  for (QChar& c : out)
-    if (c.unicode() >= u'a' && c.unicode() <= u'z') c = QChar(static_cast<char16_t>(c.unicode() - 32));
-  return out;
-}
-
-}  // namespace
-
 bool TerminateByExeName(const QString& exeName) {
-  const QString want = AsciiUpper(exeName);
   bool result = false;
-  DIR* d = ::opendir("/proc");
-  if (!d) return false;
-  const pid_t self = ::getpid();
-  while (dirent* e = ::readdir(d)) {
-    char* end = nullptr;
-    const long pid = std::strtol(e->d_name, &end, 10);
-    if (!end || *end != '\0' || pid <= 0 || pid == self) continue;
-    const QString exe = platform::ProcessExePath(static_cast<pid_t>(pid));
-    if (exe.isEmpty()) continue;
-    if (AsciiUpper(QFileInfo(exe).fileName()) == want || AsciiUpper(exe) == want)
-      result = ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
-  }
-  ::closedir(d);
+  const QList<pid_t> pids = platform::FindProcesses([&](const QString& exe) {
+    return platform::EqualsAsciiNoCase(QFileInfo(exe).fileName(), exeName) || platform::EqualsAsciiNoCase(exe, exeName);
+  });
+  for (pid_t pid : pids) result = ::kill(pid, SIGKILL) == 0;
   return result;
 }
 

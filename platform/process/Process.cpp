@@ -177,9 +177,7 @@ QString ProcessExePath(pid_t pid) {
   return path;
 }
 
-namespace {
-template <typename Match>
-QList<pid_t> FindProcesses(Match match) {
+QList<pid_t> FindProcesses(const std::function<bool(const QString& exePath)>& match) {
   QList<pid_t> found;
   DIR* d = ::opendir("/proc");
   if (!d) return found;
@@ -195,10 +193,12 @@ QList<pid_t> FindProcesses(Match match) {
   return found;
 }
 
+namespace {
 bool KillAll(const QList<pid_t>& pids) {
   for (pid_t pid : pids) ::kill(pid, SIGKILL);  // a process that is gone or not ours is skipped
   return !pids.isEmpty();
 }
+}  // namespace
 
 bool EqualsAsciiNoCase(const QString& a, const QString& b) {
   if (a.size() != b.size()) return false;
@@ -210,7 +210,6 @@ bool EqualsAsciiNoCase(const QString& a, const QString& b) {
   }
   return true;
 }
-}  // namespace
 
 QList<pid_t> FindProcessesByExeName(const QString& name) {
   return FindProcesses([&](const QString& exe) { return EqualsAsciiNoCase(QFileInfo(exe).fileName(), name); });

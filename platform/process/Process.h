@@ -37,6 +37,10 @@ ShellOpenHandler SetShellOpenHandler(ShellOpenHandler handler);  // returns the 
 
 // The executable of a running process, with " (deleted)" stripped; empty when unreadable.
 QString ProcessExePath(pid_t pid);
+// Every process (not this one) whose executable path satisfies match.
+QList<pid_t> FindProcesses(const std::function<bool(const QString& exePath)>& match);
+// Text equality where only ASCII letters are compared without regard to case.
+bool EqualsAsciiNoCase(const QString& a, const QString& b);
 // Every process (not this one) whose executable file name equals name without regard to ASCII case.
 QList<pid_t> FindProcessesByExeName(const QString& name);
 // Every process (not this one) whose executable is exactly path.
