@@ -1,6 +1,7 @@
 // The capture component over real streaming threads: the synthetic camera
 // and the scripted V4L2 device.
 #include "tests/capture/unitDShow/FakeCapture.h"
+#include "tests/capture/unitDShow/VideoSettings.h"
 #include "tests/platform/dshow/ScriptedV4L2.h"
 
 #include "common/u_Config.h"
@@ -62,28 +63,6 @@ bool WaitUntil(F done) {
 
 const QString k1280x720 = "Major Type: Video - Sub Type: YUY2 Format: VideoInfo YUY2 1280X720, 16 bits";
 
-class VideoSettings {
-public:
-  VideoSettings() {
-    FOldPath = AppPath;
-    AppPath = FDir.Path() + "/";
-    VideoPropertyConfig = new TVideoPropertyConfig;
-  }
-  ~VideoSettings() {
-    delete VideoPropertyConfig;
-    VideoPropertyConfig = nullptr;
-    AppPath = FOldPath;
-  }
-  void Restart() {
-    delete VideoPropertyConfig;
-    VideoPropertyConfig = new TVideoPropertyConfig;
-  }
-  QString Text() const { return QString::fromUtf8(FDir.Read("video.ini")); }
-
-private:
-  testsupport::TempDir FDir;
-  QString FOldPath;
-};
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "tests/capture/unitDShow/FakeCapture.h"
+#include "tests/capture/unitDShow/VideoSettings.h"
 
 #include "common/u_Config.h"
 #include "common/u_common.h"
@@ -11,30 +12,6 @@ using namespace testsupport;
 
 namespace {
 
-// A settings object in a folder of the test's own.
-class VideoSettings {
-public:
-  VideoSettings() {
-    FOldPath = AppPath;
-    AppPath = FDir.Path() + "/";
-    VideoPropertyConfig = new TVideoPropertyConfig;
-  }
-  ~VideoSettings() {
-    delete VideoPropertyConfig;
-    VideoPropertyConfig = nullptr;
-    AppPath = FOldPath;
-  }
-  // Writes video.ini as the program's end does, and reads it back as its start does.
-  void Restart() {
-    delete VideoPropertyConfig;
-    VideoPropertyConfig = new TVideoPropertyConfig;
-  }
-  QByteArray File() const { return FDir.Read("video.ini"); }
-
-private:
-  testsupport::TempDir FDir;
-  QString FOldPath;
-};
 
 class DSVideoProperties : public ::testing::Test {
 protected:
