@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -310,9 +311,13 @@ void TVideoForm::FormActivate() {
   // Topmost without moving, sizing or activating the owner.
   if (!hWndOwner->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
     const bool visible = hWndOwner->isVisible();
+    // Changing the flag re-creates the window; showing it again must not
+    // activate it, and later showings of the owner keep their own behaviour.
+    const bool noActivate = hWndOwner->testAttribute(Qt::WA_ShowWithoutActivating);
     hWndOwner->setAttribute(Qt::WA_ShowWithoutActivating);
     hWndOwner->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (visible) hWndOwner->show();
+    hWndOwner->setAttribute(Qt::WA_ShowWithoutActivating, noActivate);
   }
   hWndOwner->raise();
 }
@@ -404,6 +409,7 @@ void TVideoForm::SetDualScreen(bool AValue) {
 }
 
 void TVideoForm::SetZoom(float AValue) {
+  if (std::isnan(AValue)) return;  // would lose the picture's scale and place for good
   // Clamped first, so a write that changes nothing reports nothing.
   const float v = std::clamp(AValue, MinZoom, MaxZoom);
   const float current = ImgFrame->Scale().X;

@@ -243,6 +243,7 @@ void TGridShape::Paint(QPainter& ACanvas) {
   if (FShowBitmap && !FBitmap->Empty()) {
     const QImage img = FBitmap->View();
     ACanvas.save();
+    ACanvas.setOpacity(1);  // the picture is drawn opaque; only the lines follow the shape's opacity
     ACanvas.setRenderHint(QPainter::SmoothPixmapTransform);
     ACanvas.drawImage(LocalRect(), img, QRectF(0, 0, img.width(), img.height()));
     ACanvas.restore();

@@ -12,6 +12,10 @@ namespace {
 float Sum(float a, float b) { return static_cast<float>(static_cast<long double>(a) + b); }
 float Diff(float a, float b) { return static_cast<float>(static_cast<long double>(a) - b); }
 int RoundEven(float v) { return static_cast<int>(std::lrint(v)); }
+// origin + extent - other in one wide expression, rounded to single once.
+float EdgeDiff(float origin, float extent, float other) {
+  return static_cast<float>(static_cast<long double>(origin) + extent - other);
+}
 
 }  // namespace
 
@@ -95,26 +99,24 @@ TexRect exIntersectByCorners(const TexRect& A, const TexRect& B) {
   const TexPoint lt{B.X, B.Y}, rt = exRightTop(B), lb = exLeftBottom(B), rb = exRightBottom(B);
   const bool inRB = exPtInRect(rb, A);
   if (exPtInRect(lt, A))
-    return TexRect{B.X, B.Y, inRB || exPtInRect(rt, A) ? B.CX : Diff(Sum(A.X, A.CX), B.X),
-                   inRB || exPtInRect(lb, A) ? B.CY : Diff(Sum(A.Y, A.CY), B.Y)};
+    return TexRect{B.X, B.Y, inRB || exPtInRect(rt, A) ? B.CX : EdgeDiff(A.X, A.CX, B.X),
+                   inRB || exPtInRect(lb, A) ? B.CY : EdgeDiff(A.Y, A.CY, B.Y)};
   if (exPtInRect(rt, A))
-    return TexRect{A.X, B.Y, Diff(Sum(B.X, B.CX), A.X), inRB ? B.CY : Diff(Sum(A.Y, A.CY), B.Y)};
+    return TexRect{A.X, B.Y, EdgeDiff(B.X, B.CX, A.X), inRB ? B.CY : EdgeDiff(A.Y, A.CY, B.Y)};
   if (exPtInRect(lb, A))
-    return TexRect{B.X, A.Y, inRB ? B.CX : Diff(Sum(A.X, A.CX), B.X), Diff(Sum(B.Y, B.CY), A.Y)};
-  if (inRB) return TexRect{A.X, A.Y, Diff(Sum(B.X, B.CX), A.X), Diff(Sum(B.Y, B.CY), A.Y)};
+    return TexRect{B.X, A.Y, inRB ? B.CX : EdgeDiff(A.X, A.CX, B.X), EdgeDiff(B.Y, B.CY, A.Y)};
+  if (inRB) return TexRect{A.X, A.Y, EdgeDiff(B.X, B.CX, A.X), EdgeDiff(B.Y, B.CY, A.Y)};
   return TexRect{};
 }
 
 TexRect exIntersectCross(const TexRect& A, const TexRect& B) {
-  auto between = [](float lo, float v, float ext) {
-    return lo <= v && static_cast<long double>(v) <= static_cast<long double>(lo) + ext;
-  };
+  using LD = long double;
+  auto between = [](LD lo, LD v, LD ext) { return lo <= v && v <= lo + ext; };
   TexRect R;
   if (between(A.X, B.X, A.CX)) R.X = B.X;
   if (between(B.Y, A.Y, B.CY)) R.Y = A.Y;
-  const float bRight = Sum(B.X, B.CX), aBottom = Sum(A.Y, A.CY);
-  if (between(A.X, bRight, A.CX)) R.CX = Diff(bRight, R.X);
-  if (between(B.Y, aBottom, B.CY)) R.CY = Diff(aBottom, R.Y);
+  if (between(A.X, LD(B.X) + B.CX, A.CX)) R.CX = EdgeDiff(B.X, B.CX, R.X);
+  if (between(B.Y, LD(A.Y) + A.CY, B.CY)) R.CY = EdgeDiff(A.Y, A.CY, R.Y);
   return R;
 }
 

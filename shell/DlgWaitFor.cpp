@@ -39,7 +39,7 @@ TDlgWaitFor::TDlgWaitFor(QWidget* AParent)
   txtMsg->SetName("txtMsg");
   txtMsg->SetFillColor(0xFFFFFFFF);
   TvxFont font;
-  font.Size = 16;  // 12 points
+  font.Size = 12;
   txtMsg->SetFont(font);
   txtMsg->SetText("Text");
   txtMsg->SetPadding(vxBounds(10, 20, 0, 20));

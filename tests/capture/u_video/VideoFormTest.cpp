@@ -2,8 +2,10 @@
 // navigation and the synthetic camera end to end.
 #include "capture/u_video.h"
 
+#include "common/u_Config.h"
 #include "common/u_Language.h"
 #include "common/u_common.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -329,6 +331,20 @@ TEST_F(VideoForm, ZoomClampsAndReportsOnlyRealChanges) {
   }
 }
 
+TEST_F(VideoForm, ZoomIgnoresANotANumberWrite) {
+  form->SetZoom(2);
+  form->ImgFrame->SetPosition(30, 40);
+  int changes = 0;
+  form->Callback_Change = [&](QObject*) { ++changes; };
+  form->SetZoom(std::nanf(""));
+  EXPECT_EQ(form->Zoom(), 2);
+  EXPECT_EQ(form->ImgFrame->Position().X, 30);
+  EXPECT_EQ(form->ImgFrame->Position().Y, 40);
+  EXPECT_EQ(changes, 0);
+  form->ZoomBy(0.5f);
+  EXPECT_FLOAT_EQ(form->Zoom(), 2.5f);
+}
+
 TEST_F(VideoForm, ZoomKeepsTheWheelPointInPlace) {
   ShowFrame(640, 480);
   form->ImgFrame->SetPosition(0, 0);
@@ -418,6 +434,23 @@ TEST_F(VideoForm, LeftDragMovesThePictureByTheMouseMovement) {
   Release(inside + QPointF(-7, 9));
   EXPECT_EQ(form->ImgFrame->Position().X, p.X - 7);
   EXPECT_EQ(form->ImgFrame->Position().Y, p.Y + 9);
+  // Awkward zoom, turn and place: the picture still moves by whole pixels.
+  form->SetRotateAngle(270);
+  form->ImgFrame->SetScale(vxPoint(0.3f, 0.3f));
+  form->ImgFrame->SetPosition(37.3f, 12.7f);
+  const TexRect odd = form->ShownImageRect();
+  const QPointF at(std::floor(odd.X + odd.CX / 3) + 0.5, std::floor(odd.Y + odd.CY / 3) + 0.5);
+  const TvxPoint o = form->ImgFrame->Position();
+  Press(at);
+  Move(at + QPointF(1, 0));
+  Move(at + QPointF(1, 3));
+  Release(at + QPointF(1, 3));
+  EXPECT_EQ(form->ImgFrame->Position().X, o.X + 1);
+  EXPECT_EQ(form->ImgFrame->Position().Y, o.Y + 3);
+  form->SetRotateAngle(90);
+  form->ImgFrame->SetScale(vxPoint(2, 2));
+  form->ImgFrame->SetPosition(p.X - 7, p.Y + 9);
+
   const TvxPoint q = form->ImgFrame->Position();
   Press(inside, Qt::RightButton);
   Move(inside + QPointF(30, 30));
@@ -537,6 +570,29 @@ TEST_F(VideoForm, NavigationThumbnailFollowsTheTurnedPicture) {
   EXPECT_EQ(thumb.Height(), 120);
 }
 
+TEST_F(VideoForm, NavigationThumbnailHeightRoundsHalfToEven) {
+  struct Case {
+    int frameW, frameH, navW, h;
+  } cases[] = {
+      {128, 5, 64, 2},      // 2.5 goes to the even 2
+      {128, 7, 64, 4},      // 3.5 goes to the even 4
+      {128, 9, 64, 4},      // 4.5 goes to the even 4
+      {640, 480, 64, 48},   {1280, 720, 64, 36}, {2048, 1536, 64, 48},
+      {640, 360, 10, 6},    // 5.625
+      {300, 100, 64, 21},   // 21.33
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.frameW << "x" << k.frameH << " to " << k.navW);
+    form->SetNavigationWidth(k.navW);
+    form->ImgFrame->SetSize(k.frameW, k.frameH);
+    TvxBitmap thumb;
+    form->Callback_Navigation = [&](const TvxBitmap& b, TexRect, TexRect) { thumb.Assign(b); };
+    Deliver(QuadrantFrame(k.frameW, k.frameH), true);
+    EXPECT_EQ(thumb.Width(), k.navW);
+    EXPECT_EQ(thumb.Height(), k.h);
+  }
+}
+
 TEST_F(VideoForm, SetImagePositionBringsTheFramedPartIntoView) {
   ShowFrame(640, 480);
   TvxHudPanel panel;
@@ -625,6 +681,28 @@ TEST_F(VideoForm, OpensTheSyntheticCameraAndShowsItsPageTurned) {
   EXPECT_FALSE(form->DSVideo()->IsPlaying());
 }
 
+TEST_F(VideoForm, OpenVideoOpensTheConfiguredCameraAndFormat) {
+  testsupport::TempDir dir;
+  const QString savedAppPath = AppPath;
+  AppPath = dir.Path() + "/";
+  u_Config_Init();
+  Config->DefaultConfig.VideoDevice = kCamera;
+  Config->DefaultConfig.VideoFormat = kFormat720;
+  int changes = 0;
+  form->Callback_Change = [&](QObject* s) { changes += s == form.get(); };
+  form->OpenVideo();
+  EXPECT_TRUE(form->DSVideo()->IsPlaying());
+  EXPECT_EQ(form->DSVideo()->CurrentVideoDevice(), kCamera);
+  EXPECT_EQ(form->DSVideo()->CurrentVideoFormat(), kFormat720);
+  EXPECT_EQ(form->ImgFrame->Width(), 1280);
+  EXPECT_EQ(form->ImgFrame->Height(), 720);
+  EXPECT_EQ(changes, 1);
+  form->CloseVideo();
+  EXPECT_FALSE(form->DSVideo()->IsPlaying());
+  u_Config_Fini();
+  AppPath = savedAppPath;
+}
+
 TEST_F(VideoForm, UnlistedDeviceChangesNothing) {
   int changes = 0;
   form->Callback_Change = [&](QObject*) { ++changes; };
@@ -647,6 +725,8 @@ TEST_F(VideoForm, ActivationKeepsTheOwnerOnTop) {
   ASSERT_TRUE(WaitUntil([&] { return form->isActiveWindow(); }, 2000));
   EXPECT_TRUE(owner.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(owner.isVisible());
+  // The owner is left as it was otherwise: its later showings activate it as before.
+  EXPECT_FALSE(owner.testAttribute(Qt::WA_ShowWithoutActivating));
 }
 
 }  // namespace

@@ -193,6 +193,57 @@ TEST_F(LanguageTest, OneKeyChangesOneTextOnly) {
   EXPECT_EQ(changed, 1);
 }
 
+TEST_F(LanguageTest, KeysFillTheirNamedFieldsInTheirOwnSection) {
+  TLanguage defaults(FDir.File("none.ini"));
+  const struct {
+    const char* file;
+    Getter get;
+  } cases[] = {
+      {"[HINT_MENU]\nSTEP_FOCUS=v\n", [](const TLanguage& l) { return l.Hint_Menu().FocusStep; }},
+      {"[HINT_MENU]\nREC_MODE=v\n", [](const TLanguage& l) { return l.Hint_Menu().RecordMode; }},
+      {"[HINT_VIEW]\nRECORD_PLAY=v\n", [](const TLanguage& l) { return l.Hint_View().Record_play; }},
+      {"[HINT_VIEW]\nCAPTURE_AUTO=v\n", [](const TLanguage& l) { return l.Hint_View().Capture_AUto; }},
+      {"[HINT_VIEW]\nCOMPARE_ZOOMIN=v\n", [](const TLanguage& l) { return l.Hint_View().Compare_Zoomin; }},
+      {"[HINT_VIEW]\nOCR_ESCAPE=v\n", [](const TLanguage& l) { return l.Hint_OCR().OCR_ESCAPE; }},
+      {"[HINT_BOARD]\nBOARD_SHAPE=v\n", [](const TLanguage& l) { return l.Hint_Board().Shape; }},
+      {"[HINT_SUBMENU]\nSUBBTN_TTS=v\n", [](const TLanguage& l) { return l.Hint_SubAreaTTS().BtnTTS; }},
+      {"[HINT_SUBMENU]\nSUBBTN_RECORD=v\n", [](const TLanguage& l) { return l.Hint_SubMovie().BtnRecord; }},
+      {"[CAPTION_POPUP]\nERASER_NORMAL=v\n", [](const TLanguage& l) { return l.Caption_Popup().Eraser; }},
+      {"[CAPTION_POPUP]\nTHICKNESS_6=v\n", [](const TLanguage& l) { return l.Caption_Popup().Thickness6; }},
+      {"[CAPTION_TTS]\nJAPEN=v\n", [](const TLanguage& l) { return l.Caption_TTS().RdoJapen; }},
+      {"[CAPTION_TTS]\nVOLUMN=v\n", [](const TLanguage& l) { return l.Caption_TTS().GBVolumn; }},
+      {"[CAPTION_TTS]\nLANGUAGE=v\n", [](const TLanguage& l) { return l.Caption_TTS().GBlanguage; }},
+      {"[CAPTION_MESSAGE]\nMSG_NOTSUPPORT=v\n", [](const TLanguage& l) { return l.UserMessage().NotSupportRes; }},
+      {"[SETTING]\nLBL_NOTUSEPENTOOL=v\n", [](const TLanguage& l) { return l.Setting().chkUserPenTool; }},
+      {"[SETTING]\nLBL_AUTODELINPUTTEMP=v\n", [](const TLanguage& l) { return l.Setting().chkAutoDelSaveTemp; }},
+      {"[SETTING]\nBTN_SERVICE=v\n", [](const TLanguage& l) { return l.Setting().btnSupport; }},
+      {"[AUTO]\nLBL_SAVECOUNT=v\n", [](const TLanguage& l) { return l.Auto().lblSaveCOunt; }},
+      {"[AUTO]\nCAPTION=v\n", [](const TLanguage& l) { return l.Auto().Caption; }},
+      {"[SETTING_FORM]\nSelDirQueryText=v\n", [](const TLanguage& l) { return l.u_SettingUI().SelDirQueryText; }},
+      {"[VIDEO_FORM]\nMsgCaptionSaveAS=v\n", [](const TLanguage& l) { return l.u_VideoUI().MsgCaptionSaveAS; }},
+      {"[MAIN_FORM]\nAutoCapWindow=v\n", [](const TLanguage& l) { return l.u_MainUI().AutoCapWindow; }},
+      {"[EBOOK_UI]\nMsgCaptionDeniedSampleFolder=v\n",
+       [](const TLanguage& l) { return l.u_EBookUI().MsgCaptionDeniedSampleFolder; }},
+      {"[TTSATTR_UI]\nPitchCaption=v\n", [](const TLanguage& l) { return l.u_TTSAttr().PitchCaption; }},
+      {"[ORVIXVIEWTTS]\nHintQuit=v\n", [](const TLanguage& l) { return l.u_OrvixViewTTS().HintQuit; }},
+      {"[OCRCONFIG_UI]\ntxtLabelDialte=v\n", [](const TLanguage& l) { return l.u_OCRConfig().txtLabelDialte; }},
+      // The same key in another section fills nothing.
+      {"[HINT_MENU]\nOCR_ESCAPE=v\n", nullptr},
+      {"[AUTO]\nJAPEN=v\n", nullptr},
+      {"[SETTING]\nTitle=v\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    TLanguage lang(Write(QString::fromUtf8(c.file)));
+    if (c.get) {
+      EXPECT_EQ(c.get(lang), "v") << c.file;
+    }
+    int changed = 0;
+    for (const TLanguageText& t : TLanguage::Texts())
+      if (t.Field(lang) != t.Field(defaults)) ++changed;
+    EXPECT_EQ(changed, c.get ? 1 : 0) << c.file;
+  }
+}
+
 TEST_F(LanguageTest, OneSubButtonKeyFillsEveryToolBar) {
   TLanguage lang(Write("[HINT_SUBMENU]\nSUBBTN_EXIT=나가기\nSUBBTN_SAVE=보관\n"));
   for (const QString& v : {lang.Hint_SubCompare().BtnExit, lang.Hint_SubMovie().BtnExit, lang.Hint_SubAreaAF().BtnExit,

@@ -323,4 +323,18 @@ TEST(GridShape, BitmapIsStretchedOverTheShape) {
   EXPECT_EQ(g.MakeScreenshot().Pixel(2, 10), 0u);
 }
 
+TEST(GridShape, BitmapIsOpaqueWhileLinesFollowTheShapeOpacity) {
+  TGridShape g;
+  g.SetSize(90, 60);
+  g.SetOpacity(0.5f);
+  g.SetStrokeColor(0xFFFF0000);
+  g.Bitmap()->SetSize(1, 1);
+  g.Bitmap()->SetPixel(0, 0, 0xFF0000FF);
+  const TvxBitmap withBitmap = g.MakeScreenshot();
+  EXPECT_EQ(withBitmap.Pixel(15, 10), 0xFF0000FFu);
+  g.SetShowBitmap(false);
+  const uint32_t line = g.MakeScreenshot().Pixel(30, 10);
+  EXPECT_NEAR(int(line >> 24), 128, 3);  // half-transparent red line
+}
+
 }  // namespace

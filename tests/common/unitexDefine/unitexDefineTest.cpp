@@ -117,7 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
         IntersectCase{{0, 0, 10, 10}, {4, -5, 3, 10}, {4, 0, 3, 5}, true},            // left-bottom corner inside
         IntersectCase{{0, 0, 10, 10}, {-5, -5, 8, 8}, {0, 0, 3, 3}, true},            // right-bottom corner inside
         IntersectCase{{0, 0, 10, 10}, {10, 0, 5, 10}, {10, 0, 0, 10}, true},          // touching edge
-        IntersectCase{{0, 0, 10, 10}, {20, 20, 5, 5}, {0, 0, 0, 0}, false}));         // apart
+        IntersectCase{{0, 0, 10, 10}, {20, 20, 5, 5}, {0, 0, 0, 0}, false},           // apart
+        IntersectCase{{0, 0, 10, 10}, {2, 2, 3, 20}, {2, 2, 3, 8}, true},             // origin and right-top inside
+        IntersectCase{{0, 0, 10, 10}, {8, -5, 5, 10}, {8, 0, 2, 5}, true},            // only left-bottom inside
+        // Apart, but the crossing step leaves an origin and one extent.
+        IntersectCase{{0, 0, 10, 10}, {5, 20, 2, 5}, {5, 0, 2, 0}, true},
+        // Origin + extent - other in wide precision: 2^24 + 1 - 2^24 is 1, not 0.
+        IntersectCase{{16777216, 0, 1, 10}, {16777216, 0, 5, 5}, {16777216, 0, 1, 5}, true}));
 
 TEST(exRectOps, UnionAndFit) {
   EXPECT_TRUE(RectIs(exUnionRect(TexRect{0, 0, 10, 10}, TexRect{5, -5, 10, 10}), 0, -5, 15, 15));

@@ -110,6 +110,8 @@ TEST(DlgWaitFor, OpenMsgPaintsTheMessageAndTurnsTheIndicator) {
   EXPECT_EQ(dlg.size(), QSize(632, 85));
   EXPECT_EQ(dlg.windowTitle(), "Waiting for a finish");
   EXPECT_FALSE(dlg.aniIndicator->Enabled());
+  EXPECT_EQ(dlg.txtMsg->Font().Size, 12);
+  EXPECT_EQ(dlg.txtMsg->Fill().Color, 0xFFFFFFFFu);
   const QImage before = dlg.grab().toImage();
   dlg.OpenMsg("PDF 변환 중입니다");
   EXPECT_TRUE(dlg.isVisible());
