@@ -53,7 +53,13 @@ TUpdaterServices TUpdaterServices::Default(const QStringList& arguments) {
   s.ShellOpen = [](const QString& path, const QStringList& args, const QString& folder) {
     return platform::ShellOpen(path, args, folder);
   };
-  s.TerminateByExePath = [](const QString& path) { return platform::TerminateByExePath(path); };
+  s.TerminateByExePath = [](const QString& path) {
+    // Running programs are known by their real path: resolve a linked folder,
+    // never the file itself, which could point at some other program.
+    const QFileInfo fi(path);
+    const QString folder = QFileInfo(fi.path()).canonicalFilePath();
+    return platform::TerminateByExePath(folder.isEmpty() ? path : folder + u'/' + fi.fileName());
+  };
   s.Quit = [] { QCoreApplication::exit(0); };
   s.Arguments = arguments;
   s.ProcessId = ::getpid();

@@ -59,8 +59,10 @@ int RunNormalMode(QApplication& app, const QStringList& args) {
 bool IsSelfUpdateRun(const QStringList& args) { return args.size() >= 2 && args[1] == SelfUpdateSwitch; }
 
 void RunReplacementMode(const QStringList& args, const TReplacementServices& services) {
+  // A 32-bit number as the starter writes it; anything else (out of range
+  // too, which would otherwise wrap to some unrelated process) counts as 0.
   bool numeric = false;
-  const qint64 pid = args.value(2).toLongLong(&numeric, 10);
+  const qint64 pid = args.value(2).toInt(&numeric, 10);
   if (!numeric || pid == 0) return;
 
   InstallPath = ReadInstallPath();

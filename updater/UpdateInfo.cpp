@@ -99,10 +99,16 @@ QString ExpandPlaceholders(const QString& path, const TPathFolders& folders) {
 
 QStringList AllowedRoots(const TPathFolders& folders) {
   QStringList roots;
+  const QString home = QDir::cleanPath(QDir::homePath());
+  bool special = false;  // the install folder comes first, then the special folders
   for (const QString& f : {folders.InstDir, folders.ProgramFiles, folders.SysDir, folders.WinDir, folders.MyDocument,
                            folders.Desktop}) {
     const QString r = CleanRoot(f);
-    if (!r.isEmpty() && !roots.contains(r)) roots << r;
+    // A special folder that falls back to the home folder (or lies above it)
+    // would hand every file of the user, start-up scripts too, to the list.
+    const bool coversHome = special && (r == home || Inside(home, r));
+    special = true;
+    if (!r.isEmpty() && !coversHome && !roots.contains(r)) roots << r;
   }
   return roots;
 }

@@ -44,7 +44,8 @@ struct TPathFolders {
 // every "\" into "/".
 QString ExpandPlaceholders(const QString& path, const TPathFolders& folders);
 
-// The folders a download may write into: the known ones of folders, never "/".
+// The folders a download may write into: the known ones of folders, never
+// "/", and no special folder that is the home folder or lies above it.
 QStringList AllowedRoots(const TPathFolders& folders);
 
 // A target is written only when it is an absolute path with a file name,

@@ -1,6 +1,6 @@
 #pragma once
 // The INI unit of the updater's version lists. Unlike the profile-INI reader
-// it keys are case-sensitive, entries are held as one flat list in file
+// its keys are case-sensitive, entries are held as one flat list in file
 // order, and saving rewrites the whole file from that list: comments and
 // blank lines of the read file are not kept.
 #include <QByteArray>

@@ -267,6 +267,19 @@ TEST_F(CheckTest, ALaterRunAfterAFailedOneEndsNormally) {
   EXPECT_EQ(Installed("app.exe"), "new app");
 }
 
+TEST_F(CheckTest, WithoutVersionIniAtSavingTheRecordedVersionsAreWrittenNowhere) {
+  ServeList("[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+  Server.Set("/files/app.exe", "new app");
+  MakeForm();
+  Check();
+  // The targets are opened after the downloads and before the list is saved.
+  OnOpen = [this] { QFile::remove(Install + "/version.ini"); };
+  PressUpdate();
+  EXPECT_EQ(Installed("app.exe"), "new app");
+  EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd));
+  EXPECT_EQ(QDir(Install).entryList(QDir::Files | QDir::Hidden), QStringList({"app.exe"}));
+}
+
 TEST_F(CheckTest, ARunWithNothingNewerEndsWithoutWriting) {
   ServeList("[FILES]\r\napp.exe=1.0|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
   MakeForm();

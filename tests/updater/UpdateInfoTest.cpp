@@ -1,5 +1,6 @@
 // The text rules of the version lists: field split, version order,
 // placeholders and the checks on remote targets.
+#include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 #include "updater/UpdateInfo.h"
 
@@ -124,6 +125,22 @@ TEST(RemoteTargets, OnlyFilesInsideTheAllowedFoldersPass) {
       {inst + QString("/app") + QChar(u'\0') + "/../../x", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsSafeTarget(c.path, roots), c.safe) << c.path.toStdString();
+}
+
+TEST(RemoteTargets, ASpecialFolderThatIsTheHomeFolderOpensNothing) {
+  testsupport::TempDir tmp;
+  const QString home = tmp.Path() + "/home/user";
+  const QString inst = home + "/Lumidesk";
+  QDir().mkpath(inst);
+  testsupport::EnvGuard homeVar("HOME", home.toUtf8());
+  // Unset user folders fall back to the home folder itself.
+  const QStringList roots = AllowedRoots({inst, tmp.Path() + "/home", "", "", home, home + "/"});
+  EXPECT_EQ(roots, QStringList({inst}));
+  EXPECT_FALSE(IsSafeTarget(home + "/.bashrc", roots));
+  EXPECT_FALSE(IsSafeTarget(home + "/.config/autostart/x.desktop", roots));
+  EXPECT_TRUE(IsSafeTarget(inst + "/app.exe", roots));
+  EXPECT_EQ(AllowedRoots({inst, "", "", "", home + "/Documents", home + "/Desktop"}),
+            QStringList({inst, home + "/Documents", home + "/Desktop"}));
 }
 
 TEST(RemoteTargets, FileNamePartOfUrlsAndPaths) {

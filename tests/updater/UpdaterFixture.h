@@ -122,6 +122,7 @@ protected:
     s.Tray = std::make_unique<FakeTray>(Tray);
     s.ShellOpen = [this](const QString& path, const QStringList& args, const QString& folder) {
       Opened.push_back({path, args, folder});
+      if (OnOpen) OnOpen();
       return true;
     };
     s.TerminateByExePath = [this](const QString& path) {
@@ -165,6 +166,7 @@ protected:
   QList<int> RequestsAtTerminate;
   int Quits = 0;
   std::function<void()> OnQuit;
+  std::function<void()> OnOpen;
   std::unique_ptr<updater::TMainForm> Form;
 
 private:

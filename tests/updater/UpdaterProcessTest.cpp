@@ -217,7 +217,9 @@ TEST_F(ProcessTest, ReplacementModeWithoutAProcessIdDoesNothing) {
   WriteInstalled("OVUpdater.exe", "old");
   for (const QStringList& args : {QStringList{"Lumidesk-2011-07-05", "KestelSelfUpdate", "abc"},
                                   QStringList{"Lumidesk-2011-07-05", "KestelSelfUpdate"},
-                                  QStringList{"Lumidesk-2011-07-05", "KestelSelfUpdate", "0"}}) {
+                                  QStringList{"Lumidesk-2011-07-05", "KestelSelfUpdate", "0"},
+                                  // Out of the 32-bit range: not a process id, never wrapped to one.
+                                  QStringList{"Lumidesk-2011-07-05", "KestelSelfUpdate", "4294967296"}}) {
     ASSERT_TRUE(IsSelfUpdateRun(args));
     int starts = 0, boxes = 0;
     TReplacementServices s;
@@ -310,6 +312,26 @@ TEST_F(ProcessTest, TerminateByExeNameMatchesNameOrPathInAsciiCaseOnly) {
   EXPECT_EQ(k.WaitExit(5000), 128 + SIGKILL);
   EXPECT_FALSE(TerminateByExeName("nothing-runs-by-this-name-" + tag));
   EXPECT_TRUE(c.Running());
+}
+
+TEST_F(ProcessTest, TheRunEndsAProgramInALinkedFolderButNotTheTargetOfALinkedFile) {
+  const QString real = Tmp.Path() + "/real";
+  QDir().mkpath(real);
+  const QString name = "Linked" + QString::number(::getpid()) + ".exe";
+  ASSERT_TRUE(CopyExecutable("/bin/sleep", real + "/" + name));
+  ASSERT_TRUE(CopyExecutable("/bin/sleep", real + "/other.exe"));
+  ASSERT_TRUE(QFile::link(real, Tmp.Path() + "/alias"));
+  ASSERT_TRUE(QFile::link(real + "/other.exe", Install + "/pointer.exe"));
+  Child inFolder({real + "/" + name, "30"});
+  Child other({real + "/other.exe", "30"});
+  ASSERT_TRUE(WaitFor([&] { return !platform::ProcessExePath(inFolder.Pid()).isEmpty() && !platform::ProcessExePath(other.Pid()).isEmpty(); }, 5000));
+
+  const TUpdaterServices services = TUpdaterServices::Default({});
+  EXPECT_FALSE(services.TerminateByExePath(Install + "/pointer.exe"));
+  EXPECT_TRUE(other.Running());
+  EXPECT_TRUE(services.TerminateByExePath(Tmp.Path() + "/alias/" + name));
+  EXPECT_EQ(inFolder.WaitExit(5000), 128 + SIGKILL);
+  EXPECT_TRUE(other.Running());
 }
 
 TEST_F(ProcessTest, TheNamedMutexIsHeldOnceAndNotInheritedByChildren) {
