@@ -464,16 +464,29 @@ void TDSVideo::QuerySnapShot(TQueryFrameCallBack ACallBack) {
   bFlagQuerySnapShot.store(true, std::memory_order_release);
 }
 
-void TDSVideo::FlushFrame() { bWaitFrameFlush.store(false, std::memory_order_release); }
+void TDSVideo::FlushFrame() {
+  ++FFrameFlushes;
+  bWaitFrameFlush.store(false, std::memory_order_release);
+}
 
-void TDSVideo::FlushSnapShot() { bWaitSnapShotFlush.store(false, std::memory_order_release); }
+void TDSVideo::FlushSnapShot() {
+  ++FSnapShotFlushes;
+  bWaitSnapShotFlush.store(false, std::memory_order_release);
+}
 
 void TDSVideo::DoFrame(QObject* /*Sender*/) {
   if (!FOnFrame) return;
+  // Pairs with the streaming thread's release store: the picture is complete.
+  static_cast<void>(bWaitFrameFlush.load(std::memory_order_acquire));
+  // Called through a copy: the consumer may hand the event on while it runs.
+  const TQueryFrameCallBack consumer = FOnFrame;
+  const uint64_t flushes = FFrameFlushes;
   try {
-    FOnFrame(this, &FFrameBitmap);
+    consumer(this, &FFrameBitmap);
   } catch (...) {
-    FlushFrame();  // a failing consumer must not stop delivery for good
+    // A failing consumer must not stop delivery for good, but a second
+    // flush would release a newer frame that is already pending.
+    if (FFrameFlushes == flushes) FlushFrame();
     throw;
   }
 }
@@ -483,10 +496,14 @@ void TDSVideo::DoSnapShotComplete(QObject* /*Sender*/) {
     FlushSnapShot();
     return;
   }
+  static_cast<void>(bWaitSnapShotFlush.load(std::memory_order_acquire));
+  // A copy: the callback may ask for the next snapshot, which replaces it.
+  const TQueryFrameCallBack callback = OnQuerySnapShotComplete;
+  const uint64_t flushes = FSnapShotFlushes;
   try {
-    OnQuerySnapShotComplete(this, &FSnapShotBitmap);
+    callback(this, &FSnapShotBitmap);
   } catch (...) {
-    FlushSnapShot();
+    if (FSnapShotFlushes == flushes) FlushSnapShot();
     throw;
   }
 }

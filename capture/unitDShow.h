@@ -277,6 +277,7 @@ private:
   std::vector<platform::dshow::TAudioFormat> FAudioMediaTypes;
   bool FIsPause = false, FIsRecording = false, FIsPlaying = false;
   std::atomic<bool> bWaitFrameFlush{false}, bWaitSnapShotFlush{false}, bFlagQuerySnapShot{false};
+  uint64_t FFrameFlushes = 0, FSnapShotFlushes = 0;  // GUI thread only: tells whether a handler flushed
   TDShowVideoWnd* mMsgWnd = nullptr;
   QPointer<QWidget> FParentOfMsgWnd;
   TNotifyEvent FOnVideoDeviceListChange, FOnVideoFormatListChange, FOnVideoDeviceSelected, FOnVideoFormatSelected,

@@ -31,8 +31,11 @@ void SetJpegDensity(const QString& AFileName, int AXDpi, int AYDpi) {
   const auto x = static_cast<uint16_t>(AXDpi), y = static_cast<uint16_t>(AYDpi);
   const char fields[5] = {1, static_cast<char>(x >> 8), static_cast<char>(x & 0xFF), static_cast<char>(y >> 8),
                           static_cast<char>(y & 0xFF)};
-  f.seek(j + 7);
-  f.write(fields, 5);
+  // A density that did not reach the file is an error, not a silent success.
+  if (!f.seek(j + 7) || f.write(fields, 5) != 5 || !f.flush())
+    throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2")
+                                 .arg(AFileName, f.errorString())
+                                 .toStdString());
 }
 
 void ShellOpen(const QString& APath) { platform::ShellOpen(APath); }

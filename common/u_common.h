@@ -12,7 +12,7 @@ QString ExecutableFolder();
 // Writes a dots-per-inch density into the JFIF header of a JPEG file on disk.
 // Files without "JFIF\0" in their first 50 bytes, or too short to hold the
 // density fields, are left alone. Throws std::runtime_error when the file
-// cannot be opened for reading and writing.
+// cannot be opened for reading and writing, or the density cannot be written.
 void SetJpegDensity(const QString& AFileName, int AXDpi, int AYDpi);
 
 // Shell "open" of a folder or file with its default handler.

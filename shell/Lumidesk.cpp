@@ -4,7 +4,8 @@
 #include "common/u_Config.h"
 #include "common/u_common.h"
 #include "common/unitDefine.h"
-#include "platform/fpu/Fpu.h"
+#include "common/u_Language.h"
+#include "common/unitTools.h"
 #include "platform/process/Process.h"
 #include "platform/vcl/Application.h"
 #include "shell/DlgWaitFor.h"
@@ -12,16 +13,8 @@
 #include "shell/u_ApplicationEvents.h"
 #include "shell/u_FormDummy.h"
 
-#if __has_include("common/unitTools.h")
-#include "common/unitTools.h"
-#define HAVE_UNIT_TOOLS 1
-#endif
-#if __has_include("common/u_Language.h")
-#include "common/u_Language.h"
-#define HAVE_U_LANGUAGE 1
-#endif
-
 #include <QCoreApplication>
+#include <exception>
 
 namespace {
 // Until the control panel exists the live view is the only window a user
@@ -45,23 +38,15 @@ TVideoForm* gVideoForm = nullptr;
 void InitUnits() {
   unitDefine_Init();
   u_common_Init();
-#ifdef HAVE_UNIT_TOOLS
   unitTools_Init();
-#endif
-#ifdef HAVE_U_LANGUAGE
   u_Language_Init();
-#endif
   u_Config_Init();
 }
 
 void FiniUnits() {
   u_Config_Fini();
-#ifdef HAVE_U_LANGUAGE
   u_Language_Fini();
-#endif
-#ifdef HAVE_UNIT_TOOLS
   unitTools_Fini();
-#endif
   u_common_Fini();
   unitDefine_Fini();
 }
@@ -110,11 +95,18 @@ int LumideskMain(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("Lumidesk"));
   app.EndLoopOnTerminationSignals();
   InitUnits();
-  platform::SaveFpuAndMaskAll();
-  CreateForms();
-  FormDummy->show();
-  const int rc = app.exec();
-  platform::RestoreFpu();
+  WorkTool->Disable8087();
+  int rc = 1;
+  try {
+    CreateForms();
+    FormDummy->show();
+    rc = app.exec();
+  } catch (const std::exception& e) {
+    // A form that fails to come up is reported; the program then ends in
+    // order, so the settings are still written.
+    platform::TApplication::ShowException(QString::fromUtf8(e.what()));
+  }
+  WorkTool->Enable8087();
   DestroyForms();
   FiniUnits();
   return rc;

@@ -22,11 +22,20 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
         platform::TApplication::Terminate();  // the event still goes on
       break;
     }
-    case QEvent::MouseButtonDblClick:
-      if (watched->isWidgetType() && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-          OnLeftDoubleClick)
-        OnLeftDoubleClick();
+    case QEvent::MouseButtonDblClick: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (!watched->isWidgetType() || mouse->button() != Qt::LeftButton) break;
+      // A click the widget ignores travels on to its parents, with the same
+      // time and screen point; the hook sees each click once, as it is taken
+      // from the queue.
+      const QPoint at = mouse->globalPosition().toPoint();
+      const bool again = FHaveDblClick && mouse->timestamp() == FLastDblClickTime && at == FLastDblClickPos;
+      FHaveDblClick = true;
+      FLastDblClickTime = mouse->timestamp();
+      FLastDblClickPos = at;
+      if (!again && OnLeftDoubleClick) OnLeftDoubleClick();
       break;
+    }
     case QEvent::WindowStateChange:
       if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
         const bool minimized = static_cast<QWidget*>(watched)->isMinimized();

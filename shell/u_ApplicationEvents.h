@@ -3,6 +3,7 @@
 // anywhere ends the program, a left double click and the application's
 // minimise and restore are handed to whoever owns the hook.
 #include <QObject>
+#include <QPoint>
 #include <functional>
 
 class TApplicationEvents : public QObject {
@@ -20,4 +21,8 @@ protected:
 
 private:
   bool FMinimized = false;
+  // The double click last handed on.
+  bool FHaveDblClick = false;
+  quint64 FLastDblClickTime = 0;
+  QPoint FLastDblClickPos;
 };

@@ -39,7 +39,8 @@ bool TAviWriter::Open(const QString& fileName, int width, int height, uint32_t f
   FHeight = height;
   FRate = frameRate ? frameRate : 30;
   FScale = frameScale ? frameScale : 1;
-  FAudio = audio && audio->Channels > 0 && audio->BitsPerSample > 0 && audio->SampleRate > 0 ? audio : std::nullopt;
+  // Samples narrower than a byte have no PCM block alignment: no sound stream then.
+  FAudio = audio && audio->Channels > 0 && audio->BitsPerSample >= 8 && audio->SampleRate > 0 ? audio : std::nullopt;
   FFrames = 0;
   FAudioBytes = 0;
   FMaxChunk = 0;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <iconv.h>
 #include <unistd.h>
 
@@ -103,6 +104,9 @@ bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
   const QByteArray tmp = target + ".tmp~";
   int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
+  // The replacement keeps the permissions of the file it replaces.
+  struct stat st;
+  if (::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
   const char* p = bytes.constData();
   qsizetype left = bytes.size();
   bool ok = true;
@@ -125,7 +129,11 @@ bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
 
 IniFile::IniFile(const QString& fileName) : FFileName(fileName) {
   QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly)) return;
+  if (!f.open(QIODevice::ReadOnly)) {
+    // A file that is there but cannot be read must not be replaced by a write.
+    FUnreadable = QFileInfo::exists(fileName);
+    return;
+  }
   FExists = true;
   Parse(f.readAll());
 }
@@ -327,7 +335,7 @@ QString IniFile::Text() const {
 
 void IniFile::UpdateFile() {
   if (!FModified) return;
-  if (!WriteFileAtomically(FFileName, EncodeText(Text(), FEncoding))) throw IniWriteError(FFileName);
+  if (FUnreadable || !WriteFileAtomically(FFileName, EncodeText(Text(), FEncoding))) throw IniWriteError(FFileName);
   FModified = false;
   FExists = true;
 }

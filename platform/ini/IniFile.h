@@ -81,6 +81,7 @@ private:
   QString FFileName;
   bool FExists = false;
   bool FModified = false;
+  bool FUnreadable = false;  // present on disk but could not be read
   TextEncoding FEncoding = TextEncoding::Utf8;
   QString FLineEnd = QStringLiteral("\r\n");
   std::vector<Line> FLines;

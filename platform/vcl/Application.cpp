@@ -51,7 +51,10 @@ void TApplication::EndLoopOnTerminationSignals() {
 void TApplication::Terminate() { QCoreApplication::exit(0); }
 
 void TApplication::ShowException(const QString& message) {
-  const QString caption = qApp ? QCoreApplication::applicationName() : QString();
+  // The application's title heads the box, as the class library's handler does.
+  QString caption;
+  if (auto* app = dynamic_cast<TApplication*>(qApp)) caption = app->Title;
+  if (caption.isEmpty() && qApp) caption = QCoreApplication::applicationName();
   MessageBox(nullptr, message, caption, mbOK | mbIconError);
 }
 

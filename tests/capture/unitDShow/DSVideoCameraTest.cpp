@@ -118,10 +118,14 @@ TEST(DSVideoSynthetic, SnapshotArrivesOncePerRequestAndNegativeIsExact) {
   video.SetCurrentVideoDevice("Synthetic Camera 1");
   video.SetCurrentVideoFormat(video.GetLFbySF("640X480"));
   platform::Bitmap32 positive, negative;
-  int frames = 0;
+  int frames = 0, sinceInvert = 0;
   video.SetOnFrame([&](QObject*, platform::Bitmap32* Value) {
     ++frames;
-    (video.VideoInvert() ? negative : positive).Assign(*Value);
+    // The first frame handled after the switch may have been copied before it.
+    if (!video.VideoInvert())
+      positive.Assign(*Value);
+    else if (++sinceInvert >= 2)
+      negative.Assign(*Value);
     video.FlushFrame();
   });
   int snaps = 0;

@@ -297,3 +297,67 @@ TEST_F(DSVideoHandOver, DestroyingTheComponentDropsQueuedMessages) {
   DeliverPosted();
   EXPECT_EQ(calls, 0);
 }
+
+TEST_F(DSVideoHandOver, AConsumerThatReleasesAndThenFailsLeavesTheNextFrameHeld) {
+  TestFrame a(64, 8, 22), b(64, 8, 23), c(64, 8, 24);
+  int calls = 0;
+  platform::Bitmap32 second;
+  video->SetOnFrame([&](QObject*, platform::Bitmap32* Value) {
+    if (++calls == 1) {
+      video->FlushFrame();
+      Deliver(b);  // the streaming thread takes the next frame at once
+      throw std::runtime_error("display failed");
+    }
+    second.Assign(*Value);
+    video->FlushFrame();
+  });
+  Deliver(a);
+  auto* wnd = video->findChild<TDShowVideoWnd*>();
+  ASSERT_TRUE(wnd);
+  QCoreApplication::removePostedEvents(wnd);
+  QEvent frameMsg(TDShowVideoWnd::WM_VIDEOFRAME);
+  EXPECT_THROW(wnd->event(&frameMsg), std::runtime_error);
+  Deliver(c);  // b is still pending, so c is dropped
+  DeliverPosted();
+  ASSERT_EQ(calls, 2);
+  EXPECT_TRUE(SamePixels(second, b.Expected())) << "the pending frame was not overwritten";
+}
+
+TEST_F(DSVideoHandOver, ASnapshotCallbackThatAsksForTheNextSnapshotRunsToItsEnd) {
+  std::vector<int> order;
+  video->SetOnFrame([this](QObject*, platform::Bitmap32*) { video->FlushFrame(); });
+  // Captures large enough to live on the heap, so a replaced callback would be freed under it.
+  const std::vector<int> tags = {1, 2, 3, 4};
+  const QString name = QStringLiteral("first");
+  video->QuerySnapShot([this, &order, tags, name](QObject*, platform::Bitmap32*) {
+    video->FlushSnapShot();
+    video->QuerySnapShot([&order](QObject*, platform::Bitmap32*) { order.push_back(99); });
+    order.push_back(static_cast<int>(tags.size()) * 10 + static_cast<int>(name.size()));
+  });
+  TestFrame f(64, 8, 25), g(64, 8, 26);
+  Deliver(f);
+  DeliverPosted();
+  Deliver(g);
+  DeliverPosted();
+  EXPECT_EQ(order, std::vector<int>({45, 99}));
+}
+
+TEST_F(DSVideoHandOver, AFrameConsumerThatHandsTheEventOnRunsToItsEnd) {
+  std::vector<int> order;
+  const std::vector<int> tags = {7, 8, 9};
+  const QString name = QStringLiteral("book");
+  video->SetOnFrame([this, &order, tags, name](QObject*, platform::Bitmap32*) {
+    video->SetOnFrame([this, &order](QObject*, platform::Bitmap32*) {
+      order.push_back(0);
+      video->FlushFrame();
+    });
+    order.push_back(static_cast<int>(tags.size()) * 10 + static_cast<int>(name.size()));
+    video->FlushFrame();
+  });
+  TestFrame f(64, 8, 27);
+  Deliver(f);
+  DeliverPosted();
+  Deliver(f);
+  DeliverPosted();
+  EXPECT_EQ(order, std::vector<int>({34, 0}));
+}

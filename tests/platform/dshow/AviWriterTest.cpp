@@ -132,3 +132,19 @@ TEST(AviWriter, RefusesBadInputAndUnwritablePlaces) {
   EXPECT_TRUE(avi.Close());
   EXPECT_FALSE(avi.Close()) << "closing twice";
 }
+
+TEST(AviWriter, SamplesNarrowerThanAByteGiveAVideoOnlyFile) {
+  testsupport::TempDir dir;
+  std::vector<uint8_t> frame(4 * 2 * 2, 0x80);
+  const uint8_t pcm[4] = {1, 2, 3, 4};
+  TAviWriter avi;
+  ASSERT_TRUE(avi.Open(dir.File("d.avi"), 4, 2, 30, 1, TAudioFormat{8000, 1, 4}));
+  EXPECT_FALSE(avi.WriteAudio(pcm, 4));
+  ASSERT_TRUE(avi.WriteVideoFrame(frame.data(), 8));
+  ASSERT_TRUE(avi.Close());
+  const QByteArray b = dir.Read("d.avi");
+  const auto top = Chunks(b, 12, b.size());
+  ASSERT_EQ(top.size(), 3u);
+  EXPECT_EQ(U32(b, top[0].Offset + 4 + 8 + 24), 1u) << "one stream";
+  EXPECT_EQ(b.indexOf("auds"), -1);
+}

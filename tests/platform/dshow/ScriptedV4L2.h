@@ -76,6 +76,15 @@ public:
     std::lock_guard<std::mutex> l(M);
     return Stride;
   }
+  // Frames not yet taken by the streaming thread, and buffers given back to the driver.
+  size_t PendingFrames() const {
+    std::lock_guard<std::mutex> l(M);
+    return Frames.size() + Done.size();
+  }
+  size_t QueuedBuffers() const {
+    std::lock_guard<std::mutex> l(M);
+    return Queued.size();
+  }
   std::pair<uint32_t, uint32_t> LastInterval() const {
     std::lock_guard<std::mutex> l(M);
     return Interval;

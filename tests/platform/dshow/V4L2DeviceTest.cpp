@@ -190,7 +190,11 @@ TEST(V4L2Device, PausedStreamDeliversNothingAndResumes) {
   device->Pause(true);
   io->PushFrame({1});
   io->PushFrame({2});
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Both frames taken and their buffers handed back: the paused thread is done with them.
+  for (int i = 0; i < 2500 && (io->PendingFrames() != 0 || io->QueuedBuffers() != 3); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(io->PendingFrames(), 0u);
+  ASSERT_EQ(io->QueuedBuffers(), 3u);
   EXPECT_EQ(log.Count(), 0u);
   device->Pause(false);
   io->PushFrame({3});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using platform::IniFile;
 using testsupport::TempDir;
@@ -112,4 +113,30 @@ TEST(IniFile, FailedWriteThrowsAndLeavesNoTemporaryFile) {
   ini.WriteString("S", "K", "v");
   EXPECT_THROW(ini.UpdateFile(), platform::IniWriteError);
   EXPECT_FALSE(QFile::exists(dir.File("config.ini.tmp~")));
+}
+
+TEST(IniFile, WriteBackKeepsTheFilesPermissions) {
+  TempDir dir;
+  dir.Write("a.ini", "[S]\r\nK=1\r\n");
+  ASSERT_EQ(::chmod(dir.File("a.ini").toLocal8Bit().constData(), 0600), 0);
+  IniFile ini(dir.File("a.ini"));
+  ini.WriteInteger("S", "K", 2);
+  ini.UpdateFile();
+  struct stat st;
+  ASSERT_EQ(::stat(dir.File("a.ini").toLocal8Bit().constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(dir.Read("a.ini"), QByteArray("[S]\r\nK=2\r\n"));
+}
+
+TEST(IniFile, AFileThatCannotBeReadIsNeverReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  TempDir dir;
+  dir.Write("a.ini", "; precious\r\n[S]\r\nOther=x\r\n");
+  ASSERT_EQ(::chmod(dir.File("a.ini").toLocal8Bit().constData(), 0200), 0);
+  IniFile ini(dir.File("a.ini"));
+  EXPECT_EQ(ini.ReadString("S", "Other", "default"), "default");
+  ini.WriteString("S", "K", "v");
+  EXPECT_THROW(ini.UpdateFile(), platform::IniWriteError);
+  ::chmod(dir.File("a.ini").toLocal8Bit().constData(), 0600);
+  EXPECT_EQ(dir.Read("a.ini"), QByteArray("; precious\r\n[S]\r\nOther=x\r\n"));
 }

@@ -2,6 +2,7 @@
 #include "common/u_Config.h"
 #include "common/u_common.h"
 #include "common/unitDefine.h"
+#include "platform/process/Process.h"
 #include "shell/Lumidesk.h"
 #include "shell/u_ApplicationEvents.h"
 #include "shell/u_FormDummy.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using testsupport::ProgramFolder;
@@ -22,6 +24,22 @@ using testsupport::RunAndEnd;
 using testsupport::TempDir;
 
 namespace {
+
+// A copy of sleep under another name, so its executable carries that name.
+QString SleepCopy(const TempDir& dir, const QString& name) {
+  const QString path = dir.File(name);
+  QFile::copy("/bin/sleep", path);
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return path;
+}
+
+bool WaitFor(const std::function<bool()>& cond) {
+  for (int i = 0; i < 500; ++i) {
+    if (cond()) return true;
+    QThread::msleep(10);
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -81,6 +99,24 @@ TEST(ApplicationEvents, AltF4InAnyWindowEndsTheLoop) {
   EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
+TEST(ApplicationEvents, OneLeftDoubleClickIsSeenOnce) {
+  TApplicationEvents hook;
+  int seen = 0;
+  hook.OnLeftDoubleClick = [&] { ++seen; };
+  QWidget window;
+  window.resize(100, 100);
+  auto* inner = new QWidget(&window);
+  inner->setGeometry(10, 10, 50, 50);
+  window.show();
+  // The inner widget ignores the click, so it travels on to its parent.
+  QTest::mouseDClick(inner, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(seen, 1);
+  QTest::mouseDClick(inner, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(seen, 1);
+  QTest::mouseDClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(80, 80));
+  EXPECT_EQ(seen, 2);
+}
+
 TEST(FormDummy, ClosingItEndsTheLoop) {
   TFormDummy form;
   form.show();
@@ -104,8 +140,20 @@ TEST(MainBlock, ClosingTheLiveViewEndsTheLoopAndTheFormsGoBeforeTheUnits) {
   QTimer::singleShot(0, [live] { live->close(); });
   QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
   EXPECT_EQ(QCoreApplication::exec(), 0);
+  // Every copy of the updater goes with the forms, whatever the letter case
+  // of its name; a differently named program stays.
+  TempDir bin;
+  const QString updater = SleepCopy(bin, "ovupdater.EXE");
+  const QString tmp = SleepCopy(bin, "UpdaterTmp.exe");
+  ASSERT_TRUE(platform::StartDetached(updater, {"30"}));
+  ASSERT_TRUE(platform::StartDetached(tmp, {"30"}));
+  ASSERT_TRUE(WaitFor([&] { return platform::FindProcessesByExePath(updater).size() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return platform::FindProcessesByExePath(tmp).size() == 1; }));
   DestroyForms();
   EXPECT_EQ(FormDummy, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return platform::FindProcessesByExePath(updater).isEmpty(); }));
+  EXPECT_EQ(platform::FindProcessesByExePath(tmp).size(), 1);
+  platform::TerminateByExePath(tmp);
   u_Config_Fini();
   EXPECT_EQ(dir.Read("video.ini").count("=-999"), 10);  // no camera was configured
   AppPath.clear();
