@@ -1,4 +1,5 @@
 #include "platform/process/Process.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 using testsupport::TempDir;
+using testsupport::SleepCopy;
+using testsupport::WaitFor;
 
 TEST(ParseCommandLine, WindowsRules) {
   struct Case { const char* line; QStringList args; };
@@ -48,23 +51,6 @@ TEST(LaunchProcess, WaitsAndRunsInTheCallersFolder) {
   EXPECT_EQ(code, 3);
 }
 
-namespace {
-// A copy of sleep under another name, so /proc/<pid>/exe carries that name.
-QString SleepCopy(const TempDir& dir, const QString& name) {
-  const QString path = dir.File(name);
-  QFile::copy("/bin/sleep", path);
-  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  return path;
-}
-
-bool WaitFor(const std::function<bool()>& cond) {
-  for (int i = 0; i < 200; ++i) {
-    if (cond()) return true;
-    QThread::msleep(10);
-  }
-  return false;
-}
-}  // namespace
 
 TEST(TerminateByExeName, MatchesTheFileNameWithoutCaseOnly) {
   TempDir dir;

@@ -7,6 +7,7 @@
 #include "shell/u_ApplicationEvents.h"
 #include "shell/u_FormDummy.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -22,26 +23,9 @@
 using testsupport::ProgramFolder;
 using testsupport::RunAndEnd;
 using testsupport::TempDir;
+using testsupport::SleepCopy;
+using testsupport::WaitFor;
 
-namespace {
-
-// A copy of sleep under another name, so its executable carries that name.
-QString SleepCopy(const TempDir& dir, const QString& name) {
-  const QString path = dir.File(name);
-  QFile::copy("/bin/sleep", path);
-  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  return path;
-}
-
-bool WaitFor(const std::function<bool()>& cond) {
-  for (int i = 0; i < 500; ++i) {
-    if (cond()) return true;
-    QThread::msleep(10);
-  }
-  return false;
-}
-
-}  // namespace
 
 TEST(Startup, FreshFolderGetsEverySettingsFile) {
   ProgramFolder pf;
