@@ -1,11 +1,18 @@
 #include "common/unitBasicObjects.h"
 
+#include "common/u_Config.h"
+#include "common/u_common.h"
+#include "common/unitDefine.h"
+#include "platform/ini/IniFile.h"
 #include "platform/scene/vxControls.h"
 #include "platform/scene/vxScene.h"
 #include "platform/scene/vxTrackBar.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringDecoder>
 #include <cmath>
 #include <numbers>
 
@@ -256,4 +263,218 @@ void TGridShape::Paint(QPainter& ACanvas) {
     ACanvas.drawLine(QPointF(r.left() + i * cw, r.top()), QPointF(r.left() + i * cw, r.bottom()));
   for (int j = 1; j < FGridRowCount; ++j)
     ACanvas.drawLine(QPointF(r.left(), r.top() + j * rh), QPointF(r.right(), r.top() + j * rh));
+}
+
+// ------------------------------------------------------------ search sites
+
+const TSearchSiteList SearchSiteNames = {QStringLiteral("google"), QStringLiteral("naver"), QStringLiteral("daum"),
+                                         QStringLiteral("nate"), QStringLiteral("yahoo")};
+
+TSearchSite* SearchSite = nullptr;
+
+namespace {
+
+const QString DefaultHeader = QStringLiteral("!default");
+const QString CustomHeader = QStringLiteral("!custom");
+const QString EntrySeparator = QStringLiteral(" = ");
+
+// Names and headers match without regard to ASCII letter case only.
+QString AsciiLower(const QString& AText) {
+  QString r = AText;
+  for (QChar& c : r)
+    if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
+  return r;
+}
+
+// Blanks and control characters at both ends go, as the file's editors
+// expect; other white space is part of the text.
+QString TrimBlanks(const QString& AText) {
+  qsizetype b = 0, e = AText.size();
+  while (b < e && AText[b].unicode() <= 0x20) ++b;
+  while (e > b && AText[e - 1].unicode() <= 0x20) --e;
+  return AText.mid(b, e - b);
+}
+
+// A line ends at CR, LF or CR LF; a last line without an end still counts.
+QStringList SplitLines(const QString& AText) {
+  QStringList lines;
+  qsizetype start = 0;
+  const qsizetype n = AText.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = AText[i];
+    if (c != u'\r' && c != u'\n') continue;
+    lines << AText.mid(start, i - start);
+    if (c == u'\r' && i + 1 < n && AText[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < n) lines << AText.mid(start);
+  return lines;
+}
+
+QString DecodeSiteFile(const QByteArray& ABytes) {
+  if (ABytes.size() >= 2 && static_cast<uchar>(ABytes[0]) == 0xFE && static_cast<uchar>(ABytes[1]) == 0xFF) {
+    QStringDecoder utf16be(QStringConverter::Utf16BE);
+    return utf16be(ABytes.mid(2));
+  }
+  return platform::DecodeText(ABytes);
+}
+
+// An edited URL is written as one line of the file; a line break in it
+// would split the entry and shift every line after it.
+QString OneLine(QString AText) {
+  AText.remove(u'\r');
+  AText.remove(u'\n');
+  return AText;
+}
+
+}  // namespace
+
+TSearchSite::TSearchSite() {
+  FConstantSite = {
+      QStringLiteral("http://www.google.co.kr/search?hl=ko&source=hp&biw=1264&bih=593&q=<#KEYWORD#>&aqi=g10&aql=&oq="),
+      QStringLiteral("http://search.naver.com/search.naver?where=nexearch&query=<#KEYWORD#>&fbm=1"),
+      QStringLiteral("http://search.daum.net/search?w=tot&t__nil_searchbox=btn&q=<#KEYWORD#>"),
+      QStringLiteral("http://search.nate.com/search/all.html?s=&sc=&afc=&j=&thr=sbma&nq=&q=<#KEYWORD#>"),
+      QStringLiteral("http://kr.search.yahoo.com/search;_ylt=A0oGkmFxTNpNxWQBz0Jx2ScB"
+                     "?p=<#KEYWORD#>&toggle=1&cop=mss&ei=UTF-8&fr=yfp-t-714")};
+  FSearchSiteFileName = AppPath + QStringLiteral("SearchSite.lst");
+
+  bool loaded = false;
+  if (QFileInfo::exists(FSearchSiteFileName)) {
+    QFile f(FSearchSiteFileName);
+    if (f.open(QIODevice::ReadOnly)) {
+      FSearchSiteFile = SplitLines(DecodeSiteFile(f.readAll()));
+      loaded = true;
+    } else {
+      // Work with the built-in list, but leave the user's file as it is.
+      FUnreadable = true;
+      qWarning("Cannot read %s: %s", qPrintable(FSearchSiteFileName), qPrintable(f.errorString()));
+    }
+  }
+  if (!loaded) {
+    for (const QString& header : {DefaultHeader, CustomHeader}) {
+      FSearchSiteFile << header;
+      for (int i = 0; i < 5; ++i) FSearchSiteFile << SiteName(i) + EntrySeparator + FConstantSite[i];
+    }
+  }
+  LoadSiteLists();
+}
+
+TSearchSite::~TSearchSite() {
+  try {
+    StoreSiteLists();
+    if (ProductVariant == 0 && !FUnreadable && !SaveFile())
+      qWarning("Unable to write to %s", qPrintable(FSearchSiteFileName));
+  } catch (...) {
+    // Nothing leaves a destructor; the other settings files are still to be written.
+  }
+}
+
+bool TSearchSite::SaveFile() const {
+  const QString text = FSearchSiteFile.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+  return platform::WriteFileAtomically(FSearchSiteFileName, platform::EncodeText(text, platform::TextEncoding::Utf8));
+}
+
+QString TSearchSite::SiteName(int AIndex) const {
+  return AIndex >= 0 && AIndex < 5 ? SearchSiteNames[static_cast<size_t>(AIndex)] : QString();
+}
+
+QString TSearchSite::SiteLineName(const QString& ALine) {
+  const qsizetype p = ALine.indexOf(u'=');
+  return p > 0 ? TrimBlanks(ALine.left(p)) : QString();
+}
+
+QString TSearchSite::SiteLineURL(const QString& ALine) {
+  const qsizetype p = ALine.indexOf(u'=');
+  return p > 0 ? TrimBlanks(ALine.mid(p + 1)) : QString();
+}
+
+// The search of a block ends at the other block's header, so a site missing
+// from one block never takes its entry from the other.
+QString TSearchSite::FindSiteLine(const QString& AHeader, const QString& ASiteName) const {
+  const QString header = AsciiLower(AHeader);
+  const QString other = header == DefaultHeader ? CustomHeader : DefaultHeader;
+  const QString name = AsciiLower(ASiteName);
+  const qsizetype n = FSearchSiteFile.size();
+  qsizetype i = 0;
+  while (i < n && AsciiLower(FSearchSiteFile[i]) != header) ++i;
+  for (++i; i < n; ++i) {
+    const QString& line = FSearchSiteFile[i];
+    if (AsciiLower(line) == other) break;
+    if (AsciiLower(SiteLineName(line)) == name) return line;
+  }
+  return QString();
+}
+
+void TSearchSite::LoadSiteLists() {
+  for (int i = 0; i < 5; ++i) {
+    const QString line = FindSiteLine(DefaultHeader, SiteName(i));
+    FDefaultSite[static_cast<size_t>(i)] = line.isEmpty() ? SiteName(i) + EntrySeparator : line;
+  }
+  for (int i = 0; i < 5; ++i) {
+    const QString line = FindSiteLine(CustomHeader, SiteName(i));
+    FCustomSite[static_cast<size_t>(i)] = line.isEmpty() ? SiteName(i) + EntrySeparator : line;
+  }
+}
+
+void TSearchSite::StoreSiteLists() {
+  FSearchSiteFile.clear();
+  FSearchSiteFile << DefaultHeader;
+  for (const QString& entry : FDefaultSite) FSearchSiteFile << entry;
+  FSearchSiteFile << CustomHeader;
+  for (const QString& entry : FCustomSite) FSearchSiteFile << entry;
+}
+
+QString TSearchSite::CurrentValue() const {
+  if (!Config) return QString();
+  const int32_t index = Config->DefaultConfig.SearchSiteIndex;
+  if (index < 0 || index > 4) return QString();
+  return SiteLineURL(FCustomSite[static_cast<size_t>(index)]);
+}
+
+void TSearchSite::FillSyncObject(bool ASelectFirst) {
+  if (!FSyncObject) return;
+  QStringList urls;
+  for (const QString& entry : FCustomSite) urls << SiteLineURL(entry);
+  FillHudComboBox(FSyncObject, urls);
+  if (ASelectFirst) FSyncObject->SetItemIndex(0);
+}
+
+void TSearchSite::SetSyncObject(TvxHudComboTextBox* AValue) {
+  if (!AValue) return;
+  FSyncObject = AValue;
+  FillSyncObject(false);
+}
+
+void TSearchSite::Push() {
+  FSiteMemory = FCustomSite;
+  FPushed = true;
+}
+
+void TSearchSite::Pop() {
+  if (FPushed) FCustomSite = FSiteMemory;
+  FillSyncObject(true);
+}
+
+void TSearchSite::SetWithDefault() {
+  FCustomSite = FDefaultSite;
+  FillSyncObject(true);
+}
+
+void TSearchSite::Apply() {
+  if (!FSyncObject) return;
+  TvxListBoxItem* selected = FSyncObject->Selected();
+  if (!selected) return;
+  selected->SetText(FSyncObject->Text());
+  TvxListBox* list = FSyncObject->ListBox();
+  for (int i = 0; i < 5; ++i)
+    if (TvxListBoxItem* item = list->ListItems(i))  // a shorter list leaves the rest as they are
+      FCustomSite[static_cast<size_t>(i)] = SiteName(i) + EntrySeparator + OneLine(item->Text());
+}
+
+void unitBasicObjects_Init() { SearchSite = new TSearchSite; }
+
+void unitBasicObjects_Fini() {
+  delete SearchSite;
+  SearchSite = nullptr;
 }

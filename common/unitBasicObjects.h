@@ -1,12 +1,16 @@
 #pragma once
 // Shared scene helpers: angle helpers for rotatable frames, filling a HUD
-// combo box from a list, the object dragger and the grid shape.
+// combo box from a list, the object dragger and the grid shape; and the list
+// of web-search sites.
 #include "common/unitexDefine.h"
+#include "platform/scene/vxComboTextBox.h"
 #include "platform/scene/vxListBox.h"
 #include "platform/scene/vxShapes.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -110,3 +114,57 @@ private:
   int32_t FGridRowCount = 3;
   TvxBitmap* FBitmap;
 };
+
+// --------------------------------------------------------- search sites
+
+// One text per site, indexed like SearchSiteNames (and SearchSiteIndex).
+using TSearchSiteList = std::array<QString, 5>;
+extern const TSearchSiteList SearchSiteNames;
+
+// The five web-search URL templates ("<#KEYWORD#>" marks the search words),
+// kept in "SearchSite.lst" in the program folder. An entry is a whole line
+// of that file: name, "=", template.
+class TSearchSite {
+public:
+  TSearchSite();
+  virtual ~TSearchSite();
+  TSearchSite(const TSearchSite&) = delete;
+  TSearchSite& operator=(const TSearchSite&) = delete;
+
+  // The template of the site chosen in the settings; empty for an index
+  // outside 0..4.
+  QString CurrentValue() const;
+
+  TvxHudComboTextBox* SyncObject() const { return FSyncObject; }
+  void SetSyncObject(TvxHudComboTextBox* AValue);  // nullptr is ignored
+
+  void Push();
+  void Pop();
+  void SetWithDefault();
+  void Apply();
+
+private:
+  QString SiteName(int AIndex) const;
+  QString FindSiteLine(const QString& AHeader, const QString& ASiteName) const;
+  void LoadSiteLists();
+  void StoreSiteLists();
+  static QString SiteLineName(const QString& ALine);
+  static QString SiteLineURL(const QString& ALine);
+  void FillSyncObject(bool ASelectFirst);
+  bool SaveFile() const;
+
+  TSearchSiteList FSiteMemory;
+  TSearchSiteList FConstantSite;
+  TSearchSiteList FDefaultSite;
+  TSearchSiteList FCustomSite;
+  QString FSearchSiteFileName;
+  QStringList FSearchSiteFile;
+  QPointer<TvxHudComboTextBox> FSyncObject;  // not owned; empties itself when the box goes
+  bool FPushed = false;                     // Pop restores only what a Push kept
+  bool FUnreadable = false;                 // a file we could not read is never replaced
+};
+
+extern TSearchSite* SearchSite;
+
+void unitBasicObjects_Init();
+void unitBasicObjects_Fini();

@@ -1,8 +1,10 @@
 #include "Lumidesk.h"
 
 #include "capture/u_video.h"
+#include "canvas/u_ECanvasDefine.h"
 #include "common/u_Config.h"
 #include "common/u_common.h"
+#include "common/unitBasicObjects.h"
 #include "common/unitDefine.h"
 #include "common/u_Language.h"
 #include "common/unitTools.h"
@@ -41,9 +43,14 @@ void InitUnits() {
   unitTools_Init();
   u_Language_Init();
   u_Config_Init();
+  unitBasicObjects_Init();
+  // The OCR pre-processing binding comes here.
+  u_ECanvasDefine_Init();
 }
 
 void FiniUnits() {
+  u_ECanvasDefine_Fini();
+  unitBasicObjects_Fini();  // writes SearchSite.lst before the settings files
   u_Config_Fini();
   u_Language_Fini();
   unitTools_Fini();

@@ -40,6 +40,7 @@ TEST(Startup, FreshFolderGetsEverySettingsFile) {
     EXPECT_TRUE(config.contains(key)) << key;
   EXPECT_EQ(pf.dir.Read("video.ini").count("=-999"), 10);
   EXPECT_EQ(pf.dir.Read("ocrconfig.ini").count('='), 7);
+  EXPECT_EQ(pf.dir.Read("SearchSite.lst").count("\r\n"), 12);
 }
 
 TEST(Startup, PreparedConfigKeepsForeignLinesByteForByte) {
