@@ -5,8 +5,12 @@
 #include "common/unitexDefine.h"
 #include "platform/scene/vxComboTextBox.h"
 #include "platform/scene/vxListBox.h"
+#include "platform/scene/vxControls.h"
+#include "platform/scene/vxNonVGLayout.h"
+#include "platform/scene/vxSelectionPoint.h"
 #include "platform/scene/vxShapes.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -113,6 +117,184 @@ private:
   int32_t FGridColCount = 3;
   int32_t FGridRowCount = 3;
   TvxBitmap* FBitmap;
+};
+
+// ------------------------------------------------ selection frames
+
+class TvxSelectionPoint;
+class TObjectSelector;
+
+// One entry of a list of frames: a text and the frame it carries. The frame
+// pointer empties itself when the frame is freed elsewhere.
+struct TSelectorListEntry {
+  QString Text;
+  QPointer<TObjectSelector> Object;
+};
+using TSelectorList = QList<TSelectorListEntry>;
+
+// A frame was double-clicked; AObject is the frame. AParent carries nothing.
+using TSelectorOnPaste = std::function<void(TvxObject*& AParent, TvxVisualObject* AObject)>;
+// The group asks its owner for the owner's list of frames (in creation order).
+using TGetSelectorListCallBack = std::function<void(TSelectorList*& AList)>;
+
+// One link of a scene's hook chain: the event filter that sees the scene's
+// input at that link; empty for the scene's own handling.
+using TWndMethod = QPointer<QObject>;
+
+// The rotation grip of a frame. It hooks the scene widget (an event filter:
+// the newest grip sees the input first) to follow the pointer while its
+// left button is down.
+class TAngleSelection : public TvxSelectionPoint {
+public:
+  TAngleSelection(QObject* AOwner, TvxScene* AScene);
+  ~TAngleSelection() override;
+
+  void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+  // Sees every input of the scene first; never swallows it.
+  void AngleWndProc(QEvent* AEvent);
+
+  bool IsTracking() const { return FIsTracking; }
+  TvxMouseMoveEvent MouseTracking() const { return FMouseTracking; }
+  void SetMouseTracking(const TvxMouseMoveEvent& AValue) { FMouseTracking = AValue; }
+  TWndMethod OldWndProc() const { return FOldWndProc; }
+  void SetOldWndProc(const TWndMethod& AValue) { FOldWndProc = AValue; }
+  TWndMethod MyWndProc() { return TWndMethod(this); }
+  TvxScene* HookedScene() const;
+
+  // The newest grip hooked into AScene (the front of its chain), or empty.
+  static TWndMethod WindowProcOf(QWidget* AScene);
+
+protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+  bool FIsTracking = false;
+  TvxMouseMoveEvent FMouseTracking;
+  TWndMethod FOldWndProc;
+  QPointer<TvxScene> FScene;
+};
+
+// A movable frame around a picture, with four corner grips that resize it
+// and a rotation grip. The grips live beside the frame (children of its
+// parent), and the frame follows them: its Position is the left-top grip
+// and it turns about that corner.
+class TObjectSelector : public TvxRectangle {
+public:
+  TObjectSelector(QObject* AOwner, TvxScene* AScene);
+  ~TObjectSelector() override;
+
+  // Also moves the grips into the new parent, or out of the old one.
+  // (Hides the base writer: set a frame's parent through the frame.)
+  void SetParent(TvxObject* AParent);
+  // Content added to the frame drags the frame.
+  void AddObject(TvxObject* AObject) override;
+
+  bool SelectionMode() const { return FSelectionMode; }
+  void SetSelectionMode(bool AValue);
+  TAngleSelection* AngleSelection() const { return FSelAngle; }
+  TvxSelectionPoint* GripLT() const { return FSelLT; }
+  TvxSelectionPoint* GripLB() const { return FSelLB; }
+  TvxSelectionPoint* GripRT() const { return FSelRT; }
+  TvxSelectionPoint* GripRB() const { return FSElRB; }
+  TvxHudCircleButton* CloseButton() const { return FCloseButton; }
+  float SelectorGripSize() const { return FGripSize; }
+  void SetSelectorGripSize(float AValue);
+  bool SelectorActive() const { return FSelectorMode; }
+  void SetSelectorActive(bool AValue);
+  bool ShowGrip() const;
+  void SetShowGrip(bool AValue);
+  TexPoint SelectorPosition() const;
+  void SetSelectorPosition(TexPoint AValue);
+  TexSize SelectorSize() const;
+  void SetSelectorSize(TexSize AValue);
+  bool IsTracking() const { return FIsTracking; }
+  bool IsDragging() const { return FIsDragging; }
+
+  void LoadImageFrom(const TvxBitmap& ABitmap);
+  void LoadImageFromFile(const QString& APath);
+  void SetRotationAngle(float AAngle);
+  bool IsChild(const TvxObject* AObject) const;
+
+  TNotifyEvent OnFree() const { return FOnFree; }
+  void SetOnFree(const TNotifyEvent& AValue) { FOnFree = AValue; }
+  TSelectorOnPaste CallBackOnPaste;
+
+  // Event handlers, installed on the frame, its content and its grips.
+  void eventMouseDownFromChild(QObject* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  void eventMouseMoveFromChild(QObject* Sender, TShiftState Shift, float X, float Y, float Dx, float Dy);
+  void eventMouseUpFromChild(QObject* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  void FrameDblClick(QObject* Sender);
+  void CloseButtonClick(QObject* Sender);
+  void GripMouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  void GripMouseUp(QObject* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  void GripTrack(QObject* Sender);
+  void AngleTracking(QObject* Sender, TShiftState Shift, float X, float Y, float Dx, float Dy);
+
+private:
+  void UpdateFrame();
+  TvxPoint Corner(const QPointer<TvxSelectionPoint>& AGrip) const;
+  float SideAngle(const TvxSelectionPoint* ATo, const TvxSelectionPoint* AFrom) const;
+  TvxPoint FrameCenter() const;
+  std::array<TvxSelectionPoint*, 5> Grips() const;
+  TvxPoint ToFrame(QObject* Sender, float X, float Y) const;
+
+  bool FSelectionMode = true;
+  QPointer<TAngleSelection> FSelAngle;
+  QPointer<TvxSelectionPoint> FSelLT, FSelLB, FSelRT, FSElRB;
+  QPointer<TvxHudCircleButton> FCloseButton;
+  float FGripSize = 3;
+  bool FSelectorMode = false;
+  bool FIsTracking = false;
+  bool FIsDragging = false;
+  float FAngleOther1 = 0;
+  float FAngleOther2 = 0;
+  QPointer<TvxSelectionPoint> FSelectedObj, FKeyObj, FOtherObj1, FOtherObj2;
+  TexPoint FDragStartPT{};
+  TNotifyEvent FOnFree;
+  bool FClosing = false;
+};
+
+// Makes frames, keeps the list of them and frees them, newest first.
+class TObjectSelectorGroup : public QObject {
+public:
+  explicit TObjectSelectorGroup(QObject* AOwner = nullptr);
+  ~TObjectSelectorGroup() override;
+
+  TSelectorList& ObjectList() { return FObjectList; }
+  const TSelectorList& ObjectList() const { return FObjectList; }
+  // The owner's list of frames, asked for when a frame closes itself.
+  TGetSelectorListCallBack GetNextSelectorGroupCallBack;
+
+  TObjectSelector* NewItem(TvxObject* AParent, TvxScene* AScene);
+  void AddItem(TObjectSelector* AItem);
+  TObjectSelector* AddNewItem(TvxObject* AParent, TvxScene* AScene);
+  void RemoveItem(TObjectSelector* AItem);
+  void ClearItems();
+  void ActiveWith(const TvxObject* AObject);
+  void ShowItems();
+  void HideItems();
+
+  void SelectorFreed(QObject* Sender);
+
+private:
+  void DropFreed();
+  TSelectorList FObjectList;
+};
+
+// A scene layout that carries a plain panel widget, e.g. a drawing canvas.
+class TvxCanvasObject : public TvxNonVGLayout {
+public:
+  TvxCanvasObject(TvxObject* AOwner, QWidget* AParentWnd);
+  ~TvxCanvasObject() override;
+
+  QWidget* CanvasObject() const { return FCanvasWnd; }
+  void Show();
+  void Close();
+  void SetPos(float AX, float AY);
+  void SetSize(float AWidth, float AHeight);
+
+private:
+  QPointer<QWidget> FCanvasWnd;
 };
 
 // --------------------------------------------------------- search sites
