@@ -179,13 +179,18 @@ void TvxHudComboBox::Click() {
 }
 
 void TvxHudComboBox::Paint(QPainter& ACanvas) {
+  TvxListBoxItem* item = Selected();
+  PaintFace(ACanvas, item ? item->Text() : QString(), item ? item->TextAlign() : vtaLeading);
+}
+
+void TvxHudComboBox::PaintFace(QPainter& ACanvas, const QString& AText, TvxTextAlign AAlign) {
   ACanvas.setPen(QPen(QColor(0xFF, 0xFF, 0xFF, 0x70), 1));
   ACanvas.setBrush(IsMouseOver() ? QColor(0x48, 0x48, 0x48, 0xE0) : QColor(0x20, 0x20, 0x20, 0xD0));
   ACanvas.drawRoundedRect(LocalRect().adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
   const float arrow = std::min(Height(), 16.0f);
-  if (TvxListBoxItem* item = Selected())
-    vxDrawText(ACanvas, QRectF(4, 0, Width() - arrow - 8, Height()), item->Text(), TvxFont(),
-               TvxBrush::Solid(0xFFFFFFFF), item->TextAlign(), vtaCenter, false);
+  if (!AText.isEmpty())
+    vxDrawText(ACanvas, QRectF(4, 0, Width() - arrow - 8, Height()), AText, TvxFont(), TvxBrush::Solid(0xFFFFFFFF),
+               AAlign, vtaCenter, false);
   QPainterPath tri;
   const qreal cx = Width() - arrow / 2 - 4, cy = Height() / 2.0;
   tri.moveTo(cx - 4, cy - 2);

@@ -73,6 +73,8 @@ public:
 
   void Click() override;
   void Paint(QPainter& ACanvas) override;
+  // The closed box: frame, the shown text and the drop-down arrow.
+  void PaintFace(QPainter& ACanvas, const QString& AText, TvxTextAlign AAlign);
 
 private:
   TvxPopup* FPopup;
