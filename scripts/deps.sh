@@ -7,8 +7,9 @@ packages=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libyuv-dev libgif-dev
   libcurl4-openssl-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils fonts-nanum
+  xvfb xauth x11-utils fonts-nanum xdotool openbox
   clang libclang-rt-14-dev
+  libtesseract-dev tesseract-ocr-eng tesseract-ocr-kor libleptonica-dev poppler-utils libturbojpeg0-dev
 )
 missing=()
 for p in "${packages[@]}"; do
