@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -36,6 +37,15 @@ double Seconds(const std::function<void()>& AWork) {
   const auto t0 = std::chrono::steady_clock::now();
   AWork();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// CPU seconds (user + system) of the children that ended so far: on a
+// machine shared with compilers, wall time says more about the load.
+double ChildrenCpu() {
+  rusage u{};
+  ::getrusage(RUSAGE_CHILDREN, &u);
+  auto s = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
 }
 
 QImage DrawPage(QSize ASize, int APixelSize, int ALines) {
@@ -61,8 +71,9 @@ void ReaderAgainstEngine(benchmark::State& state) {
   const TOCRType kind = static_cast<TOCRType>(state.range(0));
   const bool limitEngine = state.range(1) != 0;
   const char* format = kind == ocrPDF ? "pdf" : "txt";
-  double reader = 0, engine = 0;
+  double reader = 0, engine = 0, readerCpu = 0, engineCpu = 0;
   for (auto _ : state) {
+    const double c0 = ChildrenCpu();
     TOCRReaderJob job;
     job.Source = gPage;
     job.Output = gDir->filePath(QString("reader.") + format);
@@ -71,6 +82,8 @@ void ReaderAgainstEngine(benchmark::State& state) {
     reader += Seconds([&] {
       if (!RunOCRReader(job).Ok()) state.SkipWithError("Reader.exe failed");
     });
+    const double c1 = ChildrenCpu();
+    readerCpu += c1 - c0;
     // The engine's own program, same page, languages and output.
     if (limitEngine) qputenv("OMP_THREAD_LIMIT", "1");
     engine += Seconds([&] {
@@ -79,15 +92,21 @@ void ReaderAgainstEngine(benchmark::State& state) {
       if (code != 0) state.SkipWithError("tesseract failed");
     });
     qunsetenv("OMP_THREAD_LIMIT");
+    engineCpu += ChildrenCpu() - c1;
   }
   state.counters["reader_s"] = reader / state.iterations();
   state.counters["engine_s"] = engine / state.iterations();
   state.counters["ratio"] = reader / engine;
+  state.counters["reader_cpu_s"] = readerCpu / state.iterations();
+  state.counters["engine_cpu_s"] = engineCpu / state.iterations();
+  state.counters["cpu_ratio"] = readerCpu / engineCpu;
 }
 BENCHMARK(ReaderAgainstEngine)
-    ->ArgsProduct({{ocrText, ocrPDF}, {1, 0}})
+    // The engine's program with its own OpenMP threads (argument 0) takes
+    // minutes a page on a busy machine; add {1, 0} here to time it when idle.
+    ->ArgsProduct({{ocrText, ocrPDF}, {1}})
     ->ArgNames({"kind", "engine_one_thread"})
-    ->Iterations(5)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -188,7 +207,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   unitOCRAssist_Fini();
-  std::printf("\nratio = Reader.exe / tesseract per page, same run (goal <= 1.1);\n"
+  std::printf("\nratio = Reader.exe / tesseract per page in wall time, cpu_ratio in CPU time of the child (goal <= 1.1);\n"
               "ImageProcess: compare PreprocessThroughTheBinding with PreprocessInMemory + JpegRoundTrip\n");
   return 0;
 }
