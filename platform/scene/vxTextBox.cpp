@@ -131,7 +131,9 @@ void TvxTextEditor::Paint(QPainter& ACanvas, const QRectF& R, const TvxFont& AFo
   const QFontMetricsF fm(font);
   const float caretX = TextWidth(fm, FText, FCaret);
   const float view = static_cast<float>(R.width());
-  if (caretX - FScroll > view - 1) FScroll = caretX - view + 1;
+  // Unfocused boxes show the start of their text, as edit boxes do.
+  if (!AFocused) FScroll = 0;
+  if (AFocused && caretX - FScroll > view - 1) FScroll = caretX - view + 1;
   if (caretX < FScroll) FScroll = caretX;
   FScroll = std::max(0.0f, std::min(FScroll, std::max(0.0f, TextWidth(fm, FText, static_cast<int>(FText.size())) - view + 1)));
   ACanvas.save();
