@@ -1,8 +1,14 @@
 #include "QtFileDialog.h"
 
+#include "platform/codecs/Preview.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
 
 namespace platform {
 
@@ -27,6 +33,51 @@ private:
   TFileDialogRequest FRequest;
 };
 
+constexpr int kPreviewSide = 200;
+
+// The picture dialogs' preview: the file under the cursor, decoded small
+// (never the whole picture), with its size below it.
+class TPreviewPane : public QWidget {
+public:
+  explicit TPreviewPane(QWidget* AParent) : QWidget(AParent) {
+    setObjectName(QStringLiteral("PicturePreview"));
+    FPicture = new QLabel(this);
+    FPicture->setObjectName(QStringLiteral("PreviewPicture"));
+    FPicture->setFixedSize(kPreviewSide, kPreviewSide);
+    FPicture->setAlignment(Qt::AlignCenter);
+    FPicture->setFrameShape(QFrame::StyledPanel);
+    FSize = new QLabel(this);
+    FSize->setObjectName(QStringLiteral("PreviewSize"));
+    FSize->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(FPicture);
+    layout->addWidget(FSize);
+    layout->addStretch(1);
+  }
+
+  void Show(const QString& APath) {
+    FPicture->clear();
+    FSize->clear();
+    if (APath.isEmpty() || !QFileInfo(APath).isFile()) return;
+    const TPicturePreview preview = LoadPreview(APath, QSize(kPreviewSide, kPreviewSide));
+    if (preview.Image.isNull()) return;
+    FPicture->setPixmap(QPixmap::fromImage(preview.Image));
+    FSize->setText(QStringLiteral("%1 x %2").arg(preview.FullSize.width()).arg(preview.FullSize.height()));
+  }
+
+private:
+  QLabel* FPicture;
+  QLabel* FSize;
+};
+
+void AddPreview(QFileDialog& dialog) {
+  auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+  if (!grid) return;
+  auto* pane = new TPreviewPane(&dialog);
+  grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
+  QObject::connect(&dialog, &QFileDialog::currentChanged, pane, [pane](const QString& path) { pane->Show(path); });
+}
+
 }  // namespace
 
 TFileDialogResult TQtFileDialog::Run(const TFileDialogRequest& ARequest) {
@@ -45,6 +96,7 @@ TFileDialogResult TQtFileDialog::Run(const TFileDialogRequest& ARequest) {
     dialog.selectNameFilter(filters.value(qBound(1, ARequest.FilterIndex, static_cast<int>(filters.size())) - 1));
   }
   if (!ARequest.DefaultExt.isEmpty()) dialog.setDefaultSuffix(ARequest.DefaultExt);
+  if (ARequest.PicturePreview) AddPreview(dialog);
   if (!ARequest.FileName.isEmpty()) dialog.selectFile(QFileInfo(ARequest.FileName).fileName());
 
   TFileDialogResult result;

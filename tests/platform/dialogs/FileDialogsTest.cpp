@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <functional>
@@ -188,4 +189,33 @@ TEST(FileDialogs, QtDialogCancel) {
   request.Title = "Open";
   WhenModal([](QFileDialog* d) { d->reject(); });
   EXPECT_FALSE(platform::TQtFileDialog().Run(request).Accepted);
+}
+
+// The picture dialogs show the file under the cursor, small, with its own size.
+TEST(FileDialogs, QtPictureDialogPreviewsTheCurrentFile) {
+  TempDir dir;
+  QImage picture(1200, 900, QImage::Format_RGB32);
+  picture.fill(qRgb(10, 200, 30));
+  ASSERT_TRUE(picture.save(dir.File("big.jpg")));
+  platform::TFileDialogRequest request;
+  request.Title = "Open";
+  request.InitialDir = dir.Path();
+  request.PicturePreview = true;
+  QSize shown;
+  QString sizeText;
+  WhenModal([&](QFileDialog* d) {
+    auto* picture = d->findChild<QLabel*>("PreviewPicture");
+    auto* size = d->findChild<QLabel*>("PreviewSize");
+    if (picture && size) {
+      emit d->currentChanged(dir.File("big.jpg"));
+      shown = picture->pixmap().size();
+      sizeText = size->text();
+      emit d->currentChanged(dir.Path());  // a folder clears it
+      if (!picture->pixmap().isNull()) shown = QSize();
+    }
+    d->reject();
+  });
+  platform::TQtFileDialog().Run(request);
+  EXPECT_EQ(shown, QSize(200, 150));
+  EXPECT_EQ(sizeText, "1200 x 900");
 }
