@@ -97,6 +97,8 @@ TFileDialogResult TQtFileDialog::Run(const TFileDialogRequest& ARequest) {
   }
   if (!ARequest.DefaultExt.isEmpty()) dialog.setDefaultSuffix(ARequest.DefaultExt);
   if (ARequest.PicturePreview) AddPreview(dialog);
+  // Room for the full filter names (and the preview) without a first resize.
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(ARequest.PicturePreview ? 900 : 700, 480)));
   if (!ARequest.FileName.isEmpty()) dialog.selectFile(QFileInfo(ARequest.FileName).fileName());
 
   TFileDialogResult result;
