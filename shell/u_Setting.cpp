@@ -7,10 +7,10 @@
 #include "common/unitBasicObjects.h"
 #include "common/unitDefine.h"
 #include "common/unitTools.h"
+#include "platform/dialogs/FileDialogs.h"
 #include "platform/dshow/PropertyPage.h"
 #include "platform/vcl/Application.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -471,8 +471,8 @@ void TSettingForm::OpenSelectedFormat() {
 
 // ------------------------------------------------------------------ buttons
 
+// Cancelled, the start folder stands, so the box keeps or gets it.
 QString TSettingForm::SelectFolder(const QString& AStartFolder) {
-  if (SelectFolderFunc) return SelectFolderFunc(AStartFolder);
   const Tu_SettingUI& t = LanguageTexts->u_SettingUI();
   QString dir;
   SelectDirectoryEx(AStartFolder, 0, this, kCaption, t.SelDirButtonText, t.SelDirInputTitle, t.SelDirQueryText, dir);
@@ -488,8 +488,8 @@ void TSettingForm::ButtonClick(QObject* Sender) {
   switch (control->Tag()) {
     case 1: vxEdtBoardSavePath->SetText(SelectFolder(folderOrDocuments(vxEdtBoardSavePath->Text()))); break;
     case 2: {
-      const QString file = OpenFileFunc ? OpenFileFunc() : QFileDialog::getOpenFileName(this);
-      if (!file.isEmpty()) vxEdtImageEditor->SetText(file);
+      platform::TOpenDialog dialog(this);
+      if (dialog.Execute()) vxEdtImageEditor->SetText(dialog.FileName);
       break;
     }
     case 3: vxEdtSavePath->SetText(SelectFolder(vxEdtSavePath->Text())); break;

@@ -90,11 +90,6 @@ public:
   TCallback_ChangeDevice Callback_ChangeDevice;  // kept for the panel; nothing calls it
   TCallback_OpenVideo Callback_OpenVideo;
 
-  // Outside dialogs, replaceable for tests. The folder chooser gets the start
-  // folder and returns the chosen one, or the start folder when cancelled;
-  // the file chooser returns the chosen file or an empty text.
-  std::function<QString(const QString& AStartFolder)> SelectFolderFunc;
-  std::function<QString()> OpenFileFunc;
   // Opens the OCR settings window on a snapshot (it lives in the tools
   // folder, which this dialog does not link); unset: the button says so.
   std::function<void(QWidget* AOwner, const TvxBitmap& ASnapShot)> OpenOCRTool;

@@ -12,6 +12,8 @@
 #include "platform/process/Process.h"
 #include "platform/vcl/Application.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/FakeFileDialog.h"
+#include "tests/support/FakeFolderDialog.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -324,23 +326,33 @@ TEST_F(SettingForm, FolderEditorAndRemoteButtons) {
   QDir(dir.Path()).mkdir("shots");
   Create();
   Show();
-  QStringList starts;
-  form->SelectFolderFunc = [&](const QString& start) {
-    starts << start;
-    return dir.File("shots");
-  };
+  testsupport::TScriptedFolderDialog folders;
+  folders.Pick(dir.File("shots"));
+  folders.Pick(dir.File("shots"));
+  folders.Cancel();
   Type(form->vxEdtBoardSavePath, dir.File("missing"));
   Click(form->vxBtnOpenBoardSaveFolder);  // starts at the documents folder
   Click(form->vxBtnSavePath);             // starts at the box's text
-  ASSERT_EQ(starts.size(), 2);
-  EXPECT_EQ(starts[0], WorkTool->GetMyDocuments());
-  EXPECT_EQ(starts[1], Config->DefaultConfig.SavePath);
+  Click(form->vxBtnOpenBoardSaveFolder);  // cancelled: the start folder stands
+  ASSERT_EQ(folders.Requests.size(), 3u);
+  EXPECT_EQ(folders.Requests[0].InitialDir, WorkTool->GetMyDocuments());
+  EXPECT_EQ(folders.Requests[0].Caption, "Lumidesk");
+  EXPECT_EQ(folders.Requests[0].ButtonText, LanguageTexts->u_SettingUI().SelDirButtonText);
+  EXPECT_EQ(folders.Requests[0].Owner, form.get());
+  EXPECT_EQ(folders.Requests[1].InitialDir, Config->DefaultConfig.SavePath);
+  EXPECT_EQ(folders.Requests[2].InitialDir, dir.File("shots"));
   EXPECT_EQ(form->vxEdtBoardSavePath->Text(), dir.File("shots"));
   EXPECT_EQ(form->vxEdtSavePath->Text(), dir.File("shots"));
-  form->OpenFileFunc = [] { return QString(); };  // cancelled: the box keeps its text
+  testsupport::TScriptedFileDialog files;
+  files.Cancel();
+  files.Pick(dir.File("editor.sh"));
   Type(form->vxEdtImageEditor, "kept");
-  Click(form->vxBtnOpenImageEditor);
+  Click(form->vxBtnOpenImageEditor);  // cancelled: the box keeps its text
   EXPECT_EQ(form->vxEdtImageEditor->Text(), "kept");
+  Click(form->vxBtnOpenImageEditor);
+  EXPECT_EQ(form->vxEdtImageEditor->Text(), dir.File("editor.sh"));
+  EXPECT_TRUE(files.Requests[0].Filter.isEmpty());  // a plain open dialog
+  EXPECT_EQ(files.Requests[0].Owner, form.get());
   Click(form->vxBtnRequestRemote);
   EXPECT_EQ(opened, QStringList{RemoteSupportUrl});
   Click(form->vxBtnHelp);
