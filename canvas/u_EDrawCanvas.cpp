@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -85,9 +86,12 @@ const TCursorArt kCursorArt[] = {
     {"FIGURE", crFigure, 16, 16}, {"ZOOM", crZoom, 13, 13}, {"MOVE", crMove, 16, 16},
 };
 
+// The table is process-wide: a second canvas finds the cursors loaded.
 void LoadCanvasCursors() {
   for (const TCursorArt& a : kCursorArt) {
-    QSvgRenderer svg(QStringLiteral(":/lumidesk/cursors/%1.svg").arg(QLatin1String(a.Name)));
+    const QString path = QStringLiteral(":/lumidesk/cursors/%1.svg").arg(QLatin1String(a.Name));
+    if (platform::TScreenCursors::Has(a.Index) || !QFile::exists(path)) continue;
+    QSvgRenderer svg(path);
     if (!svg.isValid()) continue;
     QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);

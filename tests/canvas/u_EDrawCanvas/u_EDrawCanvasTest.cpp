@@ -243,7 +243,7 @@ TEST(TDrawCanvas, ZoomStepsReturnExactSizes) {
   b.Drag({{20, 50}, {60, 50}, {100, 50}});
   std::vector<int> zooms;
   b.c().Callback_DrawMsg = [&](const TMsgData& m) {
-    if (m.Msg == dmZoom) zooms.push_back(m.Data);
+    if (m.Msg == dmZoom) zooms.push_back(+m.Data);  // a copy: the record is packed
   };
   b.c().SetZoom(300);
   EXPECT_EQ(b.c().size(), QSize(1203, 903));
@@ -488,7 +488,7 @@ TEST(TDrawCanvas, BrushRadiusFollowsSpeed) {
   b.c().SetPenWidth(11);
   std::vector<float> radii;
   b.c().Callback_DrawEvent = [&](const TDrawData& d) {
-    if (d.DrawInfo.Tool == ptBrush) radii.push_back(d.DrawInfo.EP.r);
+    if (d.DrawInfo.Tool == ptBrush) radii.push_back(+d.DrawInfo.EP.r);
   };
   // From (10, 50): half of 80 is 40, 11 - 40 / 4 = 1 ... then a slow move.
   b.Send(QEvent::MouseButtonPress, {10, 50}, Qt::LeftButton, Qt::LeftButton);
@@ -691,9 +691,9 @@ TEST(TDrawCanvas, DrawMessagesReplay) {
   b.c().EraserAll();
   ASSERT_EQ(msgs.size(), 3u);
   EXPECT_EQ(msgs[0].Msg, dmPenColor);
-  EXPECT_EQ(msgs[0].Data, 0x123456);
+  EXPECT_EQ(+msgs[0].Data, 0x123456);
   EXPECT_EQ(msgs[1].Msg, dmPenThickness);
-  EXPECT_EQ(msgs[1].SP.r, 7.0f);
+  EXPECT_EQ(+msgs[1].SP.r, 7.0f);
   EXPECT_EQ(msgs[2].Msg, dmEraserAll);
   b.c().SetDrawMsg(dmPenColor, 0x00FF00, {}, {});
   EXPECT_EQ(b.c().PenColor(), 0x00FF00u);
