@@ -1,6 +1,7 @@
 #include "canvas/u_EDrawCanvas.h"
 
 #include "platform/gr32/Cursors.h"
+#include "platform/process/TickCount.h"
 
 #include <QCursor>
 #include <QDir>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <new>
 
@@ -27,10 +27,7 @@ namespace {
 // Nearest integer, halves to even.
 int Near(double v) { return static_cast<int>(std::nearbyint(v)); }
 
-uint32_t TickCount() {
-  using namespace std::chrono;
-  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
+uint32_t TickCount() { return platform::GetTickCount(); }
 
 enum class TToolFamily { tfNone, tfPen, tfShape, tfArea, tfMove };
 

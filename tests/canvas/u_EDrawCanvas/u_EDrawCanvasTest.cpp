@@ -1,6 +1,7 @@
 #include "canvas/u_EDrawCanvas.h"
 
 #include "platform/gr32/Cursors.h"
+#include "platform/process/TickCount.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -600,10 +601,14 @@ TEST(TDrawCanvas, BlinkTimerStepsOnTheGuiThread) {
 }
 
 TEST(TDrawCanvas, StrokeStreamRoundTrip) {
+  const platform::TickSource old = platform::SetTickSource([] { return uint64_t(0x100000000) + 777; });
   Board b(300, 200);
   b.c().SetPenColor(Red);
   b.Drag({{20, 50}, {80, 50}, {140, 50}, {200, 50}});  // position, 3 moves, release
   ASSERT_EQ(b.c().DrawEvents().size(), 5u);
+  EXPECT_EQ(+b.c().DrawEvents()[0]->DrawInfo.Time, 777u);  // the tick count's low 32 bits
+  EXPECT_EQ(b.c().DrawEvents()[0]->DrawInfo.Tool, ptPosition);
+  platform::SetTickSource(old);
   TMemoryStream s;
   EXPECT_EQ(b.c().SendPBFToStream(&s), 5);
   EXPECT_EQ(s.Size(), 185);
