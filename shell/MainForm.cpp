@@ -249,7 +249,8 @@ void TMainForm::InitMainForm() {
   vxScene->setGeometry(0, 0, w, h);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect work = screen->availableGeometry();
-    move(work.right() - w - 16, work.top() + 80);
+    // At the left: the OCR kind panel opens on the panel's right side.
+    move(work.left() + 16, work.top() + 80);
   }
   ApplicationEvents1 = new TApplicationEvents(this);
   ApplicationEvents1->OnLeftDoubleClick = [this] { CheckIconizeClick(); };
