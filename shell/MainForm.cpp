@@ -327,23 +327,24 @@ void TMainForm::InitMenuButtons() {
   };
   imgNavigation->OnDblClick = [this](QObject* Sender) { imgNavigationDblClick(Sender); };
 
-  bool navigationDone = false;
-  for (const TMenuButton& row : kMenuButtons) {
-    if (row.Tag < 100 && !navigationDone) {
-      SetNavigation(true);  // after the three window buttons, before the rest
-      navigationDone = true;
-    }
+  // The three window buttons, navigation on, then the rest in table order.
+  const auto wire = [&](const TMenuButton& row) {
     TvxBitmapStateButton* button = this->*row.Field;
     button->SetTag(row.Tag);
     button->SetShowHint(true);
     button->SetHint(hints.*row.Hint);
     if (WindowMissing(row.Tag)) {
       button->SetOpacity(0.35f);
-      continue;
+      return;
     }
     button->OnClick = [this](QObject* Sender) { MenuCommand(Sender); };
     button->SetCursor(QCursor(Qt::PointingHandCursor));
-  }
+  };
+  for (const TMenuButton& row : kMenuButtons)
+    if (!row.InLayout1) wire(row);
+  SetNavigation(true);
+  for (const TMenuButton& row : kMenuButtons)
+    if (row.InLayout1) wire(row);
 }
 
 // --- showing and the end
