@@ -305,6 +305,36 @@ TEST_F(VideoTools, CutHandsTheAreaPictureToTheBoard) {
   EXPECT_EQ(cuts, 3);
 }
 
+// --- compare picture
+
+TEST_F(VideoTools, ZoomedComparePictureIsDraggedWithinThePane) {
+  form->SetDualScreen(true);
+  form->imgCompare->SetBitmap(QuadrantFrame(800, 500));
+  const float paneH = form->imgCompare->Height();
+  ASSERT_EQ(form->imgCompare->Width(), 479);
+  Drag({200, 300}, {150, 280});
+  // 321 wider than the pane, and lower than it (600): no room up and down.
+  EXPECT_EQ(form->imgCompare->ViewOffset().X, -50);
+  EXPECT_EQ(form->imgCompare->ViewOffset().Y, 0);
+  Drag({200, 300}, {-400, 300});
+  EXPECT_EQ(form->imgCompare->ViewOffset().X, -321 / 2.0f);
+  // Zoomed in, both ways have room; the zoom re-centres first.
+  form->SubToolButtonClick(form->vxBtnCompareZoomIn);
+  for (int i = 0; i < 9; ++i) form->CompareZoomIn();
+  EXPECT_NEAR(form->imgCompare->BitmapScale(), 1.5f, 1e-5);
+  EXPECT_EQ(form->imgCompare->ViewOffset().X, 0);
+  Drag({200, 300}, {230, 340});
+  EXPECT_NEAR(form->imgCompare->ViewOffset().X, 30, 1e-4);
+  EXPECT_NEAR(form->imgCompare->ViewOffset().Y, 40, 1e-4);
+  Drag({200, 300}, {200, 2000});
+  EXPECT_NEAR(form->imgCompare->ViewOffset().Y, (750 - paneH) / 2, 1e-3);
+  // A picture that fits does not move.
+  form->imgCompare->SetBitmapScale(0.1f);
+  Drag({200, 300}, {260, 340});
+  EXPECT_EQ(form->imgCompare->ViewOffset().X, 0);
+  EXPECT_EQ(form->imgCompare->ViewOffset().Y, 0);
+}
+
 // --- still-shot size
 
 class StillShotFormat : public VideoTools {
