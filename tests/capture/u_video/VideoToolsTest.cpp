@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QThread>
 #include <cmath>
@@ -487,6 +488,81 @@ TEST_F(VideoTools, ANamePatternCannotLeaveTheSaveFolder) {
     EXPECT_EQ(QFileInfo(name).absolutePath(), QDir(Config->DefaultConfig.SavePath).absolutePath());
     EXPECT_NE(QFileInfo(name).fileName(), "..");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// --- turning and painting the live picture
+
+TEST(RotateBitmap, QuarterTurnsMoveEveryPixelAtAnySize) {
+  for (QSize size : {QSize(1, 1), QSize(7, 5), QSize(33, 17), QSize(64, 3), QSize(4, 8), QSize(130, 67)}) {
+    TvxBitmap src(size.width(), size.height());
+    for (int y = 0; y < src.Height(); ++y)
+      for (int x = 0; x < src.Width(); ++x) src.SetPixel(x, y, 0xFF000000u | uint32_t(y << 12 | x));
+    for (int angle : {90, 180, 270, -90, 450}) {
+      SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " by " << angle);
+      TvxBitmap dst;
+      RotateBitmap(src, float(angle), dst);
+      const int q = ((angle % 360) + 360) % 360;
+      ASSERT_EQ(dst.Width(), q == 180 ? src.Width() : src.Height());
+      ASSERT_EQ(dst.Height(), q == 180 ? src.Height() : src.Width());
+      int wrong = 0;
+      for (int y = 0; y < dst.Height(); ++y)
+        for (int x = 0; x < dst.Width(); ++x) {
+          // Clockwise: destination (x, y) shows source (y, H-1-x) at 90.
+          const uint32_t want = q == 90    ? src.Pixel(y, src.Height() - 1 - x)
+                                : q == 180 ? src.Pixel(src.Width() - 1 - x, src.Height() - 1 - y)
+                                           : src.Pixel(src.Width() - 1 - y, x);
+          wrong += dst.Pixel(x, y) != want;
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
+TEST_F(VideoTools, TurnedPicturePaintedIntoAPictureIsExactAndKeepsToTheClip) {
+  TvxBitmap frame(300, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) frame.SetPixel(x, y, 0xFF000000u | uint32_t((x * 3) << 16 | (y * 5) << 8 | (x ^ y)));
+  for (float angle : {90.f, 180.f, 270.f}) {
+    for (TvxPoint at : {TvxPoint{100, 50}, TvxPoint{-80, -120}, TvxPoint{650, 500}}) {
+      SCOPED_TRACE(testing::Message() << angle << " at " << at.X << "," << at.Y);
+      ShowFrame(frame, 1, at, angle);
+      QImage screen(800, 600, QImage::Format_RGB32);
+      screen.fill(0xFF123456);
+      {
+        QPainter p(&screen);
+        form->vxScene->Model().Paint(p);
+      }
+      TvxBitmap turned;
+      RotateBitmap(frame, angle, turned);
+      const TexRect r = form->ShownImageRect();
+      int wrong = 0, checked = 0;
+      for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+          const int tx = x - int(r.X), ty = y - int(r.Y);
+          if (tx < 0 || ty < 0 || tx >= turned.Width() || ty >= turned.Height()) continue;
+          ++checked;
+          wrong += (screen.pixel(x, y) | 0xFF000000u) != turned.Pixel(tx, ty);
+        }
+      EXPECT_GT(checked, 0);
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+  // A painter clipped to a region that is no rectangle: nothing outside it is touched.
+  ShowFrame(frame, 1, {100, 50}, 90);
+  QImage screen(800, 600, QImage::Format_RGB32);
+  screen.fill(0xFF123456);
+  {
+    QPainter p(&screen);
+    p.setClipRegion(QRegion(0, 0, 200, 600) + QRegion(300, 100, 50, 50));
+    form->vxScene->Model().Paint(p);
+  }
+  EXPECT_EQ(screen.pixel(250, 150), 0xFF123456u);
+  EXPECT_NE(screen.pixel(320, 120), 0xFF123456u);
+  EXPECT_NE(screen.pixel(190, 150), 0xFF123456u);
 }
 
 }  // namespace
