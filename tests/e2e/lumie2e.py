@@ -160,8 +160,13 @@ class Session:
         (self.home / ".config").mkdir(parents=True)
         (self.home / "Documents").mkdir()
         (self.home / "Desktop").mkdir()
+        # "Program Files" holds what the build put there (the OCR stand-ins).
         self.program_files = self.tmp / "programfiles"
-        self.program_files.mkdir()
+        built = Path(os.environ.get("LUMIDESK_E2E_BUILD", "/nonexistent")) / "programfiles"
+        if built.is_dir():
+            shutil.copytree(built, self.program_files, symlinks=True)
+        else:
+            self.program_files.mkdir()
         self.display = None
         self._servers = []  # Xvfb, window manager, tray, newest last
         self._programs = []
