@@ -82,7 +82,8 @@ TEncoder EncoderFor(const QImage& image, TPictureFormat format, const TPictureWr
 int CreateTempBeside(const QString& target, QString& tempName) {
   const QFileInfo info(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempName = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".") +
+    // A part of the name only, so a long name still leaves room for the suffix.
+    tempName = info.absolutePath() + QStringLiteral("/.") + info.fileName().left(40) + QStringLiteral(".") +
                QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part");
     const int fd = ::open(Encoded(tempName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -186,6 +187,8 @@ QImage LoadPicture(const QString& AFileName) {
                         .arg(AFileName, file.exists() ? file.errorString() : QStringLiteral("no such file.")));
   QImageReader reader(&file, QtNameOf(format));
   reader.setAutoTransform(false);
+  // Qt's default cap (256 MB) refuses photos of today's phones; a cap stays.
+  reader.setAllocationLimit(1024);
   QImage image = reader.read();
   if (image.isNull())
     Fail(AFileName, QStringLiteral("Cannot read picture \"%1\": %2").arg(AFileName, reader.errorString()));

@@ -257,3 +257,11 @@ TEST(Codecs, SavePictureUniqueNeverReplaces) {
   EXPECT_EQ(platform::LoadPicture(dir.File("shot_2.jpg")).width(), 50);
   EXPECT_TRUE(LeftOvers(dir).isEmpty());
 }
+
+// The longest name the file system takes still saves (the temporary name is shorter).
+TEST(Codecs, LongestNameSaves) {
+  TempDir dir;
+  const QString name = dir.File(QString(251, u'a') + ".png");
+  platform::SavePicture(TestPicture(), name);
+  EXPECT_EQ(platform::LoadPicture(name).width(), 96);
+}
