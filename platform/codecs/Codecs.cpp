@@ -97,34 +97,47 @@ bool RenameNoReplace(const QString& from, const QString& to) {
   if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // File systems without the flag: a hard link refuses an existing name too.
-  if (::link(a.constData(), b.constData()) != 0) return false;
-  ::unlink(a.constData());
-  return true;
+  if (::link(a.constData(), b.constData()) == 0) {
+    ::unlink(a.constData());
+    return true;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) return false;
+  // Neither (FAT sticks): the best left is to look first.
+  struct stat st = {};
+  if (::lstat(b.constData(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(a.constData(), b.constData()) == 0;
 }
 
 // Encodes into a temporary file and renames it to the target (or, with
-// AUnique, to the first free one of the target's numbered names).
-QString WriteAtomically(const QString& target, const QImage& image, const TPictureWriteOptions& options,
+// unique, to the first free one of the target's numbered names).
+QString WriteAtomically(const QString& name, const QImage& image, const TPictureWriteOptions& options,
                         bool unique) {
-  const TPictureFormat format = PictureFormatOf(target);
+  // A link is written through, as a plain write would, not replaced by a file.
+  const QString target = !unique && QFileInfo(name).isSymLink() && !QFileInfo(name).symLinkTarget().isEmpty()
+                              ? QFileInfo(name).symLinkTarget()
+                              : name;
+  const TPictureFormat format = PictureFormatOf(name);
   if (format == TPictureFormat::Unknown)
-    Fail(target, QStringLiteral("Cannot write picture \"%1\": unknown picture format \"%2\".")
-                     .arg(target, QFileInfo(target).suffix()));
+    Fail(name, QStringLiteral("Cannot write picture \"%1\": unknown picture format \"%2\".")
+                   .arg(name, QFileInfo(name).suffix()));
   if (image.isNull() || image.width() <= 0 || image.height() <= 0)
-    Fail(target, QStringLiteral("Cannot write picture \"%1\": the picture is empty.").arg(target));
+    Fail(name, QStringLiteral("Cannot write picture \"%1\": the picture is empty.").arg(name));
   const QFileInfo info(target);
   if (!QFileInfo(info.absolutePath()).isDir())
-    Fail(target, QStringLiteral("Cannot write picture \"%1\": the folder \"%2\" does not exist.")
-                     .arg(target, info.absolutePath()));
+    Fail(name, QStringLiteral("Cannot write picture \"%1\": the folder \"%2\" does not exist.")
+                   .arg(name, info.absolutePath()));
   if (!unique && info.isDir())
-    Fail(target, QStringLiteral("Cannot write picture \"%1\": a folder has that name.").arg(target));
+    Fail(name, QStringLiteral("Cannot write picture \"%1\": a folder has that name.").arg(name));
 
   QString temp;
   const int fd = CreateTempBeside(target, temp);
-  if (fd < 0) Fail(target, QStringLiteral("Cannot write picture \"%1\": %2").arg(target, ErrnoText(errno)));
+  if (fd < 0) Fail(name, QStringLiteral("Cannot write picture \"%1\": %2").arg(name, ErrnoText(errno)));
   auto failAndClean = [&](const QString& why) {
     ::unlink(Encoded(temp).constData());
-    Fail(target, QStringLiteral("Cannot write picture \"%1\": %2").arg(target, why));
+    Fail(name, QStringLiteral("Cannot write picture \"%1\": %2").arg(name, why));
   };
 
   {
@@ -151,10 +164,10 @@ QString WriteAtomically(const QString& target, const QImage& image, const TPictu
 
   if (!unique) {
     if (::rename(Encoded(temp).constData(), Encoded(target).constData()) != 0) failAndClean(ErrnoText(errno));
-    return target;
+    return name;
   }
-  for (QString name = UniqueFileName(target);; name = UniqueFileName(target)) {
-    if (RenameNoReplace(temp, name)) return name;
+  for (QString free = UniqueFileName(target);; free = UniqueFileName(target)) {
+    if (RenameNoReplace(temp, free)) return free;
     if (errno != EEXIST) failAndClean(ErrnoText(errno));
   }
 }
