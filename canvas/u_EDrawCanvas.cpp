@@ -863,10 +863,10 @@ void TDrawCanvas::FOnMouseDown(QObject* Sender, TMouseButton Button, TShiftState
       DropLayers(true);
       return;
     }
-    if (Shift == (platform::ssShift | platform::ssLeft)) {
+    if (Shift == (ssShift | ssLeft)) {
       BeginViewDrag();
     } else {
-      FIsDraw = Button == TMouseButton::mbLeft;
+      FIsDraw = Button == mbLeft;
       if (FIsDraw) {
         switch (ToolInfo(FPenTool).Family) {
           case F::tfPen: {

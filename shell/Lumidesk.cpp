@@ -2,6 +2,7 @@
 
 #include "capture/u_video.h"
 #include "canvas/u_ECanvasDefine.h"
+#include "canvas/unitBlackboardSubOCR.h"
 #include "common/u_Config.h"
 #include "common/u_common.h"
 #include "common/unitBasicObjects.h"
@@ -73,13 +74,16 @@ void CreateForms() {
     if (gVideoForm) gVideoForm->show();
   };
   FlashMsgBox = new TFlashMsgBox();
-  // FormEbook and FormBlackboardSubOCR come here.
+  // FormEbook comes here.
+  FormBlackboardSubOCR = new TFormBlackboardSubOCR();
   DlgWaitFor = new TDlgWaitFor();
 }
 
 void DestroyForms() {
   delete DlgWaitFor;
   DlgWaitFor = nullptr;
+  delete FormBlackboardSubOCR;
+  FormBlackboardSubOCR = nullptr;
   delete FlashMsgBox;
   FlashMsgBox = nullptr;
   delete gApplicationEvents;
