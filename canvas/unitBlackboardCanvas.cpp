@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <cmath>
 
@@ -285,6 +286,13 @@ void TFormBlackboardCanvas::ShowSubTool(QWidget* ASubTool, const TexRect& AMainR
   const TexRect bounds{float(ASubTool->x()), float(ASubTool->y()), float(ASubTool->width()),
                        float(ASubTool->height())};
   const TexRect placed = exPlaceSubRect(bounds, AMainRect, APlacement, 1);
+  // Kept above the board by the window manager too (the OCR sub-menu has no
+  // owner): a transient window is stacked above its parent.
+  if (ASubTool->parentWidget() != this) {
+    ASubTool->winId();
+    winId();
+    if (ASubTool->windowHandle() && windowHandle()) ASubTool->windowHandle()->setTransientParent(windowHandle());
+  }
   ASubTool->show();
   ASubTool->raise();
   ASubTool->move(mapToGlobal(QPoint(int(std::lrint(placed.X)), int(std::lrint(placed.Y)))));
