@@ -2,27 +2,25 @@
 
 #include "common/u_Config.h"
 #include "common/u_Language.h"
+#include "common/u_WebSearch.h"
 #include "common/u_common.h"
 #include "common/unitTools.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/codecs/Codecs.h"
 #include "platform/process/Process.h"
+#include "platform/vcl/Application.h"
+#include "tools/unitOCRAssist.h"
 #include "tools/unitOCRReader.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QImageWriter>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QStringDecoder>
-#include <QRegularExpression>
-#include <QUrl>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -34,18 +32,6 @@ const QString kAreaFilter = QStringLiteral(
     "All Image Files (*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif)|*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif|JPG Files "
     "(*.jpg)|*.jpg|PNG Files (*.png)|*.png|Bitmap Files (*.bmp)|*.bmp|GIF Files (*.gif)|*.gif|TIFF Files "
     "(*.tif)|*.tif");
-
-// "Name (*.a;*.b)|*.a;*.b|..." to Qt's "Name (*.a *.b);;...".
-QString QtFilter(const QString& AFilter) {
-  const QStringList parts = AFilter.split(QLatin1Char('|'));
-  QStringList out;
-  for (int i = 0; i + 1 < parts.size(); i += 2) {
-    QString name = parts[i];
-    name.replace(QLatin1Char(';'), QLatin1Char(' '));
-    out << name;
-  }
-  return out.join(QStringLiteral(";;"));
-}
 
 // The date and time in a file-name pattern of the language file
 // (yyyy, yy, mm, dd, hh, nn, ss, zzz; anything else as it stands).
@@ -78,17 +64,6 @@ QString FormatFileDateTime(const QString& APattern, const QDateTime& ANow) {
   return out;
 }
 
-// Never overwrites a picture: "_2", "_3" ... go before the extension.
-QString FreeName(const QString& AFileName) {
-  if (!QFileInfo::exists(AFileName)) return AFileName;
-  const QFileInfo fi(AFileName);
-  const QString stem = fi.path() + QLatin1Char('/') + fi.completeBaseName(), ext = fi.suffix();
-  for (int n = 2;; ++n) {
-    const QString name = QStringLiteral("%1_%2.%3").arg(stem).arg(n).arg(ext);
-    if (!QFileInfo::exists(name)) return name;
-  }
-}
-
 // A text file as the class library loads one: a byte-order mark picks the
 // encoding; otherwise UTF-8 when valid, else CP949.
 QString ReadText(const QString& AFileName) {
@@ -106,36 +81,11 @@ QString ReadText(const QString& AFileName) {
   return cp949.isValid() ? QString(cp949(bytes)) : QString::fromLatin1(bytes);
 }
 
-QImage ReadPictureFile(const QString& AFileName) {
-  QImageReader reader(AFileName);
-  reader.setAutoTransform(false);
-  return reader.read();
-}
-
 }  // namespace
-
-TBoardServices TBoardServices::Default() {
-  TBoardServices s;
-  s.SaveDialog = [](QWidget* owner, const QString& dir, const QString& filter, const QString& ext) {
-    QFileDialog dlg(owner, QString(), dir, QtFilter(filter));
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setDefaultSuffix(ext.startsWith(QLatin1Char('.')) ? ext.mid(1) : ext);
-    return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
-                                                                            : QString();
-  };
-  s.OpenDialog = [](QWidget* owner, const QString& dir) { return QFileDialog::getOpenFileName(owner, QString(), dir); };
-  s.SetClipboard = [](const QImage& img) { QApplication::clipboard()->setImage(img); };
-  s.MessageBox = [](QWidget* owner, const QString& caption, const QString& text, bool failure) {
-    if (failure) QMessageBox::warning(owner, caption, text);
-    else QMessageBox::information(owner, caption, text);
-  };
-  return s;
-}
 
 // ------------------------------------------------------------ creation
 
-TFormBlackboardCanvas::TFormBlackboardCanvas(QWidget* AOwner, TBoardServices AServices)
-    : QWidget(AOwner, Qt::Window | Qt::FramelessWindowHint), FServices(std::move(AServices)) {
+TFormBlackboardCanvas::TFormBlackboardCanvas(QWidget* AOwner) : QWidget(AOwner, Qt::Window | Qt::FramelessWindowHint) {
   setWindowTitle(QStringLiteral("Board"));
   vxScene1 = new TvxScene(this);
   vxScene1->setObjectName(QStringLiteral("vxScene1"));
@@ -144,6 +94,9 @@ TFormBlackboardCanvas::TFormBlackboardCanvas(QWidget* AOwner, TBoardServices ASe
   Root1->SetFill(TvxBrush::Solid(0xFF666666));
   Root1->SetAlign(vaContents);
   vxScene1->SetRoot(Root1);
+  OpenDialog = new platform::TOpenPictureDialog(this);
+  SaveDialog = new platform::TSavePictureDialog(this);
+  SaveDialog->DefaultExt = QStringLiteral(".jpg");
 
   // The sub-tool bar of the running edition; the other is never made.
   if (ProductVariant == 0) {
@@ -167,6 +120,8 @@ TFormBlackboardCanvas::TFormBlackboardCanvas(QWidget* AOwner, TBoardServices ASe
 }
 
 TFormBlackboardCanvas::~TFormBlackboardCanvas() {
+  delete OpenDialog;
+  delete SaveDialog;
   // Frames first (newest first, by the group), then the canvas.
   delete FSelGroup;
   FSelGroup = nullptr;
@@ -306,13 +261,18 @@ QImage TFormBlackboardCanvas::CopyAreaBitmap(TRect ARect) const {
   return area;
 }
 
+void TFormBlackboardCanvas::ShowError(const QString& AText) {
+  platform::MessageBox(this, AText, QStringLiteral("Lumidesk"), platform::mbOK | platform::mbIconError);
+}
+
 bool TFormBlackboardCanvas::WritePicture(const QImage& APicture, const QString& AFileName) {
-  QImageWriter writer(AFileName);
-  if (!APicture.isNull() && writer.write(APicture)) return true;
-  QFile::remove(AFileName);
-  FServices.MessageBox(this, QStringLiteral("Lumidesk"),
-                       QStringLiteral("\"%1\": %2").arg(AFileName, writer.errorString()), true);
-  return false;
+  try {
+    platform::SavePicture(APicture, AFileName);
+    return true;
+  } catch (const platform::EPictureError& e) {
+    ShowError(e.Message);
+    return false;
+  }
 }
 
 QString TFormBlackboardCanvas::BoardFolder() {
@@ -328,18 +288,23 @@ QString TFormBlackboardCanvas::SaveFolder() const {
 }
 
 void TFormBlackboardCanvas::SaveArea() {
-  FSaveFilter = kAreaFilter;
+  SaveDialog->InitialDir = Config ? Config->DefaultConfig.SavePath : QString();
+  SaveDialog->Filter = kAreaFilter;
   const TCaptureFormat fmt = Config ? Config->DefaultConfig.SaveImageFormat : cfJPG;
-  FSaveDefaultExt = QLatin1Char('.') + CaptureFormatText[fmt].toLower();
-  const QString file =
-      FServices.SaveDialog(this, Config ? Config->DefaultConfig.SavePath : QString(), FSaveFilter, FSaveDefaultExt);
-  if (file.isEmpty()) return;
-  WritePicture(CopyAreaBitmap(FSelectedArea), file);
+  SaveDialog->DefaultExt = QLatin1Char('.') + CaptureFormatText[fmt].toLower();
+  SaveDialog->FilterIndex = 1;
+  if (!SaveDialog->Execute()) return;
+  WritePicture(CopyAreaBitmap(FSelectedArea), SaveDialog->FileName);
 }
 
 void TFormBlackboardCanvas::CopyArea() {
   const QImage area = CopyAreaBitmap(FSelectedArea);
-  if (!area.isNull()) FServices.SetClipboard(area);
+  if (area.isNull()) return;
+  try {
+    platform::Clipboard().SetPicture(area);
+  } catch (const platform::EClipboardError& e) {
+    ShowError(QString::fromUtf8(e.what()));
+  }
 }
 
 void TFormBlackboardCanvas::CutArea() {
@@ -358,20 +323,34 @@ bool TFormBlackboardCanvas::SaveAreaJpeg(const QString& AFolder, QString& AFileN
   const QString pattern = LanguageTexts ? LanguageTexts->FileSaveFormatStr() : QStringLiteral("yyyy-mm-dd_hhnnss");
   QString base = folder;
   if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
-  AFileName = FreeName(base + FormatFileDateTime(pattern, QDateTime::currentDateTime()) + QStringLiteral(".jpg"));
-  QImageWriter writer(AFileName, "JPEG");
-  const QImage area = CopyAreaBitmap(FSelectedArea);
-  if (area.isNull() || !writer.write(area)) {
-    QFile::remove(AFileName);
+  const QString wanted = base + FormatFileDateTime(pattern, QDateTime::currentDateTime()) + QStringLiteral(".jpg");
+  platform::TPictureWriteOptions options;
+  options.JpegDensityDpi = 300;
+  try {
+    // Never over an earlier picture: "_2", "_3" ... before the extension.
+    AFileName = platform::SavePictureUnique(CopyAreaBitmap(FSelectedArea), wanted, options);
+    return true;
+  } catch (const platform::EPictureError& e) {
     AFileName.clear();
+    ShowError(e.Message);
     return false;
   }
-  SetJpegDensity(AFileName, 300, 300);
-  return true;
 }
 
 void TFormBlackboardCanvas::RunOCR(const QString& ASource, TOCRType AKind, QString& AResult, TOCRLanguage ALanguage) {
   AResult = OCRResultName(ASource, AKind);
+  if (OCRConfig && OCRConfig->Value.UseOption && OCRAssist && OCRReaderExists()) {
+    // Pre-processed in place with the stored options, written back without a density.
+    try {
+      TvxBitmap pic;
+      platform::LoadPicture(ASource, pic);
+      const TOCRConfigRecord& o = OCRConfig->Value;
+      OCRAssist->ImageProcess(pic, pic, o.Deskew, o.Greyscale, o.RemoveLines, o.MinPixel, o.Dilate, o.Rotation * 90);
+      platform::SavePicture(pic, ASource);
+    } catch (const platform::EPictureError& e) {
+      ShowError(e.Message);
+    }
+  }
   TOCRReaderJob job;
   job.Source = ASource;
   job.Output = AResult;
@@ -388,9 +367,11 @@ void TFormBlackboardCanvas::OCRCommand(TOCRType AKind) {
     RunOCR(file, AKind, result, Config ? Config->DefaultConfig.OCRLanguage : ocrKorean);
   // A failure is shown as one, not as a saved empty name.
   if (result.isEmpty())
-    FServices.MessageBox(this, QStringLiteral("OCR"), QStringLiteral("OCR failed"), true);
+    platform::MessageBox(qApp->activeWindow(), QStringLiteral("OCR failed"), QStringLiteral("OCR"),
+                         platform::mbOK | platform::mbIconError);
   else
-    FServices.MessageBox(this, QStringLiteral("OCR"), QStringLiteral("Saved As \"%1\"").arg(result), false);
+    platform::MessageBox(qApp->activeWindow(), QStringLiteral("Saved As \"%1\"").arg(result), QStringLiteral("OCR"),
+                         platform::mbOK | platform::mbIconInformation);
 }
 
 void TFormBlackboardCanvas::SearchArea() {
@@ -398,15 +379,10 @@ void TFormBlackboardCanvas::SearchArea() {
   if (!SaveAreaJpeg(QString(), file)) return;
   RunOCR(file, ocrText, result, Config ? Config->DefaultConfig.OCRLanguage : ocrKorean);
   if (result.isEmpty()) return;
-  const QStringList lines = ReadText(result).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-  QString words = lines.join(QStringLiteral("\r\n")).trimmed();
+  const QString words = ReadText(result);
   QFile::remove(result);
-  QString address = SearchSite ? SearchSite->CurrentValue() : QString();
-  address.replace(QStringLiteral("<#KEYWORD#>"), QString::fromLatin1(QUrl::toPercentEncoding(words)));
-  // Only a web address is opened.
-  const QUrl url(address, QUrl::StrictMode);
-  if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) return;
-  platform::ShellOpen(address);
+  // Encoded, and opened only when it is a web address.
+  OpenSearchURL(MakeSearchURL(SearchSite ? SearchSite->CurrentValue() : QString(), words));
 }
 
 void TFormBlackboardCanvas::ShowOCRSubMenu() {
@@ -489,22 +465,24 @@ void TFormBlackboardCanvas::SetBackground(const QString& AFileName) {
 }
 
 void TFormBlackboardCanvas::SaveSequence() {
+  SaveDialog->InitialDir = SaveFolder();
   QImage board;
   FDrawCanvas->SendToBitmap(&board);
-  const QString file = FServices.SaveDialog(this, SaveFolder(), FSaveFilter, FSaveDefaultExt);
-  if (!file.isEmpty()) WritePicture(board, file);
+  if (SaveDialog->Execute()) WritePicture(board, SaveDialog->FileName);
 }
 
 void TFormBlackboardCanvas::LoadSequence() {
-  const QString file = FServices.OpenDialog(this, SaveFolder());
-  if (!file.isEmpty()) LoadPicture(file);
+  OpenDialog->InitialDir = SaveFolder();
+  if (OpenDialog->Execute()) LoadPicture(OpenDialog->FileName);
 }
 
 bool TFormBlackboardCanvas::LoadPicture(const QString& AFileName) {
   if (!QFileInfo::exists(AFileName)) return false;
-  QImage pic = ReadPictureFile(AFileName);
-  if (pic.isNull()) {
-    FServices.MessageBox(this, QStringLiteral("Lumidesk"), QStringLiteral("\"%1\"").arg(AFileName), true);
+  QImage pic;
+  try {
+    pic = platform::LoadPicture(AFileName);
+  } catch (const platform::EPictureError& e) {
+    ShowError(e.Message);
     return false;
   }
   if (pic.width() > width() || pic.height() > height()) {

@@ -10,6 +10,7 @@
 #include "common/unitBasicObjects.h"
 #include "common/unitDefine.h"
 #include "common/unitexDefine.h"
+#include "platform/dialogs/FileDialogs.h"
 
 #include <QEvent>
 #include <QImage>
@@ -25,20 +26,9 @@ public:
   int WParam;
 };
 
-// What the board asks of the desktop; tests replace each part.
-struct TBoardServices {
-  // The chosen file, or empty when cancelled.
-  std::function<QString(QWidget* Owner, const QString& InitialDir, const QString& Filter, const QString& DefaultExt)>
-      SaveDialog;
-  std::function<QString(QWidget* Owner, const QString& InitialDir)> OpenDialog;
-  std::function<void(const QImage& Picture)> SetClipboard;
-  std::function<void(QWidget* Owner, const QString& Caption, const QString& Text, bool Failure)> MessageBox;
-  static TBoardServices Default();
-};
-
 class TFormBlackboardCanvas : public QWidget {
 public:
-  explicit TFormBlackboardCanvas(QWidget* AOwner = nullptr, TBoardServices AServices = TBoardServices::Default());
+  explicit TFormBlackboardCanvas(QWidget* AOwner = nullptr);
   ~TFormBlackboardCanvas() override;
 
   int ZoomValue() const { return FZoomValue; }
@@ -82,6 +72,9 @@ public:
   TCallback_StillShot TTSCallBack;
   TvxScene* vxScene1 = nullptr;
   TvxBackground* Root1 = nullptr;
+  // Both keep their folder, filter and default extension between runs.
+  platform::TOpenPictureDialog* OpenDialog = nullptr;
+  platform::TSavePictureDialog* SaveDialog = nullptr;
 
   // The folder the board's pictures go to: BoardSavePath, or the documents
   // folder when that is empty.
@@ -101,10 +94,10 @@ private:
   void PostZoom(int AStep);
   QImage CopyAreaBitmap(TRect ARect) const;
   bool WritePicture(const QImage& APicture, const QString& AFileName);
+  void ShowError(const QString& AText);
   void CanvasReset();  // the canvas went back to 100 %: so does the board's step
   QString SaveFolder() const;
 
-  TBoardServices FServices;
   int FZoomValue = 1;
   bool FIsAreaSelected = false;
   bool FAreaMode = false;
@@ -117,7 +110,5 @@ private:
   TFormBoardSubPagewell* FSubCommandPagewell = nullptr;
   TObjectSelectorGroup* FSelGroup = nullptr;
   TSelectorList FSelectorList;
-  QString FSaveFilter;
-  QString FSaveDefaultExt = QStringLiteral(".jpg");
   int FWheelRemainder = 0;
 };

@@ -356,7 +356,7 @@ TEST(TDrawCanvas, PictureFilesByExtensionOnly) {
   // An unreadable picture reaches the caller; the canvas stays as it was.
   TempDir more;
   more.Write("broken.jpg", QByteArray("not a picture"));
-  EXPECT_THROW(b.c().SetBackGround(more.File("broken.jpg"), true), std::runtime_error);
+  EXPECT_THROW(b.c().SetBackGround(more.File("broken.jpg"), true), std::runtime_error);  // EPictureError
   EXPECT_EQ(b.c().size(), QSize(300, 200));
 }
 

@@ -4,7 +4,10 @@
 #include "common/u_Language.h"
 #include "common/u_common.h"
 #include "common/unitTools.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/dialogs/FileDialogs.h"
 #include "platform/process/Process.h"
+#include "platform/vcl/Application.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 
@@ -42,6 +45,27 @@ public:
   }
 };
 
+// Answers every file dialog with the next name; an empty one cancels.
+class ScriptedDialog : public platform::IFileDialog {
+public:
+  QString Answer;
+  std::vector<platform::TFileDialogRequest> Requests;
+  platform::TFileDialogResult Run(const platform::TFileDialogRequest& r) override {
+    Requests.push_back(r);
+    platform::TFileDialogResult res;
+    res.Accepted = !Answer.isEmpty();
+    res.FileName = platform::ApplyDefaultExt(Answer, r.DefaultExt);
+    return res;
+  }
+};
+
+class WatchedClipboard : public platform::IClipboard {
+public:
+  std::vector<QImage> Pictures;
+  void SetPicture(const QImage& img) override { Pictures.push_back(img); }
+  QImage Picture() const override { return Pictures.empty() ? QImage() : Pictures.back(); }
+};
+
 // A board with scripted dialogs, clipboard and message boxes, settings in a
 // temporary program folder and a stand-in reader in a temporary engine folder.
 class Board : public ::testing::Test {
@@ -49,9 +73,14 @@ protected:
   TempDir FApp, FPf, FSave;
   EnvGuard FPfEnv{"LUMIDESK_PROGRAM_FILES", FPf.Path().toUtf8()};
   EnvGuard FMode{"FAKE_READER_MODE", QByteArray()};
-  QString FSaveAnswer, FOpenAnswer;
+  ScriptedDialog FDialog;
+  QString& FSaveAnswer = FDialog.Answer;
+  WatchedClipboard FClip;
+  std::vector<QImage>& FClipboard = FClip.Pictures;
   QStringList FMessages;
-  std::vector<QImage> FClipboard;
+  platform::IFileDialog* FOldDialog = nullptr;
+  platform::IClipboard* FOldClipboard = nullptr;
+  platform::MessageBoxHandler FOldBox;
   std::unique_ptr<TFormBlackboardCanvas> B;
   Owner FOwner;
 
@@ -63,19 +92,21 @@ protected:
     WorkTool = new TWorkTool;
     SearchSite = new TSearchSite;
     FormBlackboardSubOCR = new TFormBlackboardSubOCR;
-    TBoardServices s;
-    s.SaveDialog = [this](QWidget*, const QString&, const QString&, const QString&) { return FSaveAnswer; };
-    s.OpenDialog = [this](QWidget*, const QString&) { return FOpenAnswer; };
-    s.SetClipboard = [this](const QImage& img) { FClipboard.push_back(img); };
-    s.MessageBox = [this](QWidget*, const QString& c, const QString& t, bool f) {
-      FMessages << (f ? "!" : "") + c + ": " + t;
-    };
+    FOldDialog = platform::SetFileDialogService(&FDialog);
+    FOldClipboard = platform::SetClipboard(&FClip);
+    FOldBox = platform::SetMessageBoxHandler([this](QWidget*, const QString& t, const QString& c, int flags) {
+      FMessages << ((flags & 0xF0) == platform::mbIconError ? "!" : "") + c + ": " + t;
+      return platform::idOK;
+    });
     u_ECanvasDefine_Init();
-    B = std::make_unique<TFormBlackboardCanvas>(nullptr, s);
+    B = std::make_unique<TFormBlackboardCanvas>();
     B->hWndOwner = &FOwner;
   }
   void TearDown() override {
     B.reset();
+    platform::SetFileDialogService(FOldDialog);
+    platform::SetClipboard(FOldClipboard);
+    platform::SetMessageBoxHandler(FOldBox);
     delete FormBlackboardSubOCR;
     FormBlackboardSubOCR = nullptr;
     delete SearchSite;
@@ -216,10 +247,13 @@ TEST_F(Board, SaveSequenceWritesTheWholeBoardPixelForPixel) {
   ASSERT_FALSE(written.isNull());
   EXPECT_EQ(written.size(), QSize(B->DrawCanvas()->CanvasWidth(), B->DrawCanvas()->CanvasHeight()));
   EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
-  // Cancelled: nothing written.
+  // Cancelled: nothing written. No area save yet: no filter, ".jpg" by default.
   FSaveAnswer.clear();
   B->SaveSequence();
   EXPECT_EQ(SavedFiles("board*").size(), 1);
+  EXPECT_EQ(FDialog.Requests.back().Filter, "");
+  EXPECT_EQ(FDialog.Requests.back().DefaultExt, "jpg");
+  EXPECT_EQ(FDialog.Requests.back().InitialDir, FSave.Path());
 }
 
 TEST_F(Board, AreaModeShowsTheSubToolAndItsCommandsWork) {
@@ -237,7 +271,9 @@ TEST_F(Board, AreaModeShowsTheSubToolAndItsCommandsWork) {
   FSaveAnswer = FSave.File("area.bmp");
   bar->vxBtnSave->OnClick(bar->vxBtnSave);
   EXPECT_EQ(QImage(FSaveAnswer).size(), QSize(60, 40));
-  FSaveAnswer = FSave.File("area.gif");  // no writer for it: said, and no file left
+  EXPECT_EQ(FDialog.Requests.back().DefaultExt, "jpg");
+  EXPECT_EQ(FDialog.Requests.back().InitialDir, FSave.Path());
+  FSaveAnswer = FSave.File("no such folder/area.png");  // cannot be written: said, nothing left
   bar->vxBtnSave->OnClick(bar->vxBtnSave);
   EXPECT_FALSE(QFile::exists(FSaveAnswer));
   ASSERT_EQ(FMessages.size(), 1);
@@ -309,6 +345,7 @@ TEST_F(Board, WebSearchOpensTheEncodedAddressAndRemovesTheText) {
   platform::SetShellOpenHandler(old);
   ASSERT_EQ(opened.size(), 1);
   EXPECT_EQ(opened[0], "http://search.daum.net/search?w=tot&t__nil_searchbox=btn&q=recognised%20text");
+  EXPECT_TRUE(FMessages.isEmpty());
   EXPECT_TRUE(SavedFiles("*.txt").isEmpty());
   EXPECT_EQ(SavedFiles("*.jpg").size(), 1);
 }
