@@ -10,11 +10,13 @@
 #include "platform/vcl/Application.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
+#include "tools/unitOCRReader.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
+#include <QPainter>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -328,6 +330,31 @@ TEST_F(Board, OCRLeavesThePictureAndTheResultAndShowsItsPath) {
   ASSERT_EQ(FMessages.size(), 2);
   EXPECT_TRUE(FMessages[1].startsWith("!OCR"));
   EXPECT_EQ(SavedFiles("*.jpg").size(), 2);
+}
+
+TEST_F(Board, OCRWithTheRealReader) {
+  EnvGuard pf("LUMIDESK_PROGRAM_FILES", BUILD_PROGRAM_FILES);
+  ASSERT_TRUE(OCRReaderExists());
+  QImage page(800, 300, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter p(&page);
+  p.setPen(Qt::black);
+  p.setFont(QFont(QStringLiteral("DejaVu Sans"), 40, QFont::Bold));
+  p.drawText(QRect(0, 0, 800, 300), Qt::AlignCenter, QStringLiteral("HELLO BOARD"));
+  p.end();
+  Config->DefaultConfig.OCRLanguage = ocrEnglish;
+  ASSERT_TRUE(B->LoadPicture(Picture("page.png", page)));
+  const QPoint at((B->DrawCanvas()->CanvasWidth() - 800) / 2, (B->DrawCanvas()->CanvasHeight() - 300) / 2);
+  B->SetAreaMode(true);
+  B->AreaSelected(TRect{at.x() + 50, at.y() + 75, at.x() + 750, at.y() + 225});
+  B->OCRCommand(ocrText);
+  const QStringList jpgs = SavedFiles("*.jpg"), txts = SavedFiles("*.txt");
+  ASSERT_EQ(jpgs.size(), 1);
+  ASSERT_EQ(txts.size(), 1);
+  EXPECT_EQ(QImage(FSave.File(jpgs[0])).dotsPerMeterX(), 11811);
+  EXPECT_TRUE(QString::fromUtf8(FSave.Read(txts[0])).contains("HELLO")) << FSave.Read(txts[0]).toStdString();
+  ASSERT_EQ(FMessages.size(), 1);
+  EXPECT_EQ(FMessages[0], QString("OCR: Saved As \"%1\"").arg(FSave.File(txts[0])));
 }
 
 TEST_F(Board, WebSearchOpensTheEncodedAddressAndRemovesTheText) {
