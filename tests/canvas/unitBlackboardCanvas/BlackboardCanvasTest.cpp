@@ -269,6 +269,13 @@ TEST_F(Board, AreaModeShowsTheSubToolAndItsCommandsWork) {
   EXPECT_TRUE(B->DrawCanvas()->FlagArea);
   auto* bar = dynamic_cast<TFormBoardSubLDesk*>(B->GetSubTool());
   ASSERT_NE(bar, nullptr);
+  // Beside the area, one pixel away, not over it.
+  const QRect area(B->DrawCanvas()->mapToGlobal(QPoint(100, 80)), QSize(60, 40));
+  const QRect placed = bar->frameGeometry();
+  EXPECT_FALSE(placed.intersects(area));
+  const int gapX = std::max(placed.left() - area.right(), area.left() - placed.right());
+  const int gapY = std::max(placed.top() - area.bottom(), area.top() - placed.bottom());
+  EXPECT_EQ(std::max(gapX, gapY), 2) << placed.x() << "," << placed.y();  // QRect's right is inclusive
 
   FSaveAnswer = FSave.File("area.bmp");
   bar->vxBtnSave->OnClick(bar->vxBtnSave);
