@@ -107,6 +107,8 @@ TMainForm::TMainForm(QWidget* AParent)
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("MainForm"));
   setAttribute(Qt::WA_TranslucentBackground);
+  // The panel is rarely the active window, and its hints should still show.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   CreateControls();
   FormCreate();
 }
