@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
+#include <QWindow>
 #include <cmath>
 
 TMainForm* MainForm = nullptr;
@@ -106,7 +107,7 @@ TvxBrush Gradient(TvxColor AFrom, TvxColor ATo) {
 }  // namespace
 
 TMainForm::TMainForm(QWidget* AParent)
-    : QWidget(AParent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QWidget(AParent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("MainForm"));
   setAttribute(Qt::WA_TranslucentBackground);
@@ -278,6 +279,11 @@ void TMainForm::CreateVideoForms() {
   // Not a child window: the window manager would keep it above the panel.
   FVideoForm = new TVideoForm(nullptr);
   platform::SkipTaskbar(FVideoForm);
+  // Window managers lift a focused, undecorated window that covers the whole
+  // screen above every stay-on-top window; a transient of it stays above it.
+  FVideoForm->winId();
+  winId();
+  windowHandle()->setTransientParent(FVideoForm->windowHandle());
   if (Config)
     FVideoForm->SetRotateAngle(static_cast<float>(RotateValueDegree[Config->DefaultConfig.DefaultRotation]));
   FVideoForm->hWndOwner = this;
