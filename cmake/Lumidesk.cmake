@@ -9,21 +9,79 @@ function(lumi_add_subdirs dir)
   endforeach()
 endfunction()
 
-# lumi_add_test(NAME SOURCES a.cpp b.cpp LIBS x y [LOCKS name...])
+# lumi_add_test(NAME SOURCES a.cpp b.cpp LIBS x y [LOCKS name...] [LABELS name...])
 # One GoogleTest program; every test runs under the offscreen Qt platform.
 # LOCKS: ctest resource locks, for programs that must not run alongside each
 # other (e.g. "updater-processes" for anything that starts or kills OVUpdater.exe).
+# LABELS: ctest labels; each label L also gets a target tests_L that builds every
+# program carrying it ("threads" marks the programs the ThreadSanitizer run takes).
 function(lumi_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LOCKS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LOCKS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} lumi_testsupport GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # An empty value would vanish from the flattened list and shift the pairs.
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  if(T_LOCKS)
+    list(APPEND props RESOURCE_LOCK "${T_LOCKS}")
+  endif()
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               TIMEOUT 300
-               RESOURCE_LOCK "${T_LOCKS}")
+    PROPERTIES ${props})
+  foreach(label ${T_LABELS})
+    if(NOT TARGET tests_${label})
+      add_custom_target(tests_${label})
+    endif()
+    add_dependencies(tests_${label} ${name})
+  endforeach()
+endfunction()
+
+# lumi_add_fuzz(NAME SOURCES a.cpp LIBS x y CORPUS folder)
+# A libFuzzer entry point (LLVMFuzzerTestOneInput) with its seed corpus. In a
+# LUMIDESK_FUZZ build (clang) it becomes the fuzzer fuzz/NAME, built by the
+# target fuzz_targets and listed in fuzz/targets.txt, from which scripts/test.sh
+# runs every fuzzer for a bounded time. In every other build the same entry
+# point runs over the corpus as the test program NAME_seeds_test (do not add
+# one by hand).
+function(lumi_add_fuzz name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  get_filename_component(corpus "${F_CORPUS}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT IS_DIRECTORY "${corpus}")
+    message(FATAL_ERROR "lumi_add_fuzz(${name}): no corpus folder ${corpus}")
+  endif()
+  if(LUMIDESK_FUZZ)
+    add_executable(${name} ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    add_dependencies(fuzz_targets ${name})
+    set_property(GLOBAL APPEND PROPERTY LUMI_FUZZ_LIST "$<TARGET_FILE:${name}>\t${corpus}\n")
+  elseif(LUMIDESK_TESTS)
+    # ini_fuzz -> IniFuzzSeeds
+    string(REPLACE "_" ";" words ${name})
+    set(suite "")
+    foreach(w ${words})
+      string(SUBSTRING ${w} 0 1 first)
+      string(SUBSTRING ${w} 1 -1 rest)
+      string(TOUPPER ${first} first)
+      string(APPEND suite ${first}${rest})
+    endforeach()
+    lumi_add_test(${name}_seeds_test SOURCES ${CMAKE_SOURCE_DIR}/tests/support/FuzzSeedTest.cpp ${F_SOURCES}
+                  LIBS ${F_LIBS})
+    target_compile_definitions(${name}_seeds_test PRIVATE FUZZ_SUITE=${suite}Seeds FUZZ_CORPUS_DIR="${corpus}")
+  endif()
+endfunction()
+
+# Writes fuzz/targets.txt: one line per fuzzer, its program and its corpus
+# folder separated by a tab. Called once, after every folder is added.
+function(lumi_write_fuzz_list)
+  get_property(lines GLOBAL PROPERTY LUMI_FUZZ_LIST)
+  string(REPLACE ";" "" lines "${lines}")
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz/targets.txt CONTENT "${lines}")
 endfunction()
 
 # lumi_add_bench(NAME SOURCES a.cpp LIBS x y)

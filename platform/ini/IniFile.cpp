@@ -28,30 +28,48 @@ bool ValidUtf8(const QByteArray& b) {
   return !dec.hasError();
 }
 
+// CP949 is one byte below 0x80, else a lead byte and a trail byte. Each
+// character goes to iconv on its own with a small output buffer, and the
+// position is stepped by our own count: glibc's converter can report an
+// invalid sequence after it has consumed the whole input, so its in/out
+// pointers are never trusted to move us. Whatever cannot be decoded becomes
+// U+FFFD and decoding goes on with the next byte.
 QString FromCp949(const QByteArray& bytes) {
   iconv_t cd = iconv_open("UTF-16LE", "CP949");
   if (cd == reinterpret_cast<iconv_t>(-1)) return QString::fromLatin1(bytes);
-  QByteArray out;
-  out.resize(bytes.size() * 2 + 4);
-  char* in = const_cast<char*>(bytes.constData());
-  size_t inLeft = static_cast<size_t>(bytes.size());
-  char* o = out.data();
-  size_t outLeft = static_cast<size_t>(out.size());
-  while (inLeft > 0) {
-    if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1)) {
-      if (errno == E2BIG) break;
-      // An undecodable byte becomes U+FFFD; go on with the next one.
-      if (outLeft < 2) break;
-      *o++ = static_cast<char>(0xFD);
-      *o++ = static_cast<char>(0xFF);
-      outLeft -= 2;
-      ++in;
-      --inLeft;
+  const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+  const qsizetype n = bytes.size();
+  QString text;
+  text.reserve(n);
+  qsizetype i = 0;
+  while (i < n) {
+    const uchar b = data[i];
+    if (b < 0x80) {
+      text.append(QChar(b));
+      ++i;
+      continue;
     }
+    if (b >= 0x81 && b <= 0xFE && i + 1 < n) {
+      char unit[2] = {static_cast<char>(b), static_cast<char>(data[i + 1])};
+      char16_t wide[4] = {};
+      char* in = unit;
+      size_t inLeft = sizeof unit;
+      char* out = reinterpret_cast<char*>(wide);
+      size_t outLeft = sizeof wide;
+      const size_t r = iconv(cd, &in, &inLeft, &out, &outLeft);
+      const size_t produced = sizeof wide - outLeft;
+      if (r != static_cast<size_t>(-1) && inLeft == 0 && produced == 2 && wide[0] != 0) {
+        text.append(QChar(wide[0]));
+        i += 2;
+        continue;
+      }
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+    }
+    text.append(QChar::ReplacementCharacter);
+    ++i;
   }
   iconv_close(cd);
-  out.resize(out.size() - static_cast<qsizetype>(outLeft));
-  return QString(reinterpret_cast<const QChar*>(out.constData()), out.size() / 2);
+  return text;
 }
 
 QString StripQuotes(QString v) {

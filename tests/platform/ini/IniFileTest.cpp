@@ -140,3 +140,28 @@ TEST(IniFile, AFileThatCannotBeReadIsNeverReplaced) {
   ::chmod(dir.File("a.ini").toLocal8Bit().constData(), 0600);
   EXPECT_EQ(dir.Read("a.ini"), QByteArray("; precious\r\n[S]\r\nOther=x\r\n"));
 }
+
+// glibc's CP949 converter can report an invalid sequence after consuming the
+// whole input (the first case); the decoder must stay inside its buffers.
+TEST(IniFile, Cp949DecodingStaysInsideTheInput) {
+  const QChar bad = QChar::ReplacementCharacter;
+  struct Case { QByteArray bytes; QString expected; };
+  const Case cases[] = {
+      {QByteArray("\x0a\x0a\x0a\xa2\xe8"), QString("\n\n\n") + bad + bad},
+      {QByteArray("\xB7\xE7\xB9\xCC"), QString::fromUtf8("루미")},
+      {QByteArray("x=\xB7"), QString("x=") + bad},                        // lead byte at the very end
+      {QByteArray("a\x80" "b\xFF" "c"), QString("a") + bad + "b" + bad + "c"},  // never lead bytes
+      {QByteArray("\xA2\xE8" "A\xC7\xD1"), QString(bad) + bad + "A" + QString::fromUtf8("한")},
+  };
+  for (const Case& c : cases) {
+    platform::TextEncoding enc;
+    EXPECT_EQ(platform::DecodeText(c.bytes, &enc), c.expected) << c.bytes.toHex(' ').toStdString();
+    EXPECT_EQ(enc, platform::TextEncoding::Cp949);
+  }
+  // Many bad pairs in a row, each at the end of a growing input.
+  QByteArray many;
+  for (int k = 0; k < 200; ++k) {
+    many.append("\n\xa2\xe8");
+    EXPECT_EQ(platform::DecodeText(many).size(), 3 * (k + 1)) << k;
+  }
+}
