@@ -1,6 +1,7 @@
 #include "canvas/u_ECanvasDefine.h"
 
 #include <algorithm>
+#include <cstring>
 
 TTabletInfo TabletInfo;
 TNearestResampler* CanvasResampler = nullptr;
@@ -37,4 +38,17 @@ void u_ECanvasDefine_Fini() {
   delete CanvasResampler;
   CanvasResampler = nullptr;
   TabletInfo = TTabletInfo{};
+}
+
+void TMemoryStream::Write(const void* Buffer, qsizetype Count) {
+  if (Count <= 0) return;
+  if (Position + Count > Data.size()) Data.resize(Position + Count);
+  std::memcpy(Data.data() + Position, Buffer, size_t(Count));
+  Position += Count;
+}
+
+void TMemoryStream::ReadBuffer(void* Buffer, qsizetype Count) {
+  if (Count < 0 || Position < 0 || Position + Count > Data.size()) throw EReadError();
+  if (Count > 0) std::memcpy(Buffer, Data.constData() + Position, size_t(Count));
+  Position += Count;
 }

@@ -5,12 +5,38 @@
 // their layouts are fixed (packed, little-endian).
 #include "platform/gr32/Bitmap32.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <type_traits>
 
 using TColor = uint32_t;  // $00BBGGRR: red in the low byte
+
+// The 32-bit pixel of a colour: opaque, bytes B, G, R, A in memory.
+constexpr uint32_t Color32(TColor c) {
+  return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+constexpr TColor ColorOf32(uint32_t c) { return ((c >> 16) & 0xFFu) | (c & 0xFF00u) | ((c & 0xFFu) << 16); }
+
+// A read past the end of a stream.
+class EReadError : public std::runtime_error {
+public:
+  EReadError() : std::runtime_error("Stream read error") {}
+};
+
+// Bytes in memory with a position, as stroke streams are kept.
+class TMemoryStream {
+public:
+  QByteArray Data;
+  qsizetype Position = 0;
+  qsizetype Size() const { return Data.size(); }
+  void SetSize(qsizetype Value) { Data.resize(Value); }
+  void Write(const void* Buffer, qsizetype Count);
+  // Reads exactly Count bytes or raises EReadError, leaving the position.
+  void ReadBuffer(void* Buffer, qsizetype Count);
+};
 
 struct TRect {
   int32_t Left;

@@ -118,7 +118,19 @@ void TDrawThread::Start() {
   FThread = std::thread([this] { ThreadMain(); });
 }
 
-void TDrawThread::Terminate() { FTerminated.store(true); }
+void TDrawThread::Terminate() {
+  FTerminated.store(true);
+  Wake();
+}
+
+void TDrawThread::Wake() {
+  { std::lock_guard<std::mutex> lk(FWakeLock); }
+  FWake.notify_all();
+}
+
+void TDrawThread::Drain() {
+  while (!Completed()) ProcessOne();
+}
 
 void TDrawThread::WaitFor() {
   if (!FThread.joinable()) return;
@@ -137,6 +149,7 @@ void TDrawThread::WaitFor() {
 void TDrawThread::SetCallback_OnIdle(TOnIdle Value) {
   Callback_OnIdle = std::move(Value);
   FHasOnIdle.store(static_cast<bool>(Callback_OnIdle));
+  Wake();
 }
 
 void TDrawThread::Push(TDrawData* Value) {
@@ -145,6 +158,7 @@ void TDrawThread::Push(TDrawData* Value) {
   std::lock_guard<std::mutex> lk(FCriticalSection);
   FQueue.push_back(std::move(item));
   FCount.store(FQueue.size());
+  Wake();
 }
 
 void TDrawThread::Draw_Move(TRealPoint rp) {
@@ -197,11 +211,16 @@ void TDrawThread::Execute() {
       } else if (FLoop) {
         break;
       } else {
-        if (FHasOnIdle.load())
+        if (FHasOnIdle.load()) {
           Synchronize([this] {
             if (Callback_OnIdle) Callback_OnIdle();
           });
-        std::this_thread::sleep_for(1ms);
+          std::this_thread::sleep_for(1ms);
+        } else {
+          // Nothing to call while idle: sleep until a push or the end instead of polling.
+          std::unique_lock<std::mutex> lk(FWakeLock);
+          FWake.wait_for(lk, 1s, [this] { return FCount.load() > 0 || Terminated() || FHasOnIdle.load(); });
+        }
       }
     } catch (...) {
     }
@@ -221,8 +240,7 @@ void TDrawThread::ProcessOne() {
   // Records can come from a stream file: values no canvas produces are dropped
   // instead of being allowed to stall the GUI thread.
   const TRealPoint sp = D.SP, ep = D.EP;
-  if (!Sane(sp.x, MaxCoordinate) || !Sane(sp.y, MaxCoordinate) || !Sane(ep.x, MaxCoordinate) ||
-      !Sane(ep.y, MaxCoordinate) || !Sane(sp.r, MaxThickness) || !Sane(ep.r, MaxThickness) ||
+  if (!InReach(sp) || !InReach(ep) || !Sane(sp.r, MaxThickness) || !Sane(ep.r, MaxThickness) ||
       !Sane(D.Thickness, MaxThickness))
     return;
   try {
@@ -251,6 +269,13 @@ void TDrawThread::ProcessOne() {
     }
   } catch (...) {
   }
+}
+
+bool TDrawThread::InReach(const TRealPoint& p) const {
+  const float w = FDrawBitmap ? static_cast<float>(FDrawBitmap->Width()) : 0.0f;
+  const float h = FDrawBitmap ? static_cast<float>(FDrawBitmap->Height()) : 0.0f;
+  const float m = std::max({2.0f * w, 2.0f * h, 1024.0f});
+  return std::isfinite(p.x) && std::isfinite(p.y) && p.x >= -m && p.x <= w + m && p.y >= -m && p.y <= h + m;
 }
 
 void TDrawThread::Dirty(const TRect& r) const {

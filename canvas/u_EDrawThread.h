@@ -56,6 +56,9 @@ public:
   void Draw_Move(TRealPoint rp);  // drops every pending record
   void Clear();
   bool Completed() const { return FCount.load() == 0; }
+  // GUI thread: draws every queued record now, in order. A press calls it
+  // before it copies the picture, so the tail of the last stroke is kept.
+  void Drain();
 
   void SetDrawBitmap(platform::Bitmap32* Value) { FDrawBitmap = Value; }
   void SetBaseBitmap(platform::Bitmap32* Value) { FBaseBitmap = Value; }
@@ -98,8 +101,11 @@ protected:
   void EraseRectangle(const RDrawData& D);
   void FlushRect(float X0, float Y0, float X1, float Y1);
 
-  // Limits against hostile records: larger values never come from a real canvas.
-  static constexpr float MaxCoordinate = 32768.0f;
+  // Limits against hostile records: larger values never come from a real
+  // canvas. Coordinates may lie at most two bitmap sizes (and at least 1024
+  // pixels) outside the bitmap, as a drag past the edge does, so a record
+  // never costs more than a few bitmaps' worth of clipped stamps.
+  bool InReach(const TRealPoint& p) const;
   static constexpr float MaxThickness = 1024.0f;
   static constexpr int MaxSegmentSteps = 65536;
   static constexpr int MaxWavePoints = 512;
@@ -127,6 +133,9 @@ private:
   std::atomic<bool> FHasOnIdle{false};
   std::atomic<size_t> FCount{0};  // the queue's count, the only thing the thread reads
   std::atomic<bool> FTerminated{false};
+  std::mutex FWakeLock;  // an idle pump without Callback_OnIdle sleeps on FWake
+  std::condition_variable FWake;
+  void Wake();
   std::shared_ptr<TSyncState> FSync;
   std::unique_ptr<QObject> FSyncContext;  // lives on the GUI thread; queued calls go to it
   std::thread FThread;

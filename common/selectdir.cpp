@@ -1,5 +1,7 @@
 #include "selectdir.h"
 
+#include "platform/dialogs/FolderDialog.h"
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,7 @@
 namespace {
 
 TSelectDirDriveTest gDriveTest;
+platform::IFolderDialog* gFolderDialog = nullptr;
 TSelectDirInputQuery gInputQuery;
 
 bool DriveIsFixed(const QString& path) { return gDriveTest ? gDriveTest(path) : IsOnFixedDisk(path); }
@@ -160,8 +163,17 @@ void SelectDirectoryEx(const QString& AInitialDir, uint32_t AFlags, QWidget* AOw
   ADir.clear();
   // The tree shows file-system folders only, which is all the flags could ask for.
   const uint32_t flags = AFlags | BIF_RETURNONLYFSDIRS;
-  Q_UNUSED(flags);
+  if (gFolderDialog) {
+    ADir = gFolderDialog->Execute({AInitialDir, flags, AOwner, ACaption, AButtonText, AInputTitle, AQueryText});
+    return;
+  }
   TSelectDirDialog dialog(AOwner, ACaption, AButtonText, AInputTitle, AQueryText);
   if (!AInitialDir.isEmpty() && QFileInfo(AInitialDir).isDir()) dialog.SelectFolder(AInitialDir);
   if (dialog.exec() == QDialog::Accepted && dialog.OkButton()->isEnabled()) ADir = dialog.SelectedPath();
+}
+
+platform::IFolderDialog* SetFolderDialog(platform::IFolderDialog* ADialog) {
+  platform::IFolderDialog* previous = gFolderDialog;
+  gFolderDialog = ADialog;
+  return previous;
 }

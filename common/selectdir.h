@@ -67,3 +67,10 @@ private:
 void SelectDirectoryEx(const QString& AInitialDir, uint32_t AFlags, QWidget* AOwner, const QString& ACaption,
                        const QString& AButtonText, const QString& AInputTitle, const QString& AQueryText,
                        QString& ADir);
+
+namespace platform {
+class IFolderDialog;
+}
+// Hands every SelectDirectoryEx call to ADialog (not owned) instead of the
+// dialog above; nullptr restores the dialog. Returns the one it replaces.
+platform::IFolderDialog* SetFolderDialog(platform::IFolderDialog* ADialog);

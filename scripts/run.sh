@@ -6,6 +6,8 @@ bash scripts/deps.sh
 cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIDESK_TESTS=OFF -DLUMIDESK_BENCH=OFF
 cmake --build build/run -j "$(nproc)"
 bin=build/run/bin
+# The OCR engine's stand-ins (Reader.exe, ocrassist.dll) are built into the build tree's Program Files.
+export LUMIDESK_PROGRAM_FILES=${LUMIDESK_PROGRAM_FILES:-$PWD/build/run/programfiles}
 
 if ! ls /dev/video* >/dev/null 2>&1 && [ -z "${LUMIDESK_SYNTHETIC_CAMERA:-}" ]; then
   echo "No camera attached: using the synthetic camera."

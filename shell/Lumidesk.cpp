@@ -14,6 +14,7 @@
 #include "shell/FlashMsgBox.h"
 #include "shell/u_ApplicationEvents.h"
 #include "shell/u_FormDummy.h"
+#include "tools/unitOCRAssist.h"
 
 #include <QCoreApplication>
 #include <exception>
@@ -44,12 +45,13 @@ void InitUnits() {
   u_Language_Init();
   u_Config_Init();
   unitBasicObjects_Init();
-  // The OCR pre-processing binding comes here.
+  unitOCRAssist_Init();
   u_ECanvasDefine_Init();
 }
 
 void FiniUnits() {
   u_ECanvasDefine_Fini();
+  unitOCRAssist_Fini();
   unitBasicObjects_Fini();  // writes SearchSite.lst before the settings files
   u_Config_Fini();
   u_Language_Fini();

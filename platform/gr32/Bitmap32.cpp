@@ -21,6 +21,21 @@ void Bitmap32::Assign(const Bitmap32& other) {
   if (!FBits.empty()) std::memcpy(FBits.data(), other.FBits.data(), FBits.size() * 4);
 }
 
+void Bitmap32::CopyFrom(const Bitmap32& Src, int SX, int SY, int W, int H, int DX, int DY) {
+  // Clip in 64 bits: callers may pass rectangles far outside either bitmap.
+  int64_t sx = SX, sy = SY, dx = DX, dy = DY, w = W, h = H;
+  auto clip = [](int64_t& s, int64_t& d, int64_t& n, int64_t slim, int64_t dlim) {
+    if (s < 0) { d -= s; n += s; s = 0; }
+    if (d < 0) { s -= d; n += d; d = 0; }
+    n = std::min({n, slim - s, dlim - d});
+  };
+  clip(sx, dx, w, Src.FWidth, FWidth);
+  clip(sy, dy, h, Src.FHeight, FHeight);
+  if (w <= 0 || h <= 0) return;
+  for (int64_t r = 0; r < h; ++r)
+    std::memmove(ScanLine(int(dy + r)) + dx, Src.ScanLine(int(sy + r)) + sx, size_t(w) * 4);
+}
+
 QImage Bitmap32::View() const {
   if (Empty()) return QImage();
   return QImage(reinterpret_cast<const uchar*>(FBits.data()), FWidth, FHeight, StrideBytes(),

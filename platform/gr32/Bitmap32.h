@@ -32,6 +32,9 @@ public:
   int StrideBytes() const { return FWidth * 4; }
 
   void Assign(const Bitmap32& other);
+  // Copies the W x H pixels of Src at (SX, SY) to (DX, DY) here, clipped to
+  // both bitmaps.
+  void CopyFrom(const Bitmap32& Src, int SX, int SY, int W, int H, int DX, int DY);
 
   // Zero-copy views; valid while this bitmap is not resized or destroyed.
   QImage View() const;       // Format_ARGB32 over a const buffer (copy-on-write if changed)

@@ -99,6 +99,8 @@ pid_t Spawn(const QStringList& argv, const QString& workingFolder) {
     wd = QFile::encodeName(workingFolder);
     posix_spawn_file_actions_addchdir_np(&actions, wd.constData());
   }
+  // Descriptors opened without O_CLOEXEC (by us or by a library) stay ours.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   // The child starts with default signal handling whatever this process blocks.
@@ -116,6 +118,8 @@ pid_t Spawn(const QStringList& argv, const QString& workingFolder) {
 }
 
 }  // namespace
+
+pid_t SpawnArgv(const QStringList& argv, const QString& workingFolder) { return Spawn(argv, workingFolder); }
 
 bool LaunchArgv(const QStringList& argv, bool wait, int* exitCode, const QString& workingFolder) {
   const pid_t pid = Spawn(argv, workingFolder);

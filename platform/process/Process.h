@@ -1,7 +1,8 @@
 #pragma once
 // Starting and ending outside programs. No shell is ever involved: command
 // lines are split into an argument vector by the Windows rules, and the
-// child starts in the caller's current folder.
+// child starts in the caller's current folder unless given another one. The
+// child inherits no descriptor beyond standard input, output and error.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -20,6 +21,10 @@ QStringList ParseCommandLine(const QString& commandLine);
 // exitCode receives the child's exit status when waited for.
 bool LaunchArgv(const QStringList& argv, bool wait, int* exitCode = nullptr,
                 const QString& workingFolder = QString());
+
+// Starts argv like LaunchArgv and returns the child's id at once, or -1 when
+// it could not be started. The caller must reap the child (ReapChild).
+pid_t SpawnArgv(const QStringList& argv, const QString& workingFolder = QString());
 
 // The command-line form used by the program's callers; hide has no meaning here.
 bool LaunchProcess(const QString& commandLine, bool hide, bool wait);

@@ -1,10 +1,13 @@
 #include "canvas/u_EDrawThread.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -546,6 +549,40 @@ TEST(TDrawThread, HostileRecordsAreDroppedWithoutHarm) {
                    Record(ptPen, TRealPoint{}, TRealPoint{10, 10, 100}, 1e20f),
                    Record(static_cast<TPenTool>(200), TRealPoint{1, 1, 1}, TRealPoint{9, 9, 9})});
   EXPECT_EQ(Changes(bmp, White).count, 0);
+}
+
+TEST(TDrawThread, CoordinateReachFollowsTheBitmapSize) {
+  // A 2000-pixel bitmap reaches 4000 pixels past each edge; a 20-pixel one 1024.
+  struct Case {
+    int size;
+    float far;
+    bool drawn;
+  };
+  for (const Case& c : {Case{20, 1000, true}, Case{20, 1100, false}, Case{2000, -3900, true}, Case{2000, 6100, false}}) {
+    Bitmap32 bmp(c.size, 20);
+    bmp.Clear(White);
+    RunOneShot(bmp, {Record(ptLine, TRealPoint{5, 10, 100}, TRealPoint{c.far, 10, 100})});
+    EXPECT_EQ(Changes(bmp, White).count > 0, c.drawn) << c.size << " " << c.far;
+  }
+}
+
+TEST(TDrawThread, IdlePumpWakesForAPush) {
+  Bitmap32 bmp(40, 40);
+  bmp.Clear(White);
+  TBitmap32Canvas canvas(&bmp);
+  TDrawThread pump(&canvas, false, false);
+  pump.SetDrawBitmap(&bmp);
+  pump.SetBaseBitmap(&bmp);
+  pump.Start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // asleep on its condition by now
+  pump.Draw_Move(TRealPoint{5, 5, 100});
+  pump.Push(Record(ptLine, TRealPoint{5, 20, 100}, TRealPoint{30, 20, 100}));
+  QElapsedTimer t;
+  t.start();
+  while (!pump.Completed() && t.elapsed() < 2000) QCoreApplication::processEvents();
+  EXPECT_TRUE(pump.Completed());
+  EXPECT_LT(t.elapsed(), 500);  // woken, not left to the idle wait's 1 s fallback
+  EXPECT_LT(B(bmp.Pixel(20, 20)), 128u);
 }
 
 TEST(TDrawThread, OneShotPumpWithAnEmptyQueueEndsAtOnce) {

@@ -1,4 +1,6 @@
 #include "platform/process/Process.h"
+#include "platform/process/Library.h"
+#include "platform/process/TickCount.h"
 #include "tests/support/Processes.h"
 #include "tests/support/TempDir.h"
 
@@ -80,4 +82,35 @@ TEST(ShellOpen, GoesThroughTheReplaceableHandler) {
   EXPECT_TRUE(platform::ShellOpen("/opt/app/OVUpdater.exe", {"x"}, "/opt/app"));
   platform::SetShellOpenHandler(previous);
   EXPECT_EQ(seen, (QStringList{"/tmp/folder", "", "/opt/app/OVUpdater.exe", "x", "/opt/app"}));
+}
+
+TEST(Library, LoadsByBareNameAndFullPathAndLooksUpExports) {
+  platform::HMODULE bare = platform::LoadLibrary("libm.so.6");
+  ASSERT_NE(bare, nullptr);
+  using Cos = double (*)(double);
+  auto cosFn = reinterpret_cast<Cos>(platform::GetProcAddress(bare, "cos"));
+  ASSERT_NE(cosFn, nullptr);
+  EXPECT_DOUBLE_EQ(cosFn(0.0), 1.0);
+  EXPECT_EQ(platform::GetProcAddress(bare, "NoSuchExport"), nullptr);
+  EXPECT_FALSE(platform::LastLibraryError().isEmpty());
+  EXPECT_TRUE(platform::FreeLibrary(bare));
+
+  EXPECT_EQ(platform::LoadLibrary("/nonexistent/ocrassist.dll"), nullptr);
+  EXPECT_EQ(platform::LoadLibrary(""), nullptr);
+  EXPECT_EQ(platform::GetProcAddress(nullptr, "cos"), nullptr);
+  EXPECT_FALSE(platform::FreeLibrary(nullptr));
+}
+
+TEST(TickCount, SystemClockRunsAndTestsCanFixIt) {
+  const uint64_t a = platform::GetTickCount64();
+  QThread::msleep(20);
+  const uint64_t b = platform::GetTickCount64();
+  EXPECT_GE(b - a, 15u);
+  EXPECT_LT(b - a, 5000u);
+
+  auto previous = platform::SetTickSource([] { return uint64_t{0x100000005}; });
+  EXPECT_EQ(platform::GetTickCount64(), 0x100000005u);
+  EXPECT_EQ(platform::GetTickCount(), 5u);  // wraps like the 32-bit counter
+  platform::SetTickSource(previous);
+  EXPECT_GE(platform::GetTickCount64(), b);
 }

@@ -1,0 +1,302 @@
+// Reader.exe: the OCR engine's command-line reader.
+//
+//   Reader.exe <language> <kind> <source> <output>
+//
+// language: 48 Korean with English, 0 English. kind: 0 RTF, 1 PDF (text over
+// the picture), 2 UTF-8 text. source: one picture file, or "<folder>/*.jpg"
+// for every JPEG file of that folder in name order, one page each.
+// The output appears only when everything worked, whole: it is written as an
+// unnamed file in its folder and given its name at the end. Any failure ends
+// with a non-zero status and no output file.
+#include <leptonica/allheaders.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/renderer.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+enum TExit { exOk = 0, exUsage = 2, exSource = 3, exEngine = 4, exRecognise = 5, exWrite = 6 };
+
+int Fail(int code, const std::string& message) {
+  std::fprintf(stderr, "Reader.exe: %s\n", message.c_str());
+  return code;
+}
+
+// Debian's engine runs OpenMP threads; several readers at once then starve
+// each other. The thread limit is read when the OpenMP runtime loads, before
+// main, so it is set and the program started again.
+void LimitOpenMPThreads(char** argv) {
+  const char* limit = std::getenv("OMP_THREAD_LIMIT");
+  if (limit && std::strcmp(limit, "1") == 0) return;
+  ::setenv("OMP_THREAD_LIMIT", "1", 1);
+  ::execv("/proc/self/exe", argv);  // on failure carry on with the runtime's own threads
+}
+
+bool EndsWithNoCase(const std::string& s, const char* tail) {
+  const size_t n = std::strlen(tail);
+  return s.size() >= n && ::strncasecmp(s.c_str() + s.size() - n, tail, n) == 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The pages of the source: the file itself, or the JPEG files a "*.jpg" pattern names, in name order.
+std::vector<std::string> ExpandSource(const std::string& source) {
+  std::vector<std::string> pages;
+  if (::strcasecmp(NameOf(source).c_str(), "*.jpg") != 0) {
+    if (IsRegularFile(source)) pages.push_back(source);
+    return pages;
+  }
+  const std::string folder = FolderOf(source);
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return pages;
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name[0] != '.' && (EndsWithNoCase(name, ".jpg") || EndsWithNoCase(name, ".jpeg"))) names.push_back(name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string path = folder == "/" ? "/" + name : folder + "/" + name;
+    if (IsRegularFile(path)) pages.push_back(path);
+  }
+  return pages;
+}
+
+// The output under construction: an unnamed file in the output's folder
+// (a killed reader leaves nothing), or a hidden named one where the file
+// system has no unnamed files. Commit gives it the output's name.
+class TPendingOutput {
+public:
+  explicit TPendingOutput(std::string output) : FOutput(std::move(output)), FFolder(FolderOf(FOutput)) {
+    FFd = ::open(FFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (FFd >= 0) return;
+    FTempName = FFolder + "/." + NameOf(FOutput) + ".XXXXXX";
+    FFd = ::mkostemp(FTempName.data(), O_CLOEXEC);
+    if (FFd < 0) FTempName.clear();
+    else ::fchmod(FFd, 0644);
+  }
+  ~TPendingOutput() {
+    if (FFd >= 0) ::close(FFd);
+    if (!FTempName.empty()) ::unlink(FTempName.c_str());
+  }
+  TPendingOutput(const TPendingOutput&) = delete;
+  TPendingOutput& operator=(const TPendingOutput&) = delete;
+
+  int Fd() const { return FFd; }
+
+  bool Write(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(FFd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  bool Commit() {
+    if (FFd < 0) return false;
+    if (FTempName.empty()) {
+      // Name the unnamed file under a hidden name first: linkat cannot replace.
+      const std::string proc = "/proc/self/fd/" + std::to_string(FFd);
+      for (int i = 0; i < 100 && FTempName.empty(); ++i) {
+        std::string name = FFolder + "/." + NameOf(FOutput) + "." + std::to_string(::getpid()) + "." +
+                           std::to_string(i);
+        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) FTempName = name;
+        else if (errno != EEXIST) return false;
+      }
+      if (FTempName.empty()) return false;
+    }
+    if (::close(FFd) != 0) {
+      FFd = -1;
+      return false;
+    }
+    FFd = -1;
+    if (::rename(FTempName.c_str(), FOutput.c_str()) != 0) return false;
+    FTempName.clear();
+    return true;
+  }
+
+private:
+  std::string FOutput;
+  std::string FFolder;
+  std::string FTempName;
+  int FFd = -1;
+};
+
+// Decodes one UTF-8 sequence at s[i]; advances i. Broken bytes give U+FFFD.
+char32_t NextCodePoint(const std::string& s, size_t& i) {
+  const auto b = static_cast<unsigned char>(s[i++]);
+  if (b < 0x80) return b;
+  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+  if (extra < 0) return 0xFFFD;
+  char32_t cp = b & (0x3F >> extra);
+  for (int k = 0; k < extra; ++k) {
+    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
+    cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+  }
+  return cp;
+}
+
+void AppendUnicodeEscape(std::string& out, uint16_t unit) {
+  // RTF's \u takes a signed 16-bit number; "?" is the fallback for readers without Unicode.
+  out += "\\u" + std::to_string(static_cast<int16_t>(unit)) + "?";
+}
+
+// Plain text pages as an RTF document: control characters escaped, every
+// character outside ASCII as a Unicode escape, one paragraph per line.
+std::string MakeRtf(const std::vector<std::string>& pages) {
+  std::string out =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset0 NanumGothic;}}\n\\f0\\fs22 ";
+  for (size_t p = 0; p < pages.size(); ++p) {
+    if (p > 0) out += "\\page\n";
+    const std::string& text = pages[p];
+    for (size_t i = 0; i < text.size();) {
+      const char32_t c = NextCodePoint(text, i);
+      if (c == '\\' || c == '{' || c == '}') {
+        out += '\\';
+        out += static_cast<char>(c);
+      } else if (c == '\n') {
+        out += "\\par\n";
+      } else if (c == '\t') {
+        out += "\\tab ";
+      } else if (c < 0x20 || c == 0x7F) {
+        // other control characters carry nothing readable
+      } else if (c < 0x80) {
+        out += static_cast<char>(c);
+      } else if (c < 0x10000) {
+        AppendUnicodeEscape(out, static_cast<uint16_t>(c));
+      } else {
+        const char32_t v = c - 0x10000;
+        AppendUnicodeEscape(out, static_cast<uint16_t>(0xD800 + (v >> 10)));
+        AppendUnicodeEscape(out, static_cast<uint16_t>(0xDC00 + (v & 0x3FF)));
+      }
+    }
+  }
+  out += "}\n";
+  return out;
+}
+
+bool RecognisePages(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages, std::vector<std::string>& texts) {
+  for (const std::string& page : pages) {
+    Pix* pix = pixRead(page.c_str());
+    if (!pix) return false;
+    api.SetInputName(page.c_str());
+    api.SetImage(pix);
+    std::unique_ptr<char[]> text(api.GetUTF8Text());
+    pixDestroy(&pix);
+    if (!text) return false;
+    texts.emplace_back(text.get());
+  }
+  return true;
+}
+
+// The PDF renderer writes to standard output when its base name is "-";
+// standard output is pointed at the pending file meanwhile.
+bool RenderPdf(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages, int fd, const std::string& title) {
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  if (saved < 0 || ::dup2(fd, STDOUT_FILENO) < 0) {
+    if (saved >= 0) ::close(saved);
+    return false;
+  }
+  bool ok = true;
+  {
+    tesseract::TessPDFRenderer renderer("-", api.GetDatapath(), false);
+    ok = renderer.BeginDocument(title.c_str());
+    for (size_t i = 0; ok && i < pages.size(); ++i) {
+      Pix* pix = pixRead(pages[i].c_str());
+      if (!pix) {
+        ok = false;
+        break;
+      }
+      // With the file name the renderer embeds a JPEG page as it is, without encoding it again.
+      ok = api.ProcessPage(pix, static_cast<int>(i), pages[i].c_str(), nullptr, 0, &renderer);
+      pixDestroy(&pix);
+    }
+    ok = renderer.EndDocument() && ok && renderer.happy();
+  }
+  ok = std::fflush(stdout) == 0 && !std::ferror(stdout) && ok;
+  std::clearerr(stdout);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  return ok;
+}
+
+void Quiet(const char*) {}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  LimitOpenMPThreads(argv);
+  if (argc != 5) return Fail(exUsage, "usage: Reader.exe <48|0> <0|1|2> <source> <output>");
+  const std::string language = argv[1], kind = argv[2], source = argv[3], output = argv[4];
+  const char* languages = language == "48" ? "kor+eng" : language == "0" ? "eng" : nullptr;
+  if (!languages) return Fail(exUsage, "unknown language code " + language);
+  if (kind != "0" && kind != "1" && kind != "2") return Fail(exUsage, "unknown output kind " + kind);
+  if (output.empty() || NameOf(output).empty()) return Fail(exUsage, "no output file");
+
+  setMsgSeverity(L_SEVERITY_NONE);
+  leptSetStderrHandler(Quiet);
+  const std::vector<std::string> pages = ExpandSource(source);
+  if (pages.empty()) return Fail(exSource, "no picture at " + source);
+  struct stat out {};
+  if (::stat(output.c_str(), &out) == 0) {
+    for (const std::string& page : pages) {
+      struct stat in {};
+      if (::stat(page.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        return Fail(exUsage, "the output would replace the source " + page);
+    }
+  }
+
+  tesseract::TessBaseAPI api;
+  if (api.Init(nullptr, languages, tesseract::OEM_DEFAULT) != 0) return Fail(exEngine, "no engine data for " + std::string(languages));
+  api.SetVariable("debug_file", "/dev/null");
+  api.SetPageSegMode(tesseract::PSM_AUTO);
+
+  TPendingOutput pending(output);
+  if (pending.Fd() < 0) return Fail(exWrite, "cannot write in the folder of " + output);
+  if (kind == "1") {
+    if (!RenderPdf(api, pages, pending.Fd(), NameOf(source))) return Fail(exRecognise, "PDF not made");
+  } else {
+    std::vector<std::string> texts;
+    if (!RecognisePages(api, pages, texts)) return Fail(exRecognise, "a page could not be read");
+    std::string bytes;
+    if (kind == "0") {
+      bytes = MakeRtf(texts);
+    } else {
+      for (size_t i = 0; i < texts.size(); ++i) bytes += (i ? "\f" : "") + texts[i];
+    }
+    if (!pending.Write(bytes)) return Fail(exWrite, "cannot write " + output);
+  }
+  if (!pending.Commit()) return Fail(exWrite, "cannot write " + output);
+  return exOk;
+}

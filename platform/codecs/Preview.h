@@ -1,0 +1,35 @@
+#pragma once
+// Small pictures for previews and thumbnails, decoded without ever holding
+// the whole picture: JPEG through libjpeg's scaled decoding (1/8 to 1), PNG
+// row by row through libpng, both shrunk on the fly. BMP, GIF and TIFF go
+// through Qt's readers with a scaled size. The bytes come from outside files,
+// so every size and every allocation is bounded.
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace platform {
+
+struct TPicturePreview {
+  QImage Image;    // fits the box, aspect kept, never enlarged; null on failure
+  QSize FullSize;  // the picture's own size, when its header could be read
+  QString Error;   // why Image is null
+};
+
+// The picture in AData (kind told by its first bytes), fitted into ABox.
+// Never throws.
+TPicturePreview DecodePreview(const QByteArray& AData, const QSize& ABox);
+// The same for a file (larger than kMaxPreviewFileBytes: no preview).
+TPicturePreview LoadPreview(const QString& AFileName, const QSize& ABox);
+constexpr qint64 kMaxPreviewFileBytes = 256ll << 20;
+
+// A thumbnail of a picture file fitted into ABox; throws EPictureError
+// (naming the file and the reason) when it cannot be read.
+QImage LoadThumbnail(const QString& AFileName, const QSize& ABox);
+
+// The largest size of ASize's aspect inside ABox, no larger than ASize
+// itself; at least 1 by 1.
+QSize FitInto(const QSize& ASize, const QSize& ABox);
+
+}  // namespace platform

@@ -1,0 +1,115 @@
+#include "QtFileDialog.h"
+
+#include "platform/codecs/Preview.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace platform {
+
+namespace {
+
+// Asks before replacing, in our words, and keeps the dialog open on No.
+class TFileDialogWidget : public QFileDialog {
+public:
+  TFileDialogWidget(const TFileDialogRequest& ARequest) : QFileDialog(ARequest.Owner), FRequest(ARequest) {}
+
+  void accept() override {
+    if (FRequest.Kind == TFileDialogKind::Save && FRequest.OverwritePrompt) {
+      const QStringList files = selectedFiles();
+      if (!files.isEmpty() && !QFileInfo(files.first()).isDir() &&
+          !ConfirmOverwrite(this, windowTitle(), FRequest.OverwriteText, files.first()))
+        return;
+    }
+    QFileDialog::accept();
+  }
+
+private:
+  TFileDialogRequest FRequest;
+};
+
+constexpr int kPreviewSide = 200;
+
+// The picture dialogs' preview: the file under the cursor, decoded small
+// (never the whole picture), with its size below it.
+class TPreviewPane : public QWidget {
+public:
+  explicit TPreviewPane(QWidget* AParent) : QWidget(AParent) {
+    setObjectName(QStringLiteral("PicturePreview"));
+    FPicture = new QLabel(this);
+    FPicture->setObjectName(QStringLiteral("PreviewPicture"));
+    FPicture->setFixedSize(kPreviewSide, kPreviewSide);
+    FPicture->setAlignment(Qt::AlignCenter);
+    FPicture->setFrameShape(QFrame::StyledPanel);
+    FSize = new QLabel(this);
+    FSize->setObjectName(QStringLiteral("PreviewSize"));
+    FSize->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(FPicture);
+    layout->addWidget(FSize);
+    layout->addStretch(1);
+  }
+
+  void Show(const QString& APath) {
+    FPicture->clear();
+    FSize->clear();
+    if (APath.isEmpty() || !QFileInfo(APath).isFile()) return;
+    const TPicturePreview preview = LoadPreview(APath, QSize(kPreviewSide, kPreviewSide));
+    if (preview.Image.isNull()) return;
+    FPicture->setPixmap(QPixmap::fromImage(preview.Image));
+    FSize->setText(QStringLiteral("%1 x %2").arg(preview.FullSize.width()).arg(preview.FullSize.height()));
+  }
+
+private:
+  QLabel* FPicture;
+  QLabel* FSize;
+};
+
+void AddPreview(QFileDialog& dialog) {
+  auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+  if (!grid) return;
+  auto* pane = new TPreviewPane(&dialog);
+  grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
+  QObject::connect(&dialog, &QFileDialog::currentChanged, pane, [pane](const QString& path) { pane->Show(path); });
+}
+
+}  // namespace
+
+TFileDialogResult TQtFileDialog::Run(const TFileDialogRequest& ARequest) {
+  TFileDialogWidget dialog(ARequest);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setWindowTitle(ARequest.Title);
+  const bool save = ARequest.Kind == TFileDialogKind::Save;
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!ARequest.InitialDir.isEmpty() && QFileInfo(ARequest.InitialDir).isDir())
+    dialog.setDirectory(ARequest.InitialDir);
+  const QStringList filters = QtNameFilters(ARequest.Filter);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.value(qBound(1, ARequest.FilterIndex, static_cast<int>(filters.size())) - 1));
+  }
+  if (!ARequest.DefaultExt.isEmpty()) dialog.setDefaultSuffix(ARequest.DefaultExt);
+  if (ARequest.PicturePreview) AddPreview(dialog);
+  // Room for the full filter names (and the preview) without a first resize.
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(ARequest.PicturePreview ? 900 : 700, 480)));
+  if (!ARequest.FileName.isEmpty()) dialog.selectFile(QFileInfo(ARequest.FileName).fileName());
+
+  TFileDialogResult result;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return result;
+  result.Accepted = true;
+  const QString chosen = dialog.selectedFiles().first();
+  result.FileName = save ? ApplyDefaultExt(chosen, ARequest.DefaultExt) : chosen;
+  result.FilterIndex = filters.isEmpty() ? ARequest.FilterIndex
+                                         : static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  if (result.FilterIndex < 1) result.FilterIndex = ARequest.FilterIndex;
+  return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,259 @@
+#include "platform/codecs/Codecs.h"
+#include "platform/gr32/Bitmap32.h"
+
+#include "tests/support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::Bitmap32;
+using platform::EPictureError;
+using platform::TPictureFormat;
+using testsupport::TempDir;
+
+namespace {
+
+// A picture with a gradient, a few flat blocks and a hard edge, so codecs have
+// real work and errors in rows or channels show.
+Bitmap32 TestPicture(int w = 96, int h = 64) {
+  Bitmap32 b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t r = static_cast<uint32_t>(x * 255 / (w - 1)), g = static_cast<uint32_t>(y * 255 / (h - 1));
+      const uint32_t blue = x < w / 2 ? 40u : 200u;
+      b.SetPixel(x, y, 0xFF000000u | r << 16 | g << 8 | blue);
+    }
+  return b;
+}
+
+// Largest difference of one colour channel over the whole picture.
+int MaxChannelDiff(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+  if (x.size() != y.size()) return 256;
+  int worst = 0;
+  for (int j = 0; j < x.height(); ++j)
+    for (int i = 0; i < x.width(); ++i) {
+      const QRgb p = x.pixel(i, j), q = y.pixel(i, j);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                        std::abs(qBlue(p) - qBlue(q))});
+    }
+  return worst;
+}
+
+// Mean difference per colour channel, for the lossy codecs.
+double MeanChannelDiff(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+  if (x.size() != y.size()) return 256;
+  double sum = 0;
+  for (int j = 0; j < x.height(); ++j)
+    for (int i = 0; i < x.width(); ++i) {
+      const QRgb p = x.pixel(i, j), q = y.pixel(i, j);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+    }
+  return sum / (3.0 * x.width() * x.height());
+}
+
+QStringList LeftOvers(const TempDir& dir) {
+  return QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).filter(".part");
+}
+
+}  // namespace
+
+TEST(Codecs, FormatByExtensionInAnyCase) {
+  const struct {
+    const char* name;
+    TPictureFormat format;
+  } cases[] = {{"a.jpg", TPictureFormat::Jpeg},   {"a.JPEG", TPictureFormat::Jpeg}, {"dir.x/a.Jpe", TPictureFormat::Jpeg},
+               {"a.bmp", TPictureFormat::Bmp},    {"a.PNG", TPictureFormat::Png},   {"a.gif", TPictureFormat::Gif},
+               {"a.tif", TPictureFormat::Tiff},   {"a.TIFF", TPictureFormat::Tiff}, {"a.jpg.txt", TPictureFormat::Unknown},
+               {"jpg", TPictureFormat::Unknown},  {"a.", TPictureFormat::Unknown},  {"dir.png/a", TPictureFormat::Unknown}};
+  for (const auto& c : cases) EXPECT_EQ(platform::PictureFormatOf(c.name), c.format) << c.name;
+}
+
+// Every format writes a file of its kind that reads back as the picture
+// (JPEG and GIF within their loss, the others exactly).
+TEST(Codecs, EveryFormatRoundTrips) {
+  TempDir dir;
+  const Bitmap32 picture = TestPicture();
+  const struct {
+    const char* name;
+    const char* readerFormat;
+    double meanTolerance;  // 0: exact
+  } cases[] = {{"p.jpg", "jpeg", 2}, {"p.JPG", "jpeg", 2}, {"p.bmp", "bmp", 0},
+               {"p.png", "png", 0},  {"p.tif", "tiff", 0}, {"p.gif", "gif", 6}};
+  for (const auto& c : cases) {
+    const QString file = dir.File(c.name);
+    platform::SavePicture(picture, file);
+    EXPECT_EQ(QImageReader(file).format(), QByteArray(c.readerFormat)) << c.name;
+    Bitmap32 back;
+    platform::LoadPicture(file, back);
+    ASSERT_EQ(back.Width(), picture.Width()) << c.name;
+    ASSERT_EQ(back.Height(), picture.Height()) << c.name;
+    if (c.meanTolerance == 0)
+      EXPECT_EQ(MaxChannelDiff(back.View(), picture.View()), 0) << c.name;
+    else
+      EXPECT_LE(MeanChannelDiff(back.View(), picture.View()), c.meanTolerance) << c.name;
+    EXPECT_EQ(back.Pixel(3, 3) >> 24, 0xFFu) << c.name;
+  }
+  EXPECT_TRUE(LeftOvers(dir).isEmpty());
+}
+
+TEST(Codecs, GifOfFewColoursKeepsThemExactly) {
+  TempDir dir;
+  Bitmap32 b(40, 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) b.SetPixel(x, y, (x + y) % 3 == 0 ? 0xFF123456u : x < 20 ? 0xFFFFFFFFu : 0xFF00FF00u);
+  platform::SavePicture(b, dir.File("few.gif"));
+  EXPECT_EQ(MaxChannelDiff(platform::LoadPicture(dir.File("few.gif")), b.View()), 0);
+}
+
+TEST(Codecs, JpegDensityAndQualityAsAsked) {
+  TempDir dir;
+  const Bitmap32 picture = TestPicture(320, 240);
+  platform::SavePicture(picture, dir.File("d.jpg"), {platform::kDefaultJpegQuality, 300});
+  const QByteArray bytes = dir.Read("d.jpg");
+  ASSERT_EQ(bytes.mid(6, 5), QByteArray("JFIF\0", 5));
+  // Units 1 (dots per inch), 300 by 300: what SetJpegDensity(f, 300, 300) writes.
+  EXPECT_EQ(bytes.mid(13, 5), QByteArray("\x01\x01\x2C\x01\x2C", 5));
+
+  platform::SavePicture(picture, dir.File("low.jpg"), {20, 0});
+  platform::SavePicture(picture, dir.File("high.jpg"), {95, 0});
+  EXPECT_LT(dir.Read("low.jpg").size(), dir.Read("high.jpg").size());
+  EXPECT_LT(MeanChannelDiff(platform::LoadPicture(dir.File("high.jpg")), picture.View()),
+            MeanChannelDiff(platform::LoadPicture(dir.File("low.jpg")), picture.View()));
+}
+
+// A Bitmap32's alpha byte is bookkeeping, not picture: written opaque, colours kept.
+TEST(Codecs, Bitmap32IsWrittenOpaque) {
+  TempDir dir;
+  Bitmap32 b(8, 8);
+  b.Clear(0x00336699u);
+  platform::SavePicture(b, dir.File("a.png"));
+  const QImage back = platform::LoadPicture(dir.File("a.png"));
+  EXPECT_FALSE(back.hasAlphaChannel());
+  EXPECT_EQ(back.pixel(4, 4), 0xFF336699u);
+}
+
+TEST(Codecs, QImageAlphaSurvivesInPng) {
+  TempDir dir;
+  QImage image(4, 4, QImage::Format_ARGB32);
+  image.fill(qRgba(10, 20, 30, 128));
+  platform::SavePicture(image, dir.File("t.png"));
+  Bitmap32 back;
+  platform::LoadPicture(dir.File("t.png"), back);
+  EXPECT_EQ(back.Pixel(1, 1), 0x800A141Eu);
+}
+
+TEST(Codecs, ReadErrorsNameTheFileAndTheReason) {
+  TempDir dir;
+  dir.Write("junk.jpg", QByteArray("this is no picture at all"));
+  dir.Write("cut.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  dir.Write("a.xyz", QByteArray("x"));
+  QDir(dir.Path()).mkdir("folder.jpg");
+  for (const char* name : {"junk.jpg", "cut.png", "a.xyz", "missing.png", "folder.jpg"}) {
+    const QString file = dir.File(name);
+    try {
+      platform::LoadPicture(file);
+      ADD_FAILURE() << name << " read without an error";
+    } catch (const EPictureError& e) {
+      EXPECT_EQ(e.FileName, file);
+      EXPECT_TRUE(e.Message.contains(file)) << e.what();
+      EXPECT_GT(e.Message.size(), file.size() + 20) << e.what();  // a reason follows the name
+    }
+  }
+}
+
+TEST(Codecs, WriteErrorsLeaveNothingBehind) {
+  TempDir dir;
+  const Bitmap32 picture = TestPicture();
+  QDir(dir.Path()).mkdir("sub.png");
+  const QString cases[] = {dir.File("a.xyz"), dir.File("no/such/folder/a.png"), dir.File("sub.png"),
+                           dir.File("noext")};
+  for (const QString& file : cases) {
+    EXPECT_THROW(platform::SavePicture(picture, file), EPictureError) << file.toStdString();
+  }
+  EXPECT_THROW(platform::SavePicture(Bitmap32(), dir.File("empty.png")), EPictureError);
+  EXPECT_THROW(platform::SavePicture(QImage(), dir.File("empty.jpg")), EPictureError);
+  EXPECT_FALSE(QFile::exists(dir.File("empty.png")));
+  EXPECT_TRUE(LeftOvers(dir).isEmpty());
+}
+
+// A disk that fills up half way through: the old picture stays as it was and
+// no temporary file is left.
+TEST(Codecs, FailedWriteKeepsTheOldFile) {
+  TempDir dir;
+  dir.Write("keep.bmp", QByteArray("old contents"));
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit saved = {};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  bool threw = false;
+  QString message;
+  try {
+    platform::SavePicture(TestPicture(200, 200), dir.File("keep.bmp"));  // 120 kB of pixels
+  } catch (const EPictureError& e) {
+    threw = true;
+    message = e.Message;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_TRUE(threw);
+  EXPECT_TRUE(message.contains(dir.File("keep.bmp"))) << message.toStdString();
+  EXPECT_EQ(dir.Read("keep.bmp"), QByteArray("old contents"));
+  EXPECT_TRUE(LeftOvers(dir).isEmpty());
+}
+
+TEST(Codecs, ReplacedFileKeepsItsPermissions) {
+  TempDir dir;
+  dir.Write("p.png", QByteArray("old"));
+  const QByteArray name = QFile::encodeName(dir.File("p.png"));
+  chmod(name.constData(), 0640);
+  platform::SavePicture(TestPicture(), dir.File("p.png"));
+  struct stat st = {};
+  ASSERT_EQ(stat(name.constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(platform::LoadPicture(dir.File("p.png")).width(), 96);
+}
+
+TEST(Codecs, UnwritableFolderIsAnError) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+  TempDir dir;
+  QDir(dir.Path()).mkdir("ro");
+  chmod(QFile::encodeName(dir.File("ro")).constData(), 0555);
+  EXPECT_THROW(platform::SavePicture(TestPicture(), dir.File("ro/a.jpg")), EPictureError);
+  chmod(QFile::encodeName(dir.File("ro")).constData(), 0755);
+  EXPECT_TRUE(QDir(dir.File("ro")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST(Codecs, UniqueNamesCountFromTwo) {
+  TempDir dir;
+  const QString shot = dir.File("2011년09월09일10시05분03초.jpg");
+  EXPECT_EQ(platform::UniqueFileName(shot), shot);
+  dir.Write("2011년09월09일10시05분03초.jpg", "x");
+  EXPECT_EQ(platform::UniqueFileName(shot), dir.File("2011년09월09일10시05분03초_2.jpg"));
+  dir.Write("2011년09월09일10시05분03초_2.jpg", "x");
+  EXPECT_EQ(platform::UniqueFileName(shot), dir.File("2011년09월09일10시05분03초_3.jpg"));
+  dir.Write("plain", "x");
+  EXPECT_EQ(platform::UniqueFileName(dir.File("plain")), dir.File("plain_2"));
+}
+
+// Two shots in one second: the second never replaces the first.
+TEST(Codecs, SavePictureUniqueNeverReplaces) {
+  TempDir dir;
+  const QString name = dir.File("shot.jpg");
+  EXPECT_EQ(platform::SavePictureUnique(TestPicture(), name), name);
+  EXPECT_EQ(platform::SavePictureUnique(TestPicture(50, 40), name), dir.File("shot_2.jpg"));
+  EXPECT_EQ(platform::LoadPicture(name).width(), 96);
+  EXPECT_EQ(platform::LoadPicture(dir.File("shot_2.jpg")).width(), 50);
+  EXPECT_TRUE(LeftOvers(dir).isEmpty());
+}

@@ -1,0 +1,221 @@
+#include "platform/dialogs/FileDialogs.h"
+#include "platform/dialogs/QtFileDialog.h"
+#include "platform/vcl/Application.h"
+
+#include "tests/support/FakeFileDialog.h"
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+using platform::TFileDialogKind;
+using testsupport::TempDir;
+using testsupport::TScriptedFileDialog;
+
+namespace {
+
+const QString kPictureFilter = QStringLiteral(
+    "All Image Files (*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif)|*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif|JPG Files "
+    "(*.jpg)|*.jpg|PNG Files (*.png)|*.png|Bitmap Files (*.bmp)|*.bmp|GIF Files (*.gif)|*.gif|TIFF Files "
+    "(*.tif)|*.tif");
+
+// Answers every message box with the queued answers, recording the texts.
+class MessageBoxScript {
+public:
+  MessageBoxScript() {
+    FPrevious = platform::SetMessageBoxHandler([this](QWidget*, const QString& text, const QString&, int flags) {
+      Texts << text;
+      Flags.push_back(flags);
+      return Answers.isEmpty() ? platform::idNo : Answers.takeFirst();
+    });
+  }
+  ~MessageBoxScript() { platform::SetMessageBoxHandler(FPrevious); }
+  QStringList Texts;
+  std::vector<int> Flags;
+  QList<int> Answers;
+
+private:
+  platform::MessageBoxHandler FPrevious;
+};
+
+}  // namespace
+
+TEST(FileDialogs, FilterTextBecomesQtFilters) {
+  EXPECT_EQ(platform::QtNameFilters(kPictureFilter),
+            QStringList({"All Image Files (*.jpg *.jpeg *.png *.bmp *.gif *.tif)", "JPG Files (*.jpg)",
+                         "PNG Files (*.png)", "Bitmap Files (*.bmp)", "GIF Files (*.gif)", "TIFF Files (*.tif)"}));
+  EXPECT_EQ(platform::QtNameFilters("Text|*.txt;*.log|Everything|*"), QStringList({"Text (*.txt *.log)", "Everything (*)"}));
+  EXPECT_TRUE(platform::QtNameFilters(QString()).isEmpty());
+  EXPECT_EQ(platform::QtNameFilters("odd|"), QStringList({"odd ()"}));
+  EXPECT_EQ(platform::FilterPatterns(kPictureFilter, 3), QStringList({"*.png"}));
+  EXPECT_TRUE(platform::FilterPatterns(kPictureFilter, 7).isEmpty());
+  EXPECT_TRUE(platform::FilterPatterns(kPictureFilter, 0).isEmpty());
+}
+
+TEST(FileDialogs, DefaultExtensionOnlyWhenTheNameHasNone) {
+  const struct {
+    const char *name, *ext, *result;
+  } cases[] = {{"/a/shot", "jpg", "/a/shot.jpg"},   {"/a/shot", ".png", "/a/shot.png"},
+               {"/a/shot.bmp", "jpg", "/a/shot.bmp"}, {"/a.b/shot", "jpg", "/a.b/shot.jpg"},
+               {"/a/shot", "", "/a/shot"},            {"", "jpg", ""}};
+  for (const auto& c : cases) EXPECT_EQ(platform::ApplyDefaultExt(c.name, c.ext), c.result) << c.name;
+}
+
+TEST(FileDialogs, SaveDialogHandsItsSettingsToTheService) {
+  TScriptedFileDialog script;
+  TempDir dir;
+  platform::TSavePictureDialog save;
+  save.InitialDir = dir.Path();
+  save.Filter = kPictureFilter;
+  save.DefaultExt = ".png";
+  script.Pick("area", 3);
+  ASSERT_TRUE(save.Execute());
+  EXPECT_EQ(save.FileName, dir.File("area.png"));
+  EXPECT_EQ(save.FilterIndex, 3);
+  ASSERT_EQ(script.Requests.size(), 1u);
+  const platform::TFileDialogRequest& r = script.Requests[0];
+  EXPECT_EQ(r.Kind, TFileDialogKind::Save);
+  EXPECT_EQ(r.DefaultExt, "png");
+  EXPECT_EQ(r.InitialDir, dir.Path());
+  EXPECT_EQ(r.Filter, kPictureFilter);
+  EXPECT_EQ(r.FilterIndex, 1);
+  EXPECT_TRUE(r.PicturePreview);
+  EXPECT_TRUE(r.OverwritePrompt);
+  EXPECT_FALSE(r.Title.isEmpty());
+}
+
+TEST(FileDialogs, CancelChangesNothing) {
+  TScriptedFileDialog script;
+  platform::TOpenPictureDialog open;
+  open.FileName = "/before.jpg";
+  open.FilterIndex = 2;
+  script.Cancel();
+  EXPECT_FALSE(open.Execute());
+  EXPECT_EQ(open.FileName, "/before.jpg");
+  EXPECT_EQ(open.FilterIndex, 2);
+  EXPECT_FALSE(open.Execute());  // nothing queued: the scripted user cancels
+  EXPECT_EQ(script.Unanswered, 1);
+  EXPECT_EQ(script.Requests[0].Kind, TFileDialogKind::Open);
+  EXPECT_FALSE(script.Requests[0].OverwritePrompt);
+}
+
+// An existing file is replaced only after Yes; No takes the user back to the dialog.
+TEST(FileDialogs, OverwriteIsAskedThroughTheMessageBox) {
+  TScriptedFileDialog script;
+  MessageBoxScript boxes;
+  TempDir dir;
+  dir.Write("old.jpg", "x");
+  platform::TSaveDialog save;
+  save.InitialDir = dir.Path();
+  save.DefaultExt = "jpg";
+  boxes.Answers = {platform::idNo, platform::idYes};
+  script.Pick("old");
+  script.Pick("old.jpg");
+  ASSERT_TRUE(save.Execute());
+  EXPECT_EQ(save.FileName, dir.File("old.jpg"));
+  ASSERT_EQ(boxes.Texts.size(), 2);
+  EXPECT_TRUE(boxes.Texts[0].contains(dir.File("old.jpg")));
+  EXPECT_EQ(boxes.Flags[0], platform::mbYesNo | platform::mbIconWarning);
+  EXPECT_EQ(script.Requests.size(), 1u);
+
+  script.Pick("new");  // a free name asks nothing
+  ASSERT_TRUE(save.Execute());
+  EXPECT_EQ(save.FileName, dir.File("new.jpg"));
+  EXPECT_EQ(boxes.Texts.size(), 2);
+}
+
+namespace {
+
+// Runs AStep on the modal dialog once it is up.
+void WhenModal(std::function<void(QFileDialog*)> AStep) {
+  QTimer::singleShot(0, [AStep] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) {
+      WhenModal(AStep);
+      return;
+    }
+    AStep(dialog);
+  });
+}
+
+}  // namespace
+
+TEST(FileDialogs, QtDialogShowsTheRequestAndAsksBeforeReplacing) {
+  MessageBoxScript boxes;
+  TempDir dir;
+  dir.Write("taken.png", "x");
+  platform::TFileDialogRequest request;
+  request.Kind = TFileDialogKind::Save;
+  request.Title = "Save area";
+  request.InitialDir = dir.Path();
+  request.Filter = kPictureFilter;
+  request.FilterIndex = 3;
+  request.DefaultExt = "png";
+  request.OverwritePrompt = true;
+  request.OverwriteText = QString::fromUtf8(platform::kOverwriteText);
+  QStringList seenFilters;
+  QString seenSuffix, seenFilter, seenTitle;
+  bool stillOpenAfterNo = false;
+  boxes.Answers = {platform::idNo, platform::idYes};
+  WhenModal([&](QFileDialog* d) {
+    seenFilters = d->nameFilters();
+    seenFilter = d->selectedNameFilter();
+    seenSuffix = d->defaultSuffix();
+    seenTitle = d->windowTitle();
+    d->selectFile("taken");
+    static_cast<QDialog*>(d)->accept();  // No: stays open
+    stillOpenAfterNo = d->isVisible();
+    static_cast<QDialog*>(d)->accept();  // Yes
+  });
+  const platform::TFileDialogResult result = platform::TQtFileDialog().Run(request);
+  EXPECT_EQ(seenTitle, "Save area");
+  EXPECT_EQ(seenFilters.size(), 6);
+  EXPECT_EQ(seenFilter, "PNG Files (*.png)");
+  EXPECT_EQ(seenSuffix, "png");
+  EXPECT_TRUE(stillOpenAfterNo);
+  ASSERT_EQ(boxes.Texts.size(), 2);
+  EXPECT_TRUE(result.Accepted);
+  EXPECT_EQ(result.FileName, dir.File("taken.png"));
+  EXPECT_EQ(result.FilterIndex, 3);
+}
+
+TEST(FileDialogs, QtDialogCancel) {
+  platform::TFileDialogRequest request;
+  request.Title = "Open";
+  WhenModal([](QFileDialog* d) { d->reject(); });
+  EXPECT_FALSE(platform::TQtFileDialog().Run(request).Accepted);
+}
+
+// The picture dialogs show the file under the cursor, small, with its own size.
+TEST(FileDialogs, QtPictureDialogPreviewsTheCurrentFile) {
+  TempDir dir;
+  QImage picture(1200, 900, QImage::Format_RGB32);
+  picture.fill(qRgb(10, 200, 30));
+  ASSERT_TRUE(picture.save(dir.File("big.jpg")));
+  platform::TFileDialogRequest request;
+  request.Title = "Open";
+  request.InitialDir = dir.Path();
+  request.PicturePreview = true;
+  QSize shown;
+  QString sizeText;
+  WhenModal([&](QFileDialog* d) {
+    auto* picture = d->findChild<QLabel*>("PreviewPicture");
+    auto* size = d->findChild<QLabel*>("PreviewSize");
+    if (picture && size) {
+      emit d->currentChanged(dir.File("big.jpg"));
+      shown = picture->pixmap().size();
+      sizeText = size->text();
+      emit d->currentChanged(dir.Path());  // a folder clears it
+      if (!picture->pixmap().isNull()) shown = QSize();
+    }
+    d->reject();
+  });
+  platform::TQtFileDialog().Run(request);
+  EXPECT_EQ(shown, QSize(200, 150));
+  EXPECT_EQ(sizeText, "1200 x 900");
+}
