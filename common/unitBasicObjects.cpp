@@ -371,6 +371,12 @@ TSearchSite::~TSearchSite() {
   }
 }
 
+bool TSearchSite::Save() {
+  StoreSiteLists();
+  if (ProductVariant != 0 || FUnreadable) return true;  // nothing of ours to write
+  return SaveFile();
+}
+
 bool TSearchSite::SaveFile() const {
   const QString text = FSearchSiteFile.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
   return platform::WriteFileAtomically(FSearchSiteFileName, platform::EncodeText(text, platform::TextEncoding::Utf8));

@@ -324,6 +324,9 @@ public:
   void Pop();
   void SetWithDefault();
   void Apply();
+  // Writes the file now (this edition only), as the destructor does at exit;
+  // false when it could not be written.
+  bool Save();
 
 private:
   QString SiteName(int AIndex) const;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a normal build; AddressSanitizer + UndefinedBehaviorSanitizer with leak checks;
-# ThreadSanitizer over the test programs labelled "threads"; every libFuzzer target for a bounded time.
+# Builds and runs every test: a normal build; the end-to-end journeys (label e2e) on Xvfb; AddressSanitizer +
+# UndefinedBehaviorSanitizer with leak checks; ThreadSanitizer over the test programs labelled "threads"; every
+# libFuzzer target for a bounded time.
 # One function per step (step_NAME), run in the order main() lists; each step's duration is printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,14 +11,20 @@ fuzz_seconds=${LUMIDESK_FUZZ_SECONDS:-30}
 timings=()
 declare -A closing=()
 
-# Runs ctest in DIR with the given extra arguments; keeps its closing lines for the end of the script.
+# Runs ctest in DIR with the given arguments; keeps its closing lines for the end of the script.
 run_ctest() { # label, dir, ctest args...
   local label=$1 dir=$2 rc=0
   shift 2
-  (cd "$dir" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 600 "$@") 2>&1 \
-    | tee "$dir/ctest.log" || rc=$?
-  closing[$label]=$(sed -n '/^[0-9]*% tests passed/,$p' "$dir/ctest.log")
+  (cd "$dir" && ctest --output-on-failure "$@") 2>&1 | tee "$dir/ctest-$label.log" || rc=$?
+  closing[$label]=$(sed -n '/^[0-9]*% tests passed/,$p' "$dir/ctest-$label.log")
   return $rc
+}
+
+# The unit tests: every test not labelled e2e, all cores, under the offscreen Qt platform.
+run_unit_tests() { # label, dir, ctest args...
+  local label=$1 dir=$2
+  shift 2
+  QT_QPA_PLATFORM=offscreen run_ctest "$label" "$dir" -j "$jobs" --timeout 600 -LE e2e "$@"
 }
 
 # Sanitizer reports go to files, so that those of the programs the tests start are seen too; any file
@@ -47,7 +54,15 @@ step_deps() {
 
 step_tests() {
   configure_and_build build/test all -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  run_ctest tests build/test
+  run_unit_tests tests build/test
+}
+
+# The end-to-end journeys of the normal build, each on its own Xvfb display.
+step_e2e() {
+  local rc=0
+  run_ctest e2e build/test -L e2e --timeout 300 || rc=$?
+  echo "failed journeys keep screenshots in build/test/e2e-artefacts"
+  return $rc
 }
 
 step_asan() {
@@ -57,7 +72,7 @@ step_asan() {
   ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:log_path=$logs/report \
   LSAN_OPTIONS=suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$logs/report \
-    run_ctest asan build/asan || rc=$?
+    run_unit_tests asan build/asan || rc=$?
   check_sanitizer_logs "$logs" || rc=1
   return $rc
 }
@@ -70,7 +85,7 @@ step_tsan() {
   rm -rf "$logs" && mkdir -p "$logs"
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 log_path=$logs/report \
 suppressions=$root/scripts/sanitizers/tsan.supp" \
-    run_ctest tsan build/tsan -L threads || rc=$?
+    run_unit_tests tsan build/tsan -L threads || rc=$?
   check_sanitizer_logs "$logs" || rc=1
   return $rc
 }
@@ -125,14 +140,14 @@ run_step() { # step name (the function is step_NAME)
 main() {
   local start=$SECONDS step
   local steps=("$@")
-  [ ${#steps[@]} -gt 0 ] || steps=(deps tests asan tsan fuzz_build fuzz)
+  [ ${#steps[@]} -gt 0 ] || steps=(deps tests e2e asan tsan fuzz_build fuzz)
   for step in "${steps[@]}"; do run_step "$step"; done
   echo "== step durations (fuzz: ${fuzz_seconds} s per target)"
   printf '%s\n' "${timings[@]}"
   printf '%-12s %5d s\n' "total" $((SECONDS - start))
   # ctest's own closing lines, the full suite's last.
   local label
-  for label in asan tsan tests; do
+  for label in e2e asan tsan tests; do
     [ -n "${closing[$label]:-}" ] || continue
     echo "== ctest: $label"
     echo "${closing[$label]}"

@@ -111,7 +111,7 @@ public:
   explicit TvxAniIndicator(QObject* AOwner = nullptr);
   ~TvxAniIndicator() override;
   bool Enabled() const { return FEnabled; }
-  void SetEnabled(bool AEnabled);
+  void SetEnabled(bool AEnabled) override;  // its own meaning: turning, not input
   int Step() const { return FStep; }
   void Paint(QPainter& ACanvas) override;
 

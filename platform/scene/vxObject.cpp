@@ -160,10 +160,41 @@ void TvxVisualObject::SetVisible(bool AVisible) {
   FVisible = AVisible;
   if (!FVisible && Scene()) {
     // A hidden object takes no more input.
-    Scene()->ObjectHidden(this);
+    Scene()->ObjectHidden(this, true);
   }
   if (FAlign != vaNone) RealignParent();
   if (Scene()) Scene()->Invalidate();
+}
+
+void TvxVisualObject::SetEnabled(bool AEnabled) {
+  if (AEnabled == FEnabled) return;
+  FEnabled = AEnabled;
+  if (!FEnabled && Scene()) Scene()->ObjectHidden(this, true);
+  Repaint();
+}
+
+bool TvxVisualObject::AbsoluteEnabled() const {
+  for (const TvxVisualObject* o = this; o; o = o->ParentVisual())
+    if (!o->FEnabled) return false;
+  return true;
+}
+
+bool TvxVisualObject::IsFocused() const { return Scene() && Scene()->Focused() == this; }
+
+void TvxVisualObject::SetFocus() {
+  if (Scene()) Scene()->SetFocused(this);
+}
+
+void TvxVisualObject::KeyDown(int&, const QString&, TShiftState) {}
+
+void TvxVisualObject::DoEnter() {
+  Repaint();
+  if (OnEnter) OnEnter(this);
+}
+
+void TvxVisualObject::DoExit() {
+  Repaint();
+  if (OnExit) OnExit(this);
 }
 
 void TvxVisualObject::SetOpacity(float AOpacity) {
@@ -331,7 +362,8 @@ void TvxVisualObject::PaintTree(QPainter& ACanvas, float AParentOpacity) {
   if (!FVisible) return;
   ACanvas.save();
   ACanvas.setTransform(LocalMatrix(), true);
-  PaintContents(ACanvas, AParentOpacity * FOpacity);
+  // Disabled controls are drawn faded, as the class library does.
+  PaintContents(ACanvas, AParentOpacity * FOpacity * (FEnabled ? 1.0f : 0.5f));
   ACanvas.restore();
 }
 

@@ -91,6 +91,10 @@ public:
   float Opacity() const { return FOpacity; }
   void SetOpacity(float AOpacity);
   float AbsoluteOpacity() const;
+  // A disabled object and everything in it takes no input and is drawn faded.
+  bool Enabled() const { return FEnabled; }
+  virtual void SetEnabled(bool AEnabled);
+  bool AbsoluteEnabled() const;
   bool ClipChildren() const { return FClipChildren; }
   void SetClipChildren(bool AClip);
 
@@ -152,6 +156,16 @@ public:
   virtual void MouseEnter();
   virtual void MouseLeave();
 
+  // Keyboard focus. Only objects that can take it get it, by a click or
+  // through SetFocus; Key is a Qt::Key code and AText the typed text.
+  // A handler sets Key to 0 when it used the key.
+  virtual bool CanFocus() const { return false; }
+  bool IsFocused() const;
+  void SetFocus();
+  virtual void KeyDown(int& Key, const QString& AText, TShiftState Shift);
+  virtual void DoEnter();
+  virtual void DoExit();
+
   TvxMouseEvent OnMouseDown;
   TvxMouseMoveEvent OnMouseMove;
   TvxMouseEvent OnMouseUp;
@@ -160,6 +174,8 @@ public:
   TvxMouseWheelEvent OnMouseWheel;
   TNotifyEvent OnMouseEnter;
   TNotifyEvent OnMouseLeave;
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;  // the focus went elsewhere
 
 protected:
   virtual void Resized() {}
@@ -177,6 +193,7 @@ private:
   float FRotateAngle = 0;
   TvxPoint FRotateCenter{0.5f, 0.5f};
   bool FVisible = true;
+  bool FEnabled = true;
   bool FHitTest = true;
   float FOpacity = 1;
   bool FClipChildren = false;

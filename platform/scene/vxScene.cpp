@@ -3,6 +3,8 @@
 #include "platform/scene/vxNonVGLayout.h"
 
 #include <QHelpEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -30,6 +32,9 @@ bool vxMouseButton(Qt::MouseButton AButton, TMouseButton& AResult) {
 
 TvxScene::TvxScene(QWidget* AParent) : QWidget(AParent) {
   setMouseTracking(true);
+  // Keys reach the scene's focused object; a click gives the window the keyboard.
+  setFocusPolicy(Qt::ClickFocus);
+  setAttribute(Qt::WA_InputMethodEnabled);
   FModel.SetHost(this);
   FModel.OnInvalidate = [this] {
     update();
@@ -81,6 +86,15 @@ void TvxScene::UpdateCursor() {
 }
 
 bool TvxScene::event(QEvent* AEvent) {
+  // Tab moves the focus between the scene's objects, not between widgets.
+  if (AEvent->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(AEvent);
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && FModel.Focused()) {
+      FModel.KeyDown(key->key(), QString(), vxShiftState(key->modifiers(), {}));
+      return true;
+    }
+  }
   if (AEvent->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(AEvent);
     for (TvxVisualObject* o = FModel.ObjectAtPoint(help->pos().x(), help->pos().y()); o; o = o->ParentVisual()) {
@@ -163,4 +177,14 @@ void TvxScene::wheelEvent(QWheelEvent* AEvent) {
 void TvxScene::leaveEvent(QEvent* AEvent) {
   FModel.MouseLeaveScene();
   QWidget::leaveEvent(AEvent);
+}
+
+void TvxScene::keyPressEvent(QKeyEvent* AEvent) {
+  if (!FModel.KeyDown(AEvent->key(), AEvent->text(), vxShiftState(AEvent->modifiers(), {}))) AEvent->ignore();
+}
+
+void TvxScene::inputMethodEvent(QInputMethodEvent* AEvent) {
+  // Composed text (Korean, for one) arrives here, not as key presses.
+  if (!AEvent->commitString().isEmpty()) FModel.KeyDown(Qt::Key_unknown, AEvent->commitString(), 0);
+  AEvent->accept();
 }

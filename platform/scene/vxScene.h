@@ -48,6 +48,8 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* AEvent) override;
   void wheelEvent(QWheelEvent* AEvent) override;
   void leaveEvent(QEvent* AEvent) override;
+  void keyPressEvent(QKeyEvent* AEvent) override;
+  void inputMethodEvent(QInputMethodEvent* AEvent) override;
 
 private:
   void UpdateCursor();

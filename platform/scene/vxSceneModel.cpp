@@ -2,6 +2,9 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <QWidget>
+#include <algorithm>
+#include <vector>
 
 TvxSceneModel::TvxSceneModel() = default;
 
@@ -57,6 +60,14 @@ void TvxSceneModel::MouseDown(TMouseButton Button, TShiftState Shift, float X, f
   TvxVisualObject* hit = ObjectAtPoint(X, Y);
   UpdateHover(hit);
   QPointer<TvxVisualObject> obj = FHovered == hit ? hit : nullptr;
+  if (obj && !obj->AbsoluteEnabled()) return;
+  if (Button == mbLeft) {
+    // A press moves the focus to the first object up the tree that takes it,
+    // or takes it away, so an edited text is committed before a button acts.
+    TvxVisualObject* target = obj;
+    while (target && !target->CanFocus()) target = target->ParentVisual();
+    SetFocused(target);
+  }
   if (!obj) return;
   FCaptured = obj;
   if (Button == mbLeft) {
@@ -94,7 +105,7 @@ void TvxSceneModel::MouseUp(TMouseButton Button, TShiftState Shift, float X, flo
   }
   const bool suppress = FSuppressClick;
   FSuppressClick = false;
-  if (target) {
+  if (target && target->AbsoluteEnabled()) {
     const TvxPoint l = target->AbsoluteToLocal(p);
     target->MouseUp(Button, Shift, l.X, l.Y);
     // A click needs the release over the object that took the press.
@@ -123,11 +134,54 @@ bool TvxSceneModel::MouseWheel(TShiftState Shift, int WheelDelta, float X, float
   while (obj) {
     QPointer<TvxVisualObject> parent = obj->ParentVisual();
     bool handled = false;
-    obj->MouseWheel(Shift, WheelDelta, handled);
+    if (obj->AbsoluteEnabled()) obj->MouseWheel(Shift, WheelDelta, handled);
     if (handled) return true;
     obj = parent;
   }
   return false;
+}
+
+bool TvxSceneModel::KeyDown(int Key, const QString& AText, TShiftState Shift) {
+  if (Key == Qt::Key_Tab || Key == Qt::Key_Backtab) {
+    FocusNext(Key == Qt::Key_Backtab || (Shift & ssShift));
+    return true;
+  }
+  QPointer<TvxVisualObject> obj = FFocused;
+  if (!obj) return false;
+  int key = Key;
+  obj->KeyDown(key, AText, Shift);
+  return key == 0;
+}
+
+void TvxSceneModel::SetFocused(TvxVisualObject* AObject) {
+  if (AObject == FFocused) return;
+  if (AObject && (!AObject->CanFocus() || AObject->Scene() != this)) return;
+  QPointer<TvxVisualObject> old = FFocused;
+  QPointer<TvxVisualObject> now = AObject;
+  FFocused = AObject;
+  if (AObject && FHost && !FHost->hasFocus()) FHost->setFocus(Qt::OtherFocusReason);
+  if (old) old->DoExit();
+  // The exit handler may have moved the focus on; the newer choice stands.
+  if (now && FFocused == now) now->DoEnter();
+}
+
+namespace {
+void CollectFocusable(TvxVisualObject* AObject, std::vector<TvxVisualObject*>& AList) {
+  if (!AObject || !AObject->Visible() || !AObject->Enabled()) return;
+  if (AObject->CanFocus()) AList.push_back(AObject);
+  for (int i = 0; i < AObject->ChildrenCount(); ++i)
+    CollectFocusable(dynamic_cast<TvxVisualObject*>(AObject->Children(i)), AList);
+}
+}  // namespace
+
+void TvxSceneModel::FocusNext(bool ABackwards) {
+  std::vector<TvxVisualObject*> list;
+  CollectFocusable(FRoot, list);
+  if (list.empty()) return;
+  const auto it = std::find(list.begin(), list.end(), FFocused);
+  const int n = static_cast<int>(list.size());
+  int i = it == list.end() ? (ABackwards ? n - 1 : 0) : int(it - list.begin()) + (ABackwards ? -1 : 1);
+  SetFocused(list[static_cast<size_t>((i % n + n) % n)]);
 }
 
 void TvxSceneModel::MouseLeaveScene() {
@@ -149,10 +203,11 @@ void TvxSceneModel::Invalidate() {
   if (OnInvalidate) OnInvalidate();
 }
 
-void TvxSceneModel::ObjectHidden(TvxObject* AObject) {
+void TvxSceneModel::ObjectHidden(TvxObject* AObject, bool ANotify) {
   auto covers = [AObject](TvxVisualObject* p) {
     return p && (static_cast<TvxObject*>(p) == AObject || AObject->IsAncestorOf(p));
   };
+
   if (covers(FCaptured)) FCaptured = nullptr;
   if (covers(FPressed)) {
     FPressed->FPressed = false;
@@ -161,6 +216,11 @@ void TvxSceneModel::ObjectHidden(TvxObject* AObject) {
   if (covers(FHovered)) {
     FHovered->FIsMouseOver = false;
     FHovered = nullptr;
+  }
+  if (covers(FFocused)) {
+    TvxVisualObject* old = FFocused;
+    FFocused = nullptr;
+    if (ANotify) old->DoExit();
   }
 }
 

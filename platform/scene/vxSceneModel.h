@@ -39,6 +39,14 @@ public:
   TvxPoint LastPoint() const { return FLastPoint; }
   void MouseLeaveScene();
 
+  // Keyboard. Keys go to the focused object; returns whether it used the key.
+  // Tab and Shift+Tab move the focus through the objects that can take it.
+  bool KeyDown(int Key, const QString& AText, TShiftState Shift);
+  TvxVisualObject* Focused() const { return FFocused; }
+  // The old object gets its exit event first, then the new one its enter event.
+  void SetFocused(TvxVisualObject* AObject);
+  void FocusNext(bool ABackwards);
+
   TvxVisualObject* Captured() const { return FCaptured; }
   void SetCaptured(TvxVisualObject* AObject) { FCaptured = AObject; }
   void ReleaseCapture() { FCaptured = nullptr; }
@@ -57,7 +65,8 @@ public:
   // Called by the tree when an object leaves the scene (removed or freed)
   // or is hidden: input pointers to it and its children are cleared.
   void ObjectLeaving(TvxObject* AObject);
-  void ObjectHidden(TvxObject* AObject);
+  // ANotify: a focused object that is only hidden or disabled is told it lost the focus.
+  void ObjectHidden(TvxObject* AObject, bool ANotify = false);
 
 private:
   void UpdateHover(TvxVisualObject* AObject);
@@ -66,6 +75,7 @@ private:
   TvxVisualObject* FCaptured = nullptr;
   TvxVisualObject* FHovered = nullptr;
   TvxVisualObject* FPressed = nullptr;  // left press waiting for its click
+  TvxVisualObject* FFocused = nullptr;
   bool FSuppressClick = false;
   TvxPoint FLastPoint;
   float FScale = 1;
