@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-jobs=$(nproc)
+jobs=${LUMIDESK_JOBS:-$(nproc)}  # cores to use; a shared machine may ask for fewer
 fuzz_seconds=${LUMIDESK_FUZZ_SECONDS:-30}
 timings=()
 declare -A closing=()
