@@ -10,6 +10,7 @@
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/dshow/PropertyPage.h"
 #include "platform/vcl/Application.h"
+#include "tools/unitFormOCRTool.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -102,6 +103,7 @@ TSettingForm::TSettingForm(QWidget* AOwner) : QDialog(AOwner, Qt::Dialog | Qt::F
   setAttribute(Qt::WA_TranslucentBackground);
   setModal(true);
   resize(kWidth, kHeight);
+  OpenOCRTool = ShowOCRTool;
   CreateControls();
   FormCreate();
 }

@@ -15,11 +15,14 @@
 #include "tests/support/FakeFileDialog.h"
 #include "tests/support/FakeFolderDialog.h"
 #include "tests/support/TempDir.h"
+#include "tools/unitFormOCRTool.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QThread>
 #include <memory>
 
@@ -372,6 +375,36 @@ TEST_F(SettingForm, HiddenCombosWriteBackWhatTheyLoaded) {
   EXPECT_EQ(Stored("SAVE", "Resolution"), "3");
   EXPECT_EQ(Stored("SAVE", "RecordResolution"), "3");
   EXPECT_EQ(Stored("SAVE", "ImageFormat"), "2");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingForm, OCRButtonOpensTheOCRWindowOnTheLiveSnapshot) {
+  Config->DefaultConfig.VideoDevice = kCamera2;
+  Config->DefaultConfig.VideoFormat = kFormat720;
+  Create();
+  video->OpenVideo();
+  Show();
+  // The window is modal: a timer looks at it and closes it as the user would.
+  int seen = 0, width = 0;
+  QWidget* owner = nullptr;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* tool = dynamic_cast<TFormOCRTool*>(QApplication::activeModalWidget())) {
+      ++seen;
+      width = tool->imgOriginal->Bitmap().Width();
+      owner = tool->parentWidget();
+      tool->ButtonClick(tool->btnClose);
+    }
+  });
+  poll.start(20);
+  Click(form->btnOCRTool);
+  ASSERT_TRUE(WaitUntil([&] { return seen == 1; }));
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(owner, form.get());
+  EXPECT_TRUE(form->isVisible());
 }
 
 }  // namespace
