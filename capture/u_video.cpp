@@ -2,9 +2,11 @@
 
 #include "common/u_Config.h"
 #include "common/u_Language.h"
+#include "common/unitTools.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -30,26 +32,16 @@ private:
 
 enum TButtonState { bsNormal, bsHot, bsDown };
 
-// Our own 40 x 40 button faces: a rounded plate with a short caption.
+// The 40 x 40 button pictures of the floating panels, by the short name
+// each button is created with ("VIEW_N_OPEN", "VIEW_O_OPEN", "VIEW_D_OPEN").
 TvxBitmap MakeButtonFace(const QString& AGlyph, TButtonState AState) {
-  TvxBitmap bmp(40, 40);
-  bmp.Clear(0);
-  QImage view = bmp.MutableView();
-  QPainter p(&view);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  const QColor plate = AState == bsDown ? QColor(0x1E, 0x5A, 0x8C) : AState == bsHot ? QColor(0x3C, 0x8C, 0xD2)
-                                                                                      : QColor(0x46, 0x4B, 0x55);
-  p.setPen(QPen(QColor(0xE6, 0xE6, 0xE6), 1.5));
-  p.setBrush(plate);
-  p.drawRoundedRect(QRectF(1.5, 1.5, 37, 37), 7, 7);
-  QFont font;
-  font.setPixelSize(AGlyph.size() <= 1 ? 22 : AGlyph.size() <= 3 ? 12 : 10);
-  font.setBold(true);
-  p.setFont(font);
-  p.setPen(Qt::white);
-  p.drawText(QRectF(0, AState == bsDown ? 1 : 0, 40, 40), Qt::AlignCenter, AGlyph);
-  p.end();
+  static const QHash<QString, QString> pictures = {
+      {"OPEN", "OPEN"}, {"+", "ZOOMIN"}, {"-", "ZOOMOUT"}, {"X", "ESCAPE"}, {"SAVE", "SAVE"}, {"COPY", "COPY"},
+      {"CUT", "CUT"},   {"WEB", "WEB"},  {"OCR", "OCR"},   {"TTS", "TTS"},   {"PDF", "PDF"},   {"DOC", "DOC"},
+      {"TXT", "TXT"}};
+  static const char* const states[] = {"VIEW_N_", "VIEW_O_", "VIEW_D_"};
+  TvxBitmap bmp;
+  LoadResPicture(QString::fromLatin1(states[AState]) + pictures.value(AGlyph, AGlyph), bmp);
   return bmp;
 }
 

@@ -585,7 +585,9 @@ void TDSVideo::SyncPropertyControl(int AProperty, IPropertyTrackBar* vgCtrl, boo
     // Binding an already bound track bar again must not chain the binding to itself.
     if (!current.target<TPropertyChangeHandler>()) FOldChangeEvent[AProperty] = std::move(current);
   }
-  const TVideoProperty& rec = PropertyRecord(AProperty);
+  // A copy: the range writes below fire the track bar's change handler,
+  // which stores the bar's old value into the record before it is read.
+  const TVideoProperty rec = PropertyRecord(AProperty);
   vgCtrl->SetTag(AProperty);
   vgCtrl->SetMin(static_cast<float>(rec.Min));
   vgCtrl->SetMax(static_cast<float>(rec.Max));

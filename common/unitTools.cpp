@@ -237,9 +237,9 @@ QString TWorkTool::ColorWithAlpha(const QString& AColor, uint8_t AAlpha) {
   return QStringLiteral("#") + ByteToHex(AAlpha) + AColor.mid(3, 6);
 }
 
-void TWorkTool::LoadRes(const QString& AName, QImage& ABitmap) {
+bool LoadResPicture(const QString& AName, QImage& ABitmap) {
   const QString path = resources::FindResource(AName);
-  if (path.isEmpty()) throw EResNotFound(AName);
+  if (path.isEmpty()) return false;
   QImage image;
   if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
     QSvgRenderer svg(path);
@@ -253,8 +253,20 @@ void TWorkTool::LoadRes(const QString& AName, QImage& ABitmap) {
     QImageReader reader(path);
     image = reader.read();
   }
-  if (image.isNull()) throw EResNotFound(AName);
+  if (image.isNull()) return false;
   ABitmap = image.convertToFormat(QImage::Format_ARGB32);
+  return true;
+}
+
+bool LoadResPicture(const QString& AName, platform::Bitmap32& ABitmap) {
+  QImage image;
+  if (!LoadResPicture(AName, image)) return false;
+  ABitmap.FromImage(image);
+  return true;
+}
+
+void TWorkTool::LoadRes(const QString& AName, QImage& ABitmap) {
+  if (!LoadResPicture(AName, ABitmap)) throw EResNotFound(AName);
 }
 
 void TWorkTool::LoadRes(const QString& AName, platform::Bitmap32& ABitmap) {

@@ -35,6 +35,11 @@ public:
 // A string list whose entries may carry an owned object.
 using TStringObjectList = QList<std::pair<QString, QObject*>>;
 
+// Decodes the named picture resource (name without regard to case); false,
+// and the bitmap untouched, when there is none. Needs no utility object.
+bool LoadResPicture(const QString& AName, QImage& ABitmap);
+bool LoadResPicture(const QString& AName, platform::Bitmap32& ABitmap);
+
 class TWorkTool {
 public:
   TWorkTool();

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils fonts-nanum xdotool openbox
   clang libclang-rt-14-dev
+  libxcb1-dev
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-kor libleptonica-dev poppler-utils libturbojpeg0-dev
 )
 missing=()

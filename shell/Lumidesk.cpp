@@ -1,6 +1,5 @@
 #include "Lumidesk.h"
 
-#include "capture/u_video.h"
 #include "canvas/u_ECanvasDefine.h"
 #include "common/u_Config.h"
 #include "common/u_common.h"
@@ -8,35 +7,16 @@
 #include "common/unitDefine.h"
 #include "common/u_Language.h"
 #include "common/unitTools.h"
-#include "platform/process/Process.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/WindowHints.h"
 #include "shell/DlgWaitFor.h"
 #include "shell/FlashMsgBox.h"
-#include "shell/u_ApplicationEvents.h"
+#include "shell/MainForm.h"
 #include "shell/u_FormDummy.h"
 #include "tools/unitOCRAssist.h"
 
 #include <QCoreApplication>
 #include <exception>
-
-namespace {
-// Until the control panel exists the live view is the only window a user
-// sees: closing it ends the program like closing the main form.
-class TCloseEndsProgram : public QObject {
-public:
-  using QObject::QObject;
-
-protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Close) platform::TApplication::Terminate();
-    return false;
-  }
-};
-
-TApplicationEvents* gApplicationEvents = nullptr;
-// The live view, held here until the control panel owns it.
-TVideoForm* gVideoForm = nullptr;
-}
 
 void InitUnits() {
   unitDefine_Init();
@@ -62,21 +42,15 @@ void FiniUnits() {
 
 void CreateForms() {
   FormDummy = new TFormDummy;  // first: the main form, owner of the taskbar button
-  gApplicationEvents = new TApplicationEvents;
-  // MainForm (the control panel) comes here. Until it exists, the live view
-  // is set up as the panel would: grid hidden, turned by the settings, the
-  // configured camera opened, shown with the main form.
-  gVideoForm = new TVideoForm();
-  gVideoForm->GridShape()->SetVisible(false);
-  if (Config) gVideoForm->SetRotateAngle(static_cast<float>(RotateValueDegree[Config->DefaultConfig.DefaultRotation]));
-  gVideoForm->OpenVideo();
-  gVideoForm->installEventFilter(new TCloseEndsProgram(gVideoForm));
+  MainForm = new TMainForm;    // opens the camera and shows the live view
   FormDummy->OnShowMainForm = [] {
-    if (gVideoForm) gVideoForm->show();
+    if (MainForm) MainForm->show();
   };
   FlashMsgBox = new TFlashMsgBox();
+  platform::SkipTaskbar(FlashMsgBox);
   // FormEbook and FormBlackboardSubOCR come here.
   DlgWaitFor = new TDlgWaitFor();
+  platform::SkipTaskbar(DlgWaitFor);
 }
 
 void DestroyForms() {
@@ -84,14 +58,11 @@ void DestroyForms() {
   DlgWaitFor = nullptr;
   delete FlashMsgBox;
   FlashMsgBox = nullptr;
-  delete gApplicationEvents;
-  gApplicationEvents = nullptr;
-  // Before the units finalise: stopping the camera records its properties for video.ini.
+  // Before the units finalise: the panel frees the live view, whose camera
+  // records its properties for video.ini, and ends the updater.
   if (FormDummy) FormDummy->OnShowMainForm = nullptr;
-  delete gVideoForm;
-  gVideoForm = nullptr;
-  // Newest first; whoever owns the updater ends it with the panel.
-  platform::TerminateByExeName(QStringLiteral("OVUpdater.exe"));
+  delete MainForm;
+  MainForm = nullptr;
   delete FormDummy;
   FormDummy = nullptr;
 }

@@ -22,6 +22,13 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
         platform::TApplication::Terminate();  // the event still goes on
       break;
     }
+    case QEvent::Close:
+      // A window manager keeps Alt+F4 for itself and asks the focused window
+      // to close instead; a close request from outside ends the program as
+      // the key does.
+      if (event->spontaneous() && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+        platform::TApplication::Terminate();
+      break;
     case QEvent::MouseButtonDblClick: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (!watched->isWidgetType() || mouse->button() != Qt::LeftButton) break;

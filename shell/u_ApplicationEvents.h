@@ -1,6 +1,7 @@
 #pragma once
 // Sees every input event of the program's windows before they do: Alt+F4
-// anywhere ends the program, a left double click and the application's
+// anywhere (or the close request a window manager sends for it) ends the
+// program, a left double click and the application's
 // minimise and restore are handed to whoever owns the hook.
 #include <QObject>
 #include <QPoint>

@@ -14,7 +14,8 @@ QString ApplicationTitle() {
   return ProductVariant == 1 ? QStringLiteral("페이지웰") : QStringLiteral("루미데스크");
 }
 
-TFormDummy::TFormDummy(QWidget* parent) : QWidget(parent) {
+// Frameless: no sliver of a title bar shows at the screen's edge.
+TFormDummy::TFormDummy(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
   setWindowTitle(QStringLiteral("OrvixView Smart"));  // replaced when shown
   setWindowOpacity(1.0 / 255.0);
   FormCreate();

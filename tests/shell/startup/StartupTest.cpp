@@ -1,9 +1,9 @@
-#include "capture/u_video.h"
 #include "common/u_Config.h"
 #include "common/u_common.h"
 #include "common/unitDefine.h"
 #include "platform/process/Process.h"
 #include "shell/Lumidesk.h"
+#include "shell/MainForm.h"
 #include "shell/u_ApplicationEvents.h"
 #include "shell/u_FormDummy.h"
 #include "tests/support/ProgramRun.h"
@@ -110,22 +110,23 @@ TEST(FormDummy, ClosingItEndsTheLoop) {
   EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
-TEST(MainBlock, ClosingTheLiveViewEndsTheLoopAndTheFormsGoBeforeTheUnits) {
+TEST(MainBlock, PanelExitEndsTheLoopAndTheFormsGoBeforeTheUnits) {
   TempDir dir;
   unitDefine_Init();
   AppPath = dir.Path() + "/";
   u_Config_Init();
   CreateForms();
-  TVideoForm* live = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* v = dynamic_cast<TVideoForm*>(w)) live = v;
-  ASSERT_NE(live, nullptr);
+  ASSERT_NE(MainForm, nullptr);
   FormDummy->show();
-  EXPECT_TRUE(live->isVisible());
-  QTimer::singleShot(0, [live] { live->close(); });
+  EXPECT_TRUE(MainForm->isVisible());
+  EXPECT_TRUE(MainForm->VideoForm()->isVisible());
+  // The live view no longer stands for the program: closing it leaves the loop running.
+  MainForm->VideoForm()->close();
+  QTimer::singleShot(0, [] { MainForm->MenuCommand(MainForm->vxBtnTerminate); });
   QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
   EXPECT_EQ(QCoreApplication::exec(), 0);
-  // Every copy of the updater goes with the forms, whatever the letter case
+  EXPECT_FALSE(MainForm->isVisible());
+  // Every copy of the updater goes with the panel, whatever the letter case
   // of its name; a differently named program stays.
   TempDir bin;
   const QString updater = SleepCopy(bin, "ovupdater.EXE");
@@ -136,6 +137,7 @@ TEST(MainBlock, ClosingTheLiveViewEndsTheLoopAndTheFormsGoBeforeTheUnits) {
   ASSERT_TRUE(WaitFor([&] { return platform::FindProcessesByExePath(tmp).size() == 1; }));
   DestroyForms();
   EXPECT_EQ(FormDummy, nullptr);
+  EXPECT_EQ(MainForm, nullptr);
   EXPECT_TRUE(WaitFor([&] { return platform::FindProcessesByExePath(updater).isEmpty(); }));
   EXPECT_EQ(platform::FindProcessesByExePath(tmp).size(), 1);
   platform::TerminateByExePath(tmp);

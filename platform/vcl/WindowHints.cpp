@@ -1,0 +1,108 @@
+#include "platform/vcl/WindowHints.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QVariant>
+#include <QWidget>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+namespace {
+
+xcb_connection_t* Connection() {
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* r =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+  const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+  free(r);
+  return atom;
+}
+
+std::vector<xcb_atom_t> WindowStates(xcb_connection_t* c, xcb_window_t w, xcb_atom_t state) {
+  std::vector<xcb_atom_t> atoms;
+  xcb_get_property_reply_t* r =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, w, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
+  if (r && r->format == 32) {
+    const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+    atoms.assign(data, data + xcb_get_property_value_length(r) / 4);
+  }
+  free(r);
+  return atoms;
+}
+
+// Adds the skip hints to _NET_WM_STATE of the not yet mapped window; Qt
+// merges its own states into what it finds there when it maps the window.
+void AddSkipHints(QWidget* AWindow) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  const auto w = static_cast<xcb_window_t>(AWindow->winId());
+  const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
+  std::vector<xcb_atom_t> atoms = WindowStates(c, w, state);
+  for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+    const xcb_atom_t a = Atom(c, name);
+    if (a != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), a) == atoms.end()) atoms.push_back(a);
+  }
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(atoms.size()),
+                      atoms.data());
+  xcb_flush(c);
+}
+
+class TSkipTaskbarFilter : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+    // Show comes before the window is mapped.
+    if (AEvent->type() == QEvent::Show && !AEvent->spontaneous()) AddSkipHints(static_cast<QWidget*>(AWatched));
+    return false;
+  }
+};
+
+}  // namespace
+
+void SkipTaskbar(QWidget* AWindow) {
+  static const char* const kInstalled = "lumidesk_skip_taskbar";
+  if (!AWindow || AWindow->property(kInstalled).toBool()) return;
+  AWindow->setProperty(kInstalled, true);
+  AWindow->installEventFilter(new TSkipTaskbarFilter(AWindow));
+  if (AWindow->isVisible()) {
+    // Already mapped: ask the window manager as the standard says.
+    xcb_connection_t* c = Connection();
+    if (!c) return;
+    const auto w = static_cast<xcb_window_t>(AWindow->winId());
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = w;
+    ev.type = Atom(c, "_NET_WM_STATE");
+    ev.data.data32[0] = 1;  // add
+    ev.data.data32[1] = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    ev.data.data32[2] = Atom(c, "_NET_WM_STATE_SKIP_PAGER");
+    ev.data.data32[3] = 1;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+  }
+}
+
+bool HasSkipTaskbarHint(QWidget* AWindow) {
+  xcb_connection_t* c = Connection();
+  if (!c || !AWindow) return false;
+  const std::vector<xcb_atom_t> atoms =
+      WindowStates(c, static_cast<xcb_window_t>(AWindow->winId()), Atom(c, "_NET_WM_STATE"));
+  const xcb_atom_t skip = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+  return std::find(atoms.begin(), atoms.end(), skip) != atoms.end();
+}
+
+}  // namespace platform

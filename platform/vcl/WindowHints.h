@@ -1,0 +1,16 @@
+#pragma once
+// Window-manager hints that Qt has no switch for.
+class QWidget;
+
+namespace platform {
+
+// Keeps a top-level window out of the taskbar and the window switcher: only
+// the invisible main window stands for the program there. The hint is put
+// on before every showing, since a window manager drops it when the window
+// is hidden. Does nothing on platforms other than X11.
+void SkipTaskbar(QWidget* AWindow);
+
+// Whether the window carries the hint now (X11 only; false elsewhere).
+bool HasSkipTaskbarHint(QWidget* AWindow);
+
+}  // namespace platform

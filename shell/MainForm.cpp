@@ -1,0 +1,697 @@
+#include "shell/MainForm.h"
+
+#include "common/u_Config.h"
+#include "common/u_Language.h"
+#include "common/u_common.h"
+#include "common/unitDefine.h"
+#include "common/unitTools.h"
+#include "platform/folders/Folders.h"
+#include "platform/process/Process.h"
+#include "platform/registry/Registry.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/WindowHints.h"
+#include "shell/FlashMsgBox.h"
+#include "shell/u_FormDummy.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRegion>
+#include <QScreen>
+#include <cmath>
+
+TMainForm* MainForm = nullptr;
+const QString WebStorageAddress = QStringLiteral("https://drive.google.com/");
+const QString PhotoSharingAddress = QStringLiteral("https://photos.google.com/");
+
+namespace {
+
+constexpr float kFaceWidth = 158, kFaceHeight = 326;
+// The board menu's colour panel reaches 12 units past the live face; the
+// window is as wide as that, whichever face shows.
+constexpr float kClientWidth = 170;
+constexpr float kMenuScaleSmall = 0.85f;
+
+TvxBitmap Picture(const QString& AName) {
+  TvxBitmap bmp;
+  LoadResPicture(AName, bmp);
+  return bmp;
+}
+
+// One row per picture button of the live face: where it sits, its tag, its
+// hint and its picture. The rows are wired in this order.
+struct TMenuButton {
+  TvxBitmapStateButton* TMainForm::*Field;
+  const char* Name;
+  bool InLayout1;  // else directly on imgBackground
+  float X, Y, Width, Height;
+  int Tag;
+  QString THint_Menu::*Hint;
+  const char* Picture;
+};
+
+const TMenuButton kMenuButtons[] = {
+    {&TMainForm::vxBtnTerminate, "vxBtnTerminate", false, 124, 10, 24, 24, 999, &THint_Menu::EXIT, "EXIT"},
+    {&TMainForm::vxBtnSetting, "vxBtnSetting", false, 85, 10, 24, 24, 888, &THint_Menu::Setting, "SETTING"},
+    {&TMainForm::vxBtnMinimize, "vxBtnMinimize", false, 104, 10, 24, 24, 777, &THint_Menu::Minimize, "MINIMIZE"},
+    {&TMainForm::vxBtnRotate, "vxBtnRotate", true, 37, 0, 33, 33, 8, &THint_Menu::Rotation, "ROTATE"},
+    {&TMainForm::vxBtnNegative, "vxBtnNegative", true, 70, 0, 33, 33, 9, &THint_Menu::Negative, "NEGATIVE"},
+    {&TMainForm::vxBtnCapture, "vxBtnCapture", true, 0, 0, 33, 33, 10, &THint_Menu::Capture, "CAPTURE"},
+    {&TMainForm::vxBtnOpen, "vxBtnOpen", true, 105, 0, 33, 33, 13, &THint_Menu::OpenCapture, "OPEN"},
+    {&TMainForm::vxBtnZoomIn, "vxBtnZoomIn", true, 0, 35, 33, 33, 14, &THint_Menu::ZoomIn, "ZOOMIN"},
+    {&TMainForm::vxBtnZoomOut, "vxBtnZoomOut", true, 37, 35, 33, 33, 15, &THint_Menu::ZoomOut, "ZOOMOUT"},
+    {&TMainForm::vxBtnCompare, "vxBtnCompare", true, 70, 35, 33, 33, 16, &THint_Menu::Split, "COMPARE"},
+    {&TMainForm::vxBtnArea, "vxBtnArea", true, 105, 35, 33, 33, 17, &THint_Menu::SelectArea, "AREA"},
+    {&TMainForm::vxBtnEditor, "vxBtnEditor", true, 0, 70, 33, 33, 18, &THint_Menu::Editor, "EDITOR"},
+    {&TMainForm::vxBtnNDrive, "vxBtnNDrive", true, 37, 70, 33, 33, 19, &THint_Menu::Ndrive, "NDRIVE"},
+    {&TMainForm::vxBtnOCR, "vxBtnOCR", true, 70, 70, 33, 33, 22, &THint_Menu::OCR, "OCR"},
+    {&TMainForm::vxBtnPicasa, "vxBtnPicasa", true, 70, 68, 33, 33, 21, &THint_Menu::Picasa, "PICASA"},
+    {&TMainForm::vxBtnEbook, "vxBtnEbook", true, 105, 68, 33, 33, 23, &THint_Menu::EBOOK, "EBOOK"},
+    {&TMainForm::vxBtnTTS, "vxBtnTTS", true, 105, 70, 33, 33, 24, &THint_Menu::TTS, "TTS"},
+    {&TMainForm::vxBtnDraw, "vxBtnDraw", true, 0, 105, 68, 27, 25, &THint_Menu::BoardMode, "DRAW"},
+    {&TMainForm::vxBtnIcon, "vxBtnIcon", true, 69, 105, 69, 27, 26, &THint_Menu::Iconize, "ICON"},
+};
+
+// Buttons whose windows are not part of this program yet: shown greyed,
+// without a click handler. (Board, settings dialog, book window.)
+bool WindowMissing(int ATag) { return ATag == 25 || ATag == 888 || ATag == 23; }
+
+TvxText* MakeText(QObject* AOwner, TvxVisualObject* AParent, const QString& AName, float X, float Y, float W,
+                  float H, const QString& AText) {
+  auto* t = new TvxText(AOwner);
+  t->SetName(AName);
+  t->SetBounds(X, Y, W, H);
+  t->SetText(AText);
+  t->SetHitTest(false);
+  TvxFont font;
+  font.Size = 11;
+  t->SetFont(font);
+  AParent->AddObject(t);
+  return t;
+}
+
+TvxBrush Gradient(TvxColor AFrom, TvxColor ATo) {
+  TvxBrush b;
+  b.Kind = vbkGradient;
+  b.Gradient.Color1 = AFrom;
+  b.Gradient.Color2 = ATo;
+  return b;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* AParent)
+    : QWidget(AParent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  setObjectName(QStringLiteral("MainForm"));
+  setWindowTitle(QStringLiteral("MainForm"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  CreateControls();
+  FormCreate();
+}
+
+TMainForm::~TMainForm() { FormDestroy(); }
+
+// --- the form's layout
+
+void TMainForm::CreateControls() {
+  vxScene = new TvxScene(this);
+  vxScene->setObjectName(QStringLiteral("vxScene"));
+  vxScene->SetTransparency(true);
+
+  Root = new TvxBackground(this);
+  Root->SetName(QStringLiteral("Root"));
+  Root->SetSize(kClientWidth, kFaceHeight);
+  Root->SetHitTest(false);
+  vxScene->SetRoot(Root);
+
+  imgBackground = new TvxImage(this);
+  imgBackground->SetName(QStringLiteral("imgBackground"));
+  imgBackground->SetBounds(0, 0, kFaceWidth, kFaceHeight);
+  imgBackground->SetHitTest(false);
+  imgBackground->SetBitmap(Picture(QStringLiteral("PANEL_BACKGROUND")));
+  Root->AddObject(imgBackground);
+
+  imgBoard = new TvxImage(this);
+  imgBoard->SetName(QStringLiteral("imgBoard"));
+  imgBoard->SetBounds(0, 0, kClientWidth, kFaceHeight);
+  imgBoard->SetHitTest(false);
+  imgBoard->SetVisible(false);
+  Root->AddObject(imgBoard);
+
+  imgIconize = new TvxImage(this);
+  imgIconize->SetName(QStringLiteral("imgIconize"));
+  imgIconize->SetBounds(0, 0, 70, 58);
+  imgIconize->SetHitTest(false);
+  imgIconize->SetVisible(false);
+  imgIconize->SetBitmap(Picture(QStringLiteral("PANEL_ICONIZE")));
+  Root->AddObject(imgIconize);
+
+  imgTitleLDesk = new TvxImage(this);
+  imgTitleLDesk->SetName(QStringLiteral("imgTitleLDesk"));
+  imgTitleLDesk->SetBounds(16, 20, 62, 10);
+  imgTitleLDesk->SetBitmap(Picture(QStringLiteral("PANEL_TITLE_LDESK")));
+  imgTitlePagewell = new TvxImage(this);
+  imgTitlePagewell->SetName(QStringLiteral("imgTitlePagewell"));
+  imgTitlePagewell->SetBounds(14, 20, 66, 10);
+  imgTitlePagewell->SetBitmap(Picture(QStringLiteral("PANEL_TITLE_PAGEWELL")));
+  for (TvxImage* title : {imgTitleLDesk, imgTitlePagewell}) {
+    title->SetHitTest(false);
+    title->SetVisible(false);  // until ApplyEdition
+    imgBackground->AddObject(title);
+  }
+
+  pnlNavigation = new TvxHudPanel(this);
+  pnlNavigation->SetName(QStringLiteral("pnlNavigation"));
+  pnlNavigation->SetBounds(12, 46, 134, 84);
+  pnlNavigation->SetClipChildren(true);
+  imgBackground->AddObject(pnlNavigation);
+
+  imgNavigation = new TvxImage(this);
+  imgNavigation->SetName(QStringLiteral("imgNavigation"));
+  imgNavigation->SetBounds(10, 12, 64, 56);
+  imgNavigation->SetWrapMode(viwStretch);
+  pnlNavigation->AddObject(imgNavigation);
+
+  vxtxtVideoRes = MakeText(this, pnlNavigation, QStringLiteral("vxtxtVideoRes"), 62, 68, 70, 16,
+                           QStringLiteral("Resolution"));
+  vxtxtVideoRes->SetHorzTextAlign(vtaTrailing);
+  vxtxtVideoRes->SetFill(Gradient(0xFFFF4040, 0xFFFFFFFF));
+  vxTxtZoom = MakeText(this, pnlNavigation, QStringLiteral("vxTxtZoom"), 2, 68, 39, 16, QStringLiteral("100%"));
+  vxTxtZoom->SetHorzTextAlign(vtaLeading);
+  vxTxtZoom->SetFill(Gradient(0xFF4080FF, 0xFFFFFFFF));
+
+  vxRectViewFinder = new TvxRectangle(this);
+  vxRectViewFinder->SetName(QStringLiteral("vxRectViewFinder"));
+  vxRectViewFinder->SetBounds(0, 0, 134, 84);
+  vxRectViewFinder->SetFill(TvxBrush::None());
+  vxRectViewFinder->SetStrokeColor(0xFFFFFFFF);
+  vxRectViewFinder->SetStrokeThickness(2);
+  vxRectViewFinder->SetHitTest(false);
+  pnlNavigation->AddObject(vxRectViewFinder);
+
+  vxBtnToggleNavigation = new TvxTextButton(this);
+  vxBtnToggleNavigation->SetName(QStringLiteral("vxBtnToggleNavigation"));
+  vxBtnToggleNavigation->SetBounds(92, 130, 54, 14);
+  TvxFont small;
+  small.Size = 10;
+  vxBtnToggleNavigation->SetFont(small);
+  imgBackground->AddObject(vxBtnToggleNavigation);
+
+  vxTrackBrightness = new TvxTrackBar(this);
+  vxTrackBrightness->SetName(QStringLiteral("vxTrackBrightness"));
+  vxTrackBrightness->SetBounds(26, 148, 100, 13);
+  vxTrackContrast = new TvxTrackBar(this);
+  vxTrackContrast->SetName(QStringLiteral("vxTrackContrast"));
+  vxTrackContrast->SetBounds(26, 162, 100, 13);
+  for (TvxTrackBar* bar : {vxTrackBrightness, vxTrackContrast}) {
+    bar->SetMax(100);
+    bar->SetTracking(true);
+    imgBackground->AddObject(bar);
+  }
+  txtBrightness = MakeText(this, imgBackground, QStringLiteral("txtBrightness"), 120, 147, 26, 16,
+                           QStringLiteral("100"));
+  txtContrast = MakeText(this, imgBackground, QStringLiteral("txtContrast"), 120, 161, 26, 16, QStringLiteral("100"));
+  for (TvxText* t : {txtBrightness, txtContrast}) {
+    t->SetHorzTextAlign(vtaTrailing);
+    t->SetFillColor(0xFFFFFFFF);
+  }
+
+  Layout1 = new TvxLayout(this);
+  Layout1->SetName(QStringLiteral("Layout1"));
+  Layout1->SetBounds(8, 183, 140, 134);
+  imgBackground->AddObject(Layout1);
+
+  for (const TMenuButton& row : kMenuButtons) {
+    auto* button = new TvxBitmapStateButton(this);
+    button->SetName(QString::fromLatin1(row.Name));
+    button->SetBounds(row.X, row.Y, row.Width, row.Height);
+    const QString picture = QString::fromLatin1(row.Picture);
+    button->SetBitmaps(Picture("PANEL_N_" + picture), Picture("PANEL_O_" + picture), Picture("PANEL_D_" + picture));
+    (row.InLayout1 ? static_cast<TvxVisualObject*>(Layout1) : imgBackground)->AddObject(button);
+    this->*row.Field = button;
+  }
+}
+
+// --- construction
+
+void TMainForm::FormCreate() {
+  FBoardMenu = imgBoard;
+  InitMainForm();
+}
+
+void TMainForm::InitMainForm() {
+  // Border style none and stay-on-top are the window's flags.
+  const int w = static_cast<int>(std::lrint(kClientWidth));
+  const int h = static_cast<int>(std::lrint(imgBackground->Height()));
+  resize(w, h);
+  vxScene->setGeometry(0, 0, w, h);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect work = screen->availableGeometry();
+    // At the left: the OCR kind panel opens on the panel's right side.
+    move(work.left() + 16, work.top() + 80);
+  }
+  ApplicationEvents1 = new TApplicationEvents(this);
+  ApplicationEvents1->OnLeftDoubleClick = [this] { CheckIconizeClick(); };
+  ApplicationEvents1->OnMinimize = [this] { ApplicationEvents1Minimize(); };
+  ApplicationEvents1->OnRestore = [this] { ApplicationEvents1Restore(); };
+  platform::SkipTaskbar(this);
+
+  CreateVideoForms();
+  InitMenuButtons();
+  // The board window and its popup menus are created here once they exist.
+  SetMenuType(0);
+  vxBtnToggleNavigation->SetText(LanguageTexts ? LanguageTexts->u_MainUI().ButtonNaviHide : QString());
+  FVideoForm->TTSCallBack = [this](QObject* Sender, const QString& AFileName) { TTSShotDone(Sender, AFileName); };
+  UpdateShape();
+}
+
+void TMainForm::CreateVideoForms() {
+  FFirst = true;
+  SetResolutionText(QString());
+  // Not a child window: the window manager would keep it above the panel.
+  FVideoForm = new TVideoForm(nullptr);
+  platform::SkipTaskbar(FVideoForm);
+  if (Config)
+    FVideoForm->SetRotateAngle(static_cast<float>(RotateValueDegree[Config->DefaultConfig.DefaultRotation]));
+  FVideoForm->hWndOwner = this;
+  FVideoForm->GridShape()->SetVisible(false);
+  FVideoForm->SetNavigationWidth(static_cast<int>(std::lrint(imgNavigation->Width())));
+  FVideoForm->SetNavigationHeight(static_cast<int>(std::lrint(imgNavigation->Height())));
+  FVideoForm->Callback_Change = [this](QObject* Sender) { VideoChanged(Sender); };
+  FVideoForm->SetCallParentCommand([this](QObject* Sender) { VideoParentCommand(Sender); });
+  FVideoForm->OnEventAreaSelect = [this](QObject* Sender) { VideoAreaSelect(Sender); };
+  FVideoForm->OnOCRCommand = [this](QObject* Sender) { VideoOCRCommand(Sender); };
+
+  // The capture component chains these behind its own handlers: moving a
+  // track bar sets the camera first, then the value text.
+  vxTrackBrightness->OnChange = [this](QObject* Sender) { BrightnessChange(Sender); };
+  vxTrackContrast->OnChange = [this](QObject* Sender) { ContrastChange(Sender); };
+  TDSVideo* video = FVideoForm->DSVideo();
+  FBrightnessBinding = std::make_unique<TTrackBarBinding<TvxTrackBar>>(vxTrackBrightness);
+  FContrastBinding = std::make_unique<TTrackBarBinding<TvxTrackBar>>(vxTrackContrast);
+  video->SyncPropertyControl(0, FBrightnessBinding.get(), true);
+  video->SyncPropertyControl(1, FContrastBinding.get(), true);
+  video->OnVideoOpen = [this](QObject* Sender) { VideoOpened(Sender); };
+  if (Config) {
+    video->SetCurrentVideoDevice(Config->DefaultConfig.VideoDevice);
+    video->SetCurrentVideoFormat(Config->DefaultConfig.VideoFormat);
+  }
+}
+
+void TMainForm::InitMenuButtons() {
+  imgBackground->SetPosition(0, 0);
+  const THint_Menu hints = LanguageTexts ? LanguageTexts->Hint_Menu() : THint_Menu();
+  vxBtnToggleNavigation->SetTag(1);
+  vxBtnToggleNavigation->SetText(LanguageTexts ? LanguageTexts->u_MainUI().ButtonNaviHide : QString());
+  vxBtnToggleNavigation->OnClick = [this](QObject* Sender) { MenuCommand(Sender); };
+  vxBtnToggleNavigation->SetCursor(QCursor(Qt::PointingHandCursor));
+  const std::pair<TvxTrackBar*, QString> bars[] = {{vxTrackBrightness, hints.Brightness},
+                                                   {vxTrackContrast, hints.Contrast}};
+  int tag = 3;
+  for (const auto& [bar, hint] : bars) {
+    bar->SetTag(tag++);
+    bar->SetCursor(QCursor(Qt::PointingHandCursor));
+    bar->SetShowHint(true);
+    bar->SetHint(hint);
+  }
+  vxRectViewFinder->OnMouseDown = [this](QObject* S, TMouseButton B, TShiftState Sh, float X, float Y) {
+    ViewFinderMouseDown(S, B, Sh, X, Y);
+  };
+  vxRectViewFinder->OnMouseMove = [this](QObject* S, TShiftState Sh, float X, float Y, float Dx, float Dy) {
+    ViewFinderMouseMove(S, Sh, X, Y, Dx, Dy);
+  };
+  vxRectViewFinder->OnMouseUp = [this](QObject* S, TMouseButton B, TShiftState Sh, float X, float Y) {
+    ViewFinderMouseUp(S, B, Sh, X, Y);
+  };
+  imgNavigation->OnDblClick = [this](QObject* Sender) { imgNavigationDblClick(Sender); };
+
+  // The three window buttons, navigation on, then the rest in table order.
+  const auto wire = [&](const TMenuButton& row) {
+    TvxBitmapStateButton* button = this->*row.Field;
+    button->SetTag(row.Tag);
+    button->SetShowHint(true);
+    button->SetHint(hints.*row.Hint);
+    if (WindowMissing(row.Tag)) {
+      button->SetOpacity(0.35f);
+      return;
+    }
+    button->OnClick = [this](QObject* Sender) { MenuCommand(Sender); };
+    button->SetCursor(QCursor(Qt::PointingHandCursor));
+  };
+  for (const TMenuButton& row : kMenuButtons)
+    if (!row.InLayout1) wire(row);
+  SetNavigation(true);
+  for (const TMenuButton& row : kMenuButtons)
+    if (row.InLayout1) wire(row);
+}
+
+// --- showing and the end
+
+void TMainForm::showEvent(QShowEvent* AEvent) {
+  QWidget::showEvent(AEvent);
+  if (!AEvent->spontaneous()) FormShow();
+}
+
+void TMainForm::FormShow() {
+  if (!FFirst) return;
+  // The updater runs beside the program; a missing one is not reported.
+  const QString updater = AppPath + QStringLiteral("OVUpdater.exe");
+  if (QFileInfo(updater).isExecutable()) platform::ShellOpen(updater);
+  FFirst = false;
+  FVideoForm->show();
+  // The book window receives the capture component and the panel here once it exists.
+  SetNavigation(true);
+  ApplyMenuScale();
+  ApplyEdition();
+  raise();
+}
+
+void TMainForm::closeEvent(QCloseEvent* AEvent) {
+  FormClose();
+  AEvent->accept();  // the panel hides
+}
+
+void TMainForm::FormClose() {
+  if (FormDummy) FormDummy->close();  // closing the main form ends the message loop
+}
+
+void TMainForm::FormDestroy() {
+  FreeChildForms();
+  KillProcess(QStringLiteral("OVUpdater.exe"));
+}
+
+void TMainForm::FreeChildForms() {
+  if (!FVideoForm) return;
+  // The track bars stop calling into the capture component before it goes.
+  vxTrackBrightness->OnChange = nullptr;
+  vxTrackContrast->OnChange = nullptr;
+  // Stops the camera, which records its properties for video.ini.
+  delete FVideoForm;
+  FVideoForm = nullptr;
+}
+
+bool TMainForm::KillProcess(const QString& AExeName) { return platform::TerminateByExeName(AExeName); }
+
+void TMainForm::ExitProgram() {
+  SetNavigation(false);
+  FVideoForm->CloseVideo();
+  close();
+}
+
+// --- the live face
+
+void TMainForm::MenuCommand(QObject* Sender) {
+  const auto* obj = dynamic_cast<const TvxObject*>(Sender);
+  if (!obj) return;
+  switch (obj->Tag()) {
+    case 1: SetNavigation(false); break;
+    case 2: SetNavigation(true); break;
+    case 8: RotateVideo(); break;
+    case 9: FVideoForm->DSVideo()->SetVideoInvert(!FVideoForm->DSVideo()->VideoInvert()); break;
+    case 13:
+      if (Config) ShellOpen(Config->DefaultConfig.SavePath);
+      break;
+    case 14: FVideoForm->SetZoom(FVideoForm->Zoom() + 0.025f); break;
+    case 15: FVideoForm->SetZoom(FVideoForm->Zoom() - 0.025f); break;
+    case 19: platform::ShellOpen(WebStorageAddress); break;
+    case 21: platform::ShellOpen(PhotoSharingAddress); break;
+    case 25: SetMenuType(BoardMenuType); break;
+    case 26: SetIconize(!imgIconize->Visible()); break;
+    case 777: MinimizeApplication(); break;
+    case 999: ExitProgram(); break;
+    default: break;  // 23 and 888 open windows this program does not have yet
+  }
+}
+
+bool TMainForm::GetNavigation() const { return FVideoForm && FVideoForm->Callback_Navigation; }
+
+void TMainForm::SetNavigation(bool AValue) {
+  if (AValue == GetNavigation()) return;
+  const Tu_MainUI texts = LanguageTexts ? LanguageTexts->u_MainUI() : Tu_MainUI();
+  if (AValue) {
+    FVideoForm->Callback_Navigation = [this](const TvxBitmap& ABitmap, TexRect AViewRect, TexRect AShowRect) {
+      UpdateNavigation(ABitmap, AViewRect, AShowRect);
+    };
+    vxBtnToggleNavigation->SetTag(1);
+    vxBtnToggleNavigation->SetText(texts.ButtonNaviHide);
+  } else {
+    FVideoForm->Callback_Navigation = nullptr;
+    vxBtnToggleNavigation->SetTag(2);
+    vxBtnToggleNavigation->SetText(texts.ButtonNaviShow);
+  }
+  vxRectViewFinder->SetVisible(AValue);
+  imgNavigation->SetVisible(AValue);
+}
+
+void TMainForm::SetResolutionText(const QString& AText) {
+  if (vxtxtVideoRes->Text() != AText) vxtxtVideoRes->SetText(AText);
+}
+
+void TMainForm::VideoChanged(QObject* /*Sender*/) {
+  SetResolutionText(FVideoForm->Resolution());
+  // Wide precision, as the stored single is: 1.025 reads 102%.
+  const long percent = std::lrint(double(FVideoForm->Zoom()) * 100.0);
+  vxTxtZoom->SetText(QString::asprintf("%ld%%", percent));
+}
+
+void TMainForm::BrightnessChange(QObject* /*Sender*/) {
+  txtBrightness->SetText(QString::number(std::lrint(vxTrackBrightness->Value())));
+}
+
+void TMainForm::ContrastChange(QObject* /*Sender*/) {
+  txtContrast->SetText(QString::number(std::lrint(vxTrackContrast->Value())));
+}
+
+void TMainForm::SetIconize(bool AValue) {
+  // The iconised state is the panel's own, whichever face is in use, so
+  // leaving it shows that face and never both.
+  FIconized = AValue;
+  imgIconize->SetVisible(AValue);
+  imgBackground->SetVisible(!AValue && FMenuType == 0);
+  imgBoard->SetVisible(!AValue && FMenuType != 0);
+  UpdateShape();
+}
+
+void TMainForm::ApplyEdition() {
+  const bool ldesk = ProductVariant == 0;
+  imgTitleLDesk->SetVisible(ldesk);
+  vxBtnOCR->SetVisible(ldesk);
+  vxBtnEbook->SetVisible(ldesk);
+  imgTitlePagewell->SetVisible(!ldesk);
+  vxBtnPicasa->SetVisible(!ldesk);
+  vxBtnTTS->SetVisible(!ldesk);
+}
+
+void TMainForm::RotateVideo() {
+  const float next = FVideoForm->RotateAngle() + 90;
+  FVideoForm->SetRotateAngle(next >= 360 ? 0 : next);
+  const float angle = FVideoForm->RotateAngle();
+  if (!Config) return;
+  Config->DefaultConfig.DefaultRotation = angle == 90 ? rvRotate90 : angle == 180 ? rvRotate180
+                                          : angle == 270 ? rvRotate270 : rvRotate0;
+}
+
+void TMainForm::ApplyMenuScale() {
+  const float s = Config && Config->DefaultConfig.MenuSizeLarge ? 1.0f : kMenuScaleSmall;
+  Root->SetScale(vxPoint(s, s));
+  UpdateShape();
+}
+
+void TMainForm::UpdateShape() {
+  QImage alpha(size(), QImage::Format_ARGB32_Premultiplied);
+  alpha.fill(Qt::transparent);
+  {
+    QPainter p(&alpha);
+    vxScene->Model().Paint(p);
+  }
+  QRegion shape;
+  for (int y = 0; y < alpha.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(alpha.constScanLine(y));
+    for (int x = 0; x < alpha.width();) {
+      if (qAlpha(line[x]) == 0) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x < alpha.width() && qAlpha(line[x]) != 0) ++x;
+      shape += QRect(start, y, x - start, 1);
+    }
+  }
+  if (shape.isEmpty())
+    clearMask();
+  else
+    setMask(shape);
+}
+
+// --- the application hook
+
+void TMainForm::CheckIconizeClick() {
+  if (!imgIconize->Visible()) return;
+  const QPoint client = mapFromGlobal(QCursor::pos());
+  const TvxPoint scene = vxScene->Model().HostToScene(float(client.x()), float(client.y()));
+  const TvxPoint local = Root->AbsoluteToLocal(scene);
+  const TvxPoint p = imgIconize->Position();
+  const bool inside = p.X <= local.X && local.X <= p.X + imgIconize->Width() && p.Y <= local.Y &&
+                      local.Y <= p.Y + imgIconize->Height();
+  SetIconize(!inside);
+}
+
+void TMainForm::MinimizeApplication() {
+  // The main window stands for the program in the taskbar; minimising it
+  // takes the program's windows along (ApplicationEvents1Minimize).
+  if (FormDummy) FormDummy->showMinimized();
+}
+
+void TMainForm::ApplicationEvents1Minimize() {
+  if (auto* app = dynamic_cast<platform::TApplication*>(qApp)) app->ShowMainForm = false;
+  hide();
+  FVideoForm->hide();
+}
+
+void TMainForm::ApplicationEvents1Restore() {
+  if (auto* app = dynamic_cast<platform::TApplication*>(qApp)) app->ShowMainForm = true;
+  show();
+  update();
+  // Keyed on the mode, not on a face that iconising may have hidden.
+  if (FMenuType == 0 && (FVideoForm->isMinimized() || FVideoForm->isHidden())) FVideoForm->showNormal();
+  raise();
+}
+
+// --- hand-offs with the live view
+
+void TMainForm::UpdateNavigation(const TvxBitmap& ABitmap, TexRect AViewRect, TexRect AShowRect) {
+  if (FNavigationMoveDown) return;  // the view-finder stays where the user holds it
+  imgNavigation->SetBitmap(ABitmap);
+  const float pw = pnlNavigation->Width(), ph = pnlNavigation->Height();
+  const TexPoint fit = exFitSize(float(ABitmap.Width()), float(ABitmap.Height()), pw, ph);
+  imgNavigation->SetBounds((pw - fit.X) / 2, (ph - fit.Y) / 2, fit.X, fit.Y);
+  if (exRectsEqual(exUnionRect(AViewRect, AShowRect), AViewRect) || AShowRect.CX == 0 || AShowRect.CY == 0) {
+    vxRectViewFinder->SetBounds(0, 0, pw, ph);
+    vxRectViewFinder->SetHitTest(false);
+  } else {
+    const TexRect I = exIntersectRect(AViewRect, AShowRect);
+    const float sx = imgNavigation->Width() / AShowRect.CX, sy = imgNavigation->Height() / AShowRect.CY;
+    vxRectViewFinder->SetBounds((I.X - AShowRect.X) * sx + imgNavigation->Position().X,
+                                (I.Y - AShowRect.Y) * sy + imgNavigation->Position().Y, I.CX * sx, I.CY * sy);
+    vxRectViewFinder->SetHitTest(true);
+  }
+  pnlNavigation->Repaint();
+}
+
+QPointF TMainForm::ScreenPos(float ADx, float ADy) const {
+  // Dx, Dy are absolute scene units; the scene shows them 1:1 at its origin.
+  return QPointF(vxScene->mapToGlobal(QPoint(0, 0))) +
+         QPointF(ADx * vxScene->SceneScale(), ADy * vxScene->SceneScale());
+}
+
+void TMainForm::ViewFinderMouseDown(QObject* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/, float X,
+                                    float Y) {
+  FNavigationMoveDown = Button == mbLeft;
+  const TvxPoint abs = vxRectViewFinder->LocalToAbsolute(vxPoint(X, Y));
+  const QPointF s = ScreenPos(abs.X, abs.Y);
+  FNavigationMovePos = vxPoint(float(s.x()), float(s.y()));
+}
+
+void TMainForm::ViewFinderMouseMove(QObject* /*Sender*/, TShiftState /*Shift*/, float /*X*/, float /*Y*/, float Dx,
+                                    float Dy) {
+  if (!FNavigationMoveDown) return;
+  const QPointF s = ScreenPos(Dx, Dy);
+  // Screen pixels are added to scene units as they are.
+  float x = vxRectViewFinder->Position().X + (float(s.x()) - FNavigationMovePos.X);
+  float y = vxRectViewFinder->Position().Y + (float(s.y()) - FNavigationMovePos.Y);
+  const TvxPoint img = imgNavigation->Position();
+  const float fw = vxRectViewFinder->Width(), fh = vxRectViewFinder->Height();
+  if (x < img.X)
+    x = img.X;
+  else if (x + fw > img.X + imgNavigation->Width())
+    x = img.X + imgNavigation->Width() - fw;
+  if (y < img.Y)
+    y = img.Y;
+  else if (y + fh > img.Y + imgNavigation->Height())
+    y = img.Y + imgNavigation->Height() - fh;
+  vxRectViewFinder->SetPosition(x, y);
+  FNavigationMovePos = vxPoint(float(s.x()), float(s.y()));
+}
+
+void TMainForm::ViewFinderMouseUp(QObject* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/, float /*X*/,
+                                  float /*Y*/) {
+  if (!FNavigationMoveDown) return;
+  FVideoForm->SetImagePosition(pnlNavigation, imgNavigation, vxRectViewFinder);
+  FNavigationMoveDown = false;
+}
+
+void TMainForm::imgNavigationDblClick(QObject* /*Sender*/) {
+  TvxVideoImage* frame = FVideoForm->ImgFrame;
+  const TvxVisualObject* parent = frame->ParentVisual();
+  if (!parent) return;
+  frame->SetPosition(vxPoint((parent->Width() - frame->Width() * frame->Scale().X) / 2,
+                             (parent->Height() - frame->Height() * frame->Scale().Y) / 2));
+}
+
+void TMainForm::VideoParentCommand(QObject* /*Sender*/) {}
+
+void TMainForm::VideoAreaSelect(QObject* /*Sender*/) {}
+
+void TMainForm::VideoOCRCommand(QObject* /*Sender*/) {}
+
+void TMainForm::VideoOpened(QObject* /*Sender*/) {
+  if (!VideoPropertyConfig) return;
+  // Only stored values; an unset one keeps what the camera gave its track bar.
+  const TVideoPropertyRecord& stored = VideoPropertyConfig->PropertyRecord;
+  if (stored.Brightness != VideoPropertyUnset) vxTrackBrightness->SetValue(float(stored.Brightness));
+  if (stored.Contrast != VideoPropertyUnset) vxTrackContrast->SetValue(float(stored.Contrast));
+}
+
+void TMainForm::EditorShotDone(QObject* /*Sender*/, const QString& AFileName) {
+  const QString configured = Config ? Config->DefaultConfig.ImageEditorPath : QString();
+  const QString editor = configured.isEmpty() ? platform::SystemPaintProgram() : configured;
+  if (!editor.isEmpty() && QFileInfo(editor).isFile()) {
+    const QFileInfo picture(AFileName);
+    if (picture.exists())
+      platform::ShellOpen(editor, {picture.fileName()}, picture.absolutePath());
+    else
+      platform::ShellOpen(editor);
+  } else {
+    const Tu_MainUI texts = LanguageTexts ? LanguageTexts->u_MainUI() : Tu_MainUI();
+    platform::MessageBox(this, texts.MsgNoneImageEditor, texts.MsgCaptionNoneImageEditor,
+                         platform::mbOK | platform::mbIconError);
+  }
+  FVideoForm->DSVideo()->FlushSnapShot();
+}
+
+void TMainForm::TTSShotDone(QObject* /*Sender*/, const QString& AFileName) { StartTTSProgram(AFileName); }
+
+QString TMainForm::FindTTSProgram() const {
+  QString installed;
+  platform::Registry registry(platform::RootKey::LocalMachine);
+  if (registry.OpenKeyReadOnly(QStringLiteral("\\Software\\Quorin\\OrvixTTSEnglish")))
+    installed = registry.ReadString(QStringLiteral("Path"));
+  QString program = installed + QStringLiteral("/OrvixTTSEnglish.exe");
+  if (!installed.isEmpty() && QFileInfo(program).isFile()) return program;
+  program = platform::ProgramFilesFolder() + QStringLiteral("/QUORIN/OrvixTTSEnglish/OrvixTTSEnglish.exe");
+  return QFileInfo(program).isFile() ? program : QString();
+}
+
+void TMainForm::StartTTSProgram(const QString& AFileName) {
+  const QString program = FindTTSProgram();
+  if (!program.isEmpty()) {
+    platform::ShellOpen(program, {AFileName});
+    return;
+  }
+  const Tu_MainUI texts = LanguageTexts ? LanguageTexts->u_MainUI() : Tu_MainUI();
+  platform::MessageBox(FormDummy, texts.MsgNoneTTSEnglish, texts.MsgCaptionNoneTTSEnglish, platform::mbOK);
+}
+
+void TMainForm::SetMenuType(int AType) {
+  // Board mode comes with the board window; until the board really opens the
+  // menu type stays as it is.
+  if (AType != 0) return;
+  FMenuType = AType;
+  if (!FVideoForm->DSVideo()->IsPlaying()) FVideoForm->OpenVideo();
+  if (!FVideoForm->isVisible()) FVideoForm->show();
+  imgBackground->SetVisible(!FIconized);
+  imgBoard->SetVisible(false);
+  UpdateShape();
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The floating control panel: a small borderless, always-on-top window drawn
+// with scene controls on a transparent scene. It owns the live view, shows
+// its navigation thumbnail, resolution and zoom, binds the brightness and
+// contrast track bars to the camera, and sends every button click through
+// one handler that switches on the button's tag.
+#include "capture/u_video.h"
+#include "common/unitexDefine.h"
+#include "platform/scene/vxControls.h"
+#include "platform/scene/vxScene.h"
+#include "platform/scene/vxShapes.h"
+#include "platform/scene/vxTrackBar.h"
+#include "shell/u_ApplicationEvents.h"
+
+#include <QWidget>
+#include <memory>
+
+class TMainForm : public QWidget {
+public:
+  explicit TMainForm(QWidget* AParent = nullptr);
+  ~TMainForm() override;
+
+  // The form's controls.
+  TvxScene* vxScene;
+  TvxBackground* Root;  // its scale is the menu scale
+  TvxImage* imgBackground;  // the live-video face
+  TvxImage* imgBoard;       // the board face; the board menu fills it
+  TvxImage* imgIconize;     // all that shows while iconised
+  TvxImage *imgTitleLDesk, *imgTitlePagewell;
+  TvxBitmapStateButton *vxBtnTerminate, *vxBtnMinimize, *vxBtnSetting;
+  TvxHudPanel* pnlNavigation;
+  TvxImage* imgNavigation;
+  TvxText *vxtxtVideoRes, *vxTxtZoom;
+  TvxRectangle* vxRectViewFinder;
+  TvxTextButton* vxBtnToggleNavigation;
+  TvxTrackBar *vxTrackBrightness, *vxTrackContrast;
+  TvxText *txtBrightness, *txtContrast;
+  TvxLayout* Layout1;
+  TvxBitmapStateButton *vxBtnCapture, *vxBtnRotate, *vxBtnNegative, *vxBtnOpen, *vxBtnZoomIn, *vxBtnZoomOut,
+      *vxBtnCompare, *vxBtnArea, *vxBtnEditor, *vxBtnNDrive, *vxBtnOCR, *vxBtnPicasa, *vxBtnEbook, *vxBtnTTS,
+      *vxBtnDraw, *vxBtnIcon;
+  // The application's message hook (Alt+F4, double click, minimise, restore).
+  TApplicationEvents* ApplicationEvents1;
+
+  TVideoForm* VideoForm() const { return FVideoForm; }
+  int MenuType() const { return FMenuType; }
+  bool Iconized() const { return FIconized; }
+  bool First() const { return FFirst; }
+
+  // Construction.
+  void FormCreate();
+  void InitMainForm();
+  void CreateVideoForms();
+  void InitMenuButtons();
+
+  // Showing, closing and the end.
+  void FormShow();
+  void FormClose();
+  void FormDestroy();
+  void FreeChildForms();
+  bool KillProcess(const QString& AExeName);
+  void ExitProgram();
+
+  // The live face.
+  void MenuCommand(QObject* Sender);
+  void SetNavigation(bool AValue);
+  bool GetNavigation() const;
+  void SetResolutionText(const QString& AText);
+  void VideoChanged(QObject* Sender);
+  void BrightnessChange(QObject* Sender);
+  void ContrastChange(QObject* Sender);
+  void SetIconize(bool AValue);
+  void ApplyEdition();
+  void RotateVideo();
+  // The menu scale of the settings: 1 when large, else 0.85.
+  void ApplyMenuScale();
+
+  // The application hook's handlers.
+  void CheckIconizeClick();
+  void ApplicationEvents1Minimize();
+  void ApplicationEvents1Restore();
+  void MinimizeApplication();
+
+  // Hand-offs with the live view.
+  void UpdateNavigation(const TvxBitmap& ABitmap, TexRect AViewRect, TexRect AShowRect);
+  void ViewFinderMouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  void ViewFinderMouseMove(QObject* Sender, TShiftState Shift, float X, float Y, float Dx, float Dy);
+  void ViewFinderMouseUp(QObject* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  void imgNavigationDblClick(QObject* Sender);
+  void VideoParentCommand(QObject* Sender);
+  void VideoAreaSelect(QObject* Sender);
+  void VideoOCRCommand(QObject* Sender);
+  void VideoOpened(QObject* Sender);
+  void EditorShotDone(QObject* Sender, const QString& AFileName);
+  void TTSShotDone(QObject* Sender, const QString& AFileName);
+  QString FindTTSProgram() const;
+  void StartTTSProgram(const QString& AFileName);
+  void SetMenuType(int AType);
+
+protected:
+  void showEvent(QShowEvent* AEvent) override;
+  void closeEvent(QCloseEvent* AEvent) override;
+
+private:
+  void CreateControls();
+  // Clicks reach only the visible face: the window's shape is the set of
+  // pixels the scene paints, at the current scale.
+  void UpdateShape();
+  QPointF ScreenPos(float ADx, float ADy) const;
+  TvxBitmapStateButton* ButtonOfTag(int ATag) const;
+
+  bool FFirst = true;
+  TVideoForm* FVideoForm = nullptr;  // freed first of all in FormDestroy
+  bool FNavigationMoveDown = false;
+  TvxPoint FNavigationMovePos;
+  TvxImage* FBoardMenu = nullptr;
+  int32_t FMenuType = 0;
+  bool FIconized = false;
+  // The capture component keeps plain pointers to these while it lives.
+  std::unique_ptr<IPropertyTrackBar> FBrightnessBinding;
+  std::unique_ptr<IPropertyTrackBar> FContrastBinding;
+};
+
+extern TMainForm* MainForm;
+
+// Pages opened by the storage and photo buttons.
+extern const QString WebStorageAddress;
+extern const QString PhotoSharingAddress;

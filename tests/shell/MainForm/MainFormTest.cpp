@@ -1,0 +1,470 @@
+// The control panel: its buttons clicked through the scene, the navigation
+// view-finder, iconising and minimising, the first showing and the
+// completions of the still shots, with the synthetic camera.
+#include "shell/MainForm.h"
+
+#include "common/u_Config.h"
+#include "common/u_Language.h"
+#include "common/u_common.h"
+#include "common/unitDefine.h"
+#include "platform/process/Process.h"
+#include "platform/vcl/Application.h"
+#include "shell/u_FormDummy.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/TempDir.h"
+
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+using testsupport::EnvGuard;
+using testsupport::TempDir;
+
+namespace {
+
+const QByteArray kSeededConfig =
+    "[DEVICE]\r\nDevice=Synthetic Camera 1\r\n"
+    "Format=Major Type: Video - Sub Type: YUY2 Format: VideoInfo YUY2 1280X720, 16 bits\r\n"
+    "[SAVE]\r\nDefaultRotation=0\r\n";
+
+template <class F>
+bool WaitUntil(F done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  return done();
+}
+
+struct TShellCall {
+  QString Path;
+  QStringList Args;
+  QString Folder;
+};
+
+class Panel : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    qputenv("LUMIDESK_SYNTHETIC_CAMERA", "1");
+    unitDefine_Init();
+    u_common_Init();
+    u_Language_Init();
+  }
+  static void TearDownTestSuite() {
+    u_Language_Fini();
+    u_common_Fini();
+    unitDefine_Fini();
+  }
+
+  void SetUp() override {
+    AppPath = dir.Path() + "/";
+    dir.Write("config.ini", Seed());
+    u_Config_Init();
+    oldShell = platform::SetShellOpenHandler([this](const QString& p, const QStringList& a, const QString& f) {
+      shell.push_back({p, a, f});
+      return true;
+    });
+    oldBox = platform::SetMessageBoxHandler([this](QWidget*, const QString& text, const QString& caption, int) {
+      boxes << caption + "|" + text;
+      return platform::idOK;
+    });
+    FormDummy = new TFormDummy;
+    MainForm = new TMainForm;
+    FormDummy->OnShowMainForm = [] { MainForm->show(); };
+    FormDummy->show();
+    panel = MainForm;
+  }
+
+  void TearDown() override {
+    delete MainForm;
+    MainForm = nullptr;
+    delete FormDummy;
+    FormDummy = nullptr;
+    platform::SetShellOpenHandler(oldShell);
+    platform::SetMessageBoxHandler(oldBox);
+    u_Config_Fini();
+    AppPath.clear();
+  }
+
+  virtual QByteArray Seed() const { return kSeededConfig; }
+
+  TVideoForm* Live() const { return panel->VideoForm(); }
+  bool Playing() const { return Live()->DSVideo()->IsPlaying(); }
+  bool WaitForFrames() {
+    return WaitUntil([&] { return !panel->imgNavigation->Bitmap().Empty(); });
+  }
+
+  // The tests that feed the navigation themselves stop the camera's reports.
+  void StopFrames() {
+    Live()->CloseVideo();
+    QCoreApplication::processEvents();
+  }
+
+  // A left click on the middle of a scene object, as the user makes it.
+  void Click(TvxVisualObject* AObject) {
+    const QPointF at = panel->vxScene->ObjectToWidget(AObject, vxPoint(AObject->Width() / 2, AObject->Height() / 2));
+    QTest::mouseClick(panel->vxScene, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+  }
+  QPoint WidgetPoint(TvxVisualObject* AObject, float X, float Y) {
+    return panel->vxScene->ObjectToWidget(AObject, vxPoint(X, Y)).toPoint();
+  }
+
+  TempDir dir;
+  TMainForm* panel = nullptr;
+  std::vector<TShellCall> shell;
+  QStringList boxes;
+  platform::ShellOpenHandler oldShell;
+  platform::MessageBoxHandler oldBox;
+};
+
+}  // namespace
+
+// One row per tag: what a click on its button does that a user can see.
+TEST_F(Panel, EveryTagOfTheLiveFaceHasItsEffect) {
+  ASSERT_TRUE(WaitForFrames());
+  const auto texts = LanguageTexts->u_MainUI();
+  struct TRow {
+    int Tag;
+    std::function<TvxVisualObject*()> Button;
+    std::function<void()> Expect;
+  };
+  const std::vector<TRow> rows = {
+      {1, [&] { return panel->vxBtnToggleNavigation; },
+       [&] {
+         EXPECT_FALSE(panel->GetNavigation());
+         EXPECT_FALSE(panel->imgNavigation->Visible());
+         EXPECT_EQ(panel->vxBtnToggleNavigation->Tag(), 2);
+         EXPECT_EQ(panel->vxBtnToggleNavigation->Text(), texts.ButtonNaviShow);
+       }},
+      {2, [&] { return panel->vxBtnToggleNavigation; },
+       [&] {
+         EXPECT_TRUE(panel->GetNavigation());
+         EXPECT_TRUE(panel->vxRectViewFinder->Visible());
+         EXPECT_EQ(panel->vxBtnToggleNavigation->Tag(), 1);
+         EXPECT_EQ(panel->vxBtnToggleNavigation->Text(), texts.ButtonNaviHide);
+       }},
+      {8, [&] { return panel->vxBtnRotate; },
+       [&] {
+         EXPECT_EQ(Live()->RotateAngle(), 90);
+         EXPECT_EQ(Config->DefaultConfig.DefaultRotation, rvRotate90);
+       }},
+      {9, [&] { return panel->vxBtnNegative; }, [&] { EXPECT_TRUE(Live()->DSVideo()->VideoInvert()); }},
+      {13, [&] { return panel->vxBtnOpen; },
+       [&] {
+         ASSERT_FALSE(shell.empty());
+         EXPECT_EQ(shell.back().Path, Config->DefaultConfig.SavePath);
+       }},
+      {14, [&] { return panel->vxBtnZoomIn; }, [&] { EXPECT_EQ(panel->vxTxtZoom->Text(), "102%"); }},
+      {15, [&] { return panel->vxBtnZoomOut; }, [&] { EXPECT_EQ(panel->vxTxtZoom->Text(), "100%"); }},
+      {19, [&] { return panel->vxBtnNDrive; },
+       [&] {
+         ASSERT_FALSE(shell.empty());
+         EXPECT_EQ(shell.back().Path, WebStorageAddress);
+       }},
+      {25, [&] { return panel->vxBtnDraw; },
+       [&] {
+         // No board window yet: shown greyed, and the click changes nothing.
+         EXPECT_LT(panel->vxBtnDraw->Opacity(), 1.0f);
+         EXPECT_EQ(panel->MenuType(), 0);
+         EXPECT_TRUE(Playing());
+       }},
+      {888, [&] { return panel->vxBtnSetting; },
+       [&] {
+         EXPECT_LT(panel->vxBtnSetting->Opacity(), 1.0f);
+         EXPECT_TRUE(boxes.isEmpty());
+       }},
+      {23, [&] { return panel->vxBtnEbook; }, [&] { EXPECT_LT(panel->vxBtnEbook->Opacity(), 1.0f); }},
+      {26, [&] { return panel->vxBtnIcon; },
+       [&] {
+         EXPECT_TRUE(panel->imgIconize->Visible());
+         EXPECT_FALSE(panel->imgBackground->Visible());
+         panel->SetIconize(false);
+       }},
+      {777, [&] { return panel->vxBtnMinimize; },
+       [&] {
+         EXPECT_TRUE(FormDummy->isMinimized());
+         EXPECT_FALSE(panel->isVisible());
+         EXPECT_FALSE(Live()->isVisible());
+         FormDummy->showNormal();  // the taskbar button brings everything back
+         EXPECT_TRUE(panel->isVisible());
+         EXPECT_TRUE(Live()->isVisible());
+       }},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Tag);
+    TvxVisualObject* button = row.Button();
+    ASSERT_EQ(button->Tag(), row.Tag);
+    Click(button);
+    QCoreApplication::processEvents();
+    row.Expect();
+  }
+}
+
+TEST_F(Panel, EditionZeroShowsOcrAndBookButtonsInTheSharedPlaces) {
+  EXPECT_TRUE(panel->vxBtnOCR->Visible());
+  EXPECT_TRUE(panel->vxBtnEbook->Visible());
+  EXPECT_TRUE(panel->imgTitleLDesk->Visible());
+  EXPECT_FALSE(panel->vxBtnPicasa->Visible());
+  EXPECT_FALSE(panel->vxBtnTTS->Visible());
+  EXPECT_FALSE(panel->imgTitlePagewell->Visible());
+}
+
+TEST_F(Panel, FourRotationsComeBackToZeroAndTheSettingFollowsEachStep) {
+  const std::pair<float, TRotateValue> steps[] = {
+      {90, rvRotate90}, {180, rvRotate180}, {270, rvRotate270}, {0, rvRotate0}};
+  for (const auto& [angle, setting] : steps) {
+    panel->RotateVideo();
+    EXPECT_EQ(Live()->RotateAngle(), angle);
+    EXPECT_EQ(Config->DefaultConfig.DefaultRotation, setting);
+  }
+}
+
+TEST_F(Panel, ZoomTextsFollowTheLiveViewAndStopAtItsLimits) {
+  ASSERT_TRUE(WaitForFrames());
+  EXPECT_EQ(panel->vxtxtVideoRes->Text(), "1280X720");
+  Live()->SetZoom(1.5f);
+  EXPECT_EQ(panel->vxTxtZoom->Text(), "150%");
+  Live()->SetZoom(3.99f);
+  for (int i = 0; i < 3; ++i) panel->MenuCommand(panel->vxBtnZoomIn);
+  EXPECT_EQ(panel->vxTxtZoom->Text(), "400%");
+  Live()->SetZoom(0.11f);
+  for (int i = 0; i < 3; ++i) panel->MenuCommand(panel->vxBtnZoomOut);
+  EXPECT_EQ(panel->vxTxtZoom->Text(), "10%");
+}
+
+TEST_F(Panel, MenuScaleShrinksTheFaceAndTheClickableShapeWithIt) {
+  // config.ini holds no MenuSize: the small menu.
+  EXPECT_FLOAT_EQ(panel->Root->Scale().X, 0.85f);
+  const QRect face = panel->mask().boundingRect();
+  EXPECT_NEAR(face.width(), 158 * 0.85, 2);
+  EXPECT_NEAR(face.height(), 326 * 0.85, 2);
+  Config->DefaultConfig.MenuSizeLarge = true;
+  panel->ApplyMenuScale();
+  EXPECT_NEAR(panel->mask().boundingRect().width(), 158, 2);
+  // Iconised, only the icon takes clicks.
+  panel->SetIconize(true);
+  EXPECT_NEAR(panel->mask().boundingRect().width(), 70, 2);
+  EXPECT_NEAR(panel->mask().boundingRect().height(), 58, 2);
+}
+
+TEST_F(Panel, DoubleClickRestoresOnlyOnTheIconEdgesIncluded) {
+  panel->SetIconize(true);
+  const float s = panel->Root->Scale().X;
+  struct {
+    float X, Y;
+    bool Restores;
+  } cases[] = {{35, 29, true}, {69.9f, 57.9f, true}, {90, 29, false}, {35, 80, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString("%1,%2").arg(c.X).arg(c.Y).toStdString());
+    panel->SetIconize(true);
+    QCursor::setPos(panel->mapToGlobal(QPoint(int(c.X * s), int(c.Y * s))));
+    panel->CheckIconizeClick();
+    EXPECT_EQ(panel->imgIconize->Visible(), !c.Restores);
+    EXPECT_EQ(panel->imgBackground->Visible(), c.Restores);
+  }
+  // Not iconised: a double click anywhere changes nothing.
+  panel->SetIconize(false);
+  panel->CheckIconizeClick();
+  EXPECT_TRUE(panel->imgBackground->Visible());
+}
+
+TEST_F(Panel, IconisedPanelStaysIconisedAcrossTheReturnToLiveVideo) {
+  panel->SetIconize(true);
+  panel->SetMenuType(0);
+  EXPECT_TRUE(panel->imgIconize->Visible());
+  EXPECT_FALSE(panel->imgBackground->Visible());
+  EXPECT_FALSE(panel->imgBoard->Visible());
+}
+
+TEST_F(Panel, RestoreBringsBackAMinimisedLiveViewAlsoWhenIconised) {
+  panel->SetIconize(true);
+  Live()->showMinimized();
+  panel->ApplicationEvents1Restore();
+  EXPECT_FALSE(Live()->isMinimized());
+  EXPECT_TRUE(Live()->isVisible());
+}
+
+TEST_F(Panel, ViewFinderCoversThePanelWhenTheWholePictureIsInView) {
+  StopFrames();
+  TvxBitmap thumb(64, 36);
+  panel->UpdateNavigation(thumb, TexRect{0, 0, 800, 600}, TexRect{100, 100, 400, 225});
+  EXPECT_FLOAT_EQ(panel->imgNavigation->Width(), 134);
+  EXPECT_FLOAT_EQ(panel->imgNavigation->Height(), 75.375f);
+  EXPECT_FLOAT_EQ(panel->imgNavigation->Position().Y, (84 - 75.375f) / 2);
+  EXPECT_TRUE(exRectsEqual(GetexBounds(panel->vxRectViewFinder), TexRect{0, 0, 134, 84}));
+  EXPECT_FALSE(panel->vxRectViewFinder->HitTest());
+}
+
+TEST_F(Panel, ViewFinderFramesTheVisiblePartAndADragMovesThePicture) {
+  StopFrames();
+  Live()->resize(800, 600);
+  TvxBitmap thumb(64, 48);
+  // The picture is 1600 x 1200 at (-400, -300): the middle quarter is in view.
+  panel->UpdateNavigation(thumb, TexRect{0, 0, 800, 600}, TexRect{-400, -300, 1600, 1200});
+  // Fitted 112 x 84 at (11, 0); scale 0.07 per unit.
+  const TexRect finder = GetexBounds(panel->vxRectViewFinder);
+  EXPECT_FLOAT_EQ(finder.X, 11 + 400 * 0.07f);
+  EXPECT_FLOAT_EQ(finder.Y, 300 * 0.07f);
+  EXPECT_FLOAT_EQ(finder.CX, 800 * 0.07f);
+  EXPECT_FLOAT_EQ(finder.CY, 600 * 0.07f);
+  ASSERT_TRUE(panel->vxRectViewFinder->HitTest());
+
+  // Dragged far to the left: clamped to the thumbnail's left edge.
+  const QPoint start = WidgetPoint(panel->vxRectViewFinder, 10, 10);
+  QTest::mousePress(panel->vxScene, Qt::LeftButton, Qt::NoModifier, start);
+  QMouseEvent move(QEvent::MouseMove, QPointF(start - QPoint(200, 0)), panel->vxScene->mapToGlobal(QPointF(start - QPoint(200, 0))),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(panel->vxScene, &move);
+  EXPECT_FLOAT_EQ(panel->vxRectViewFinder->Position().X, 11);
+  // Frames arriving during the drag leave the view-finder alone.
+  panel->UpdateNavigation(thumb, TexRect{0, 0, 800, 600}, TexRect{-400, -300, 1600, 1200});
+  EXPECT_FLOAT_EQ(panel->vxRectViewFinder->Position().X, 11);
+  QTest::mouseRelease(panel->vxScene, Qt::LeftButton, Qt::NoModifier, start - QPoint(200, 0));
+  // The left edge of the picture is now at the live area's left edge.
+  EXPECT_NEAR(Live()->ImageRect().X, 0, 0.01);
+}
+
+TEST_F(Panel, DoubleClickOnTheThumbnailCentresThePicture) {
+  Live()->resize(800, 600);
+  QCoreApplication::processEvents();
+  TvxVideoImage* frame = Live()->ImgFrame;
+  frame->SetPosition(vxPoint(-500, 20));
+  panel->imgNavigationDblClick(panel->imgNavigation);
+  const TvxVisualObject* area = frame->ParentVisual();
+  EXPECT_FLOAT_EQ(frame->Position().X, (area->Width() - frame->Width() * frame->Scale().X) / 2);
+  EXPECT_FLOAT_EQ(frame->Position().Y, (area->Height() - frame->Height() * frame->Scale().Y) / 2);
+}
+
+TEST_F(Panel, FirstShowingStartsTheUpdaterOnceAndLaterShowingsDoNothing) {
+  // SetUp showed the panel with no updater in the program folder.
+  EXPECT_FALSE(panel->First());
+  EXPECT_TRUE(shell.empty());
+  EXPECT_TRUE(Live()->isVisible());
+  EXPECT_TRUE(panel->GetNavigation());
+
+  // A fresh panel in a folder that holds the updater.
+  delete MainForm;
+  dir.Write("OVUpdater.exe", "#!/bin/sh\n");
+  QFile::setPermissions(dir.File("OVUpdater.exe"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  MainForm = panel = new TMainForm;
+  panel->show();
+  panel->hide();
+  panel->show();
+  ASSERT_EQ(shell.size(), 1u);
+  EXPECT_EQ(shell[0].Path, AppPath + "OVUpdater.exe");
+  EXPECT_TRUE(shell[0].Args.isEmpty());
+}
+
+TEST_F(Panel, StoredBrightnessAndContrastGoBackOnTheTrackBarsAtEveryCameraStart) {
+  // First run: nothing stored, the track bars keep the camera's values.
+  ASSERT_TRUE(Playing());
+  const TVideoProperty contrast = Live()->DSVideo()->PropertyInfo(1);
+  EXPECT_GT(contrast.Max, contrast.Min);
+  EXPECT_EQ(Live()->DSVideo()->Contrast(), 50);  // the synthetic camera's default
+  EXPECT_EQ(panel->vxTrackContrast->Value(), 50);
+  const float cameraBrightness = panel->vxTrackBrightness->Value();
+  EXPECT_EQ(panel->txtBrightness->Text(), QString::number(std::lrint(cameraBrightness)));
+
+  const float cameraContrast = panel->vxTrackContrast->Value();
+  Live()->CloseVideo();  // records the camera's values; then one is stored, one not
+  VideoPropertyConfig->PropertyRecord.Brightness = int32_t(panel->vxTrackBrightness->Max());
+  VideoPropertyConfig->PropertyRecord.Contrast = VideoPropertyUnset;
+  Live()->OpenVideo();
+  EXPECT_EQ(panel->vxTrackBrightness->Value(), panel->vxTrackBrightness->Max());
+  EXPECT_EQ(Live()->DSVideo()->Brightness(), int32_t(panel->vxTrackBrightness->Max()));
+  EXPECT_EQ(panel->txtBrightness->Text(), QString::number(std::lrint(panel->vxTrackBrightness->Max())));
+  EXPECT_EQ(panel->vxTrackContrast->Value(), cameraContrast);
+}
+
+TEST_F(Panel, EditorCompletionStartsTheEditorOrSaysItIsMissing) {
+  TempDir bin;
+  const QString editor = bin.File("editor");
+  bin.Write("editor", "#!/bin/sh\n");
+  QFile::setPermissions(editor, QFile::ReadOwner | QFile::ExeOwner);
+  const QString picture = dir.File("shot.jpg");
+  dir.Write("shot.jpg", "x");
+
+  Config->DefaultConfig.ImageEditorPath = editor;
+  panel->EditorShotDone(Live(), picture);
+  ASSERT_EQ(shell.size(), 1u);
+  EXPECT_EQ(shell[0].Path, editor);
+  EXPECT_EQ(shell[0].Args, QStringList{"shot.jpg"});
+  EXPECT_EQ(shell[0].Folder, dir.Path());
+
+  // A picture that is gone: the editor starts on its own.
+  panel->EditorShotDone(Live(), dir.File("gone.jpg"));
+  ASSERT_EQ(shell.size(), 2u);
+  EXPECT_TRUE(shell[1].Args.isEmpty());
+
+  // A configured editor that does not exist says so and starts nothing.
+  Config->DefaultConfig.ImageEditorPath = bin.File("missing");
+  panel->EditorShotDone(Live(), picture);
+  EXPECT_EQ(shell.size(), 2u);
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes[0], LanguageTexts->u_MainUI().MsgCaptionNoneImageEditor + "|" +
+                          LanguageTexts->u_MainUI().MsgNoneImageEditor);
+
+  // An empty setting takes the system's paint program from PATH.
+  EnvGuard path("PATH", bin.Path().toUtf8());
+  const QString paint = bin.File("mtpaint");
+  QFile::copy(editor, paint);
+  QFile::setPermissions(paint, QFile::ReadOwner | QFile::ExeOwner);
+  Config->DefaultConfig.ImageEditorPath.clear();
+  panel->EditorShotDone(Live(), picture);
+  ASSERT_EQ(shell.size(), 3u);
+  EXPECT_EQ(shell[2].Path, paint);
+}
+
+TEST_F(Panel, MissingTextToSpeechProgramIsReported) {
+  EnvGuard programFiles("LUMIDESK_PROGRAM_FILES", dir.Path().toUtf8());
+  EXPECT_TRUE(panel->FindTTSProgram().isEmpty());
+  panel->TTSShotDone(Live(), dir.File("a.jpg"));
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(shell.empty());
+  // Installed under Program Files: started with the picture.
+  QDir().mkpath(dir.File("QUORIN/OrvixTTSEnglish"));
+  dir.Write("QUORIN/OrvixTTSEnglish/OrvixTTSEnglish.exe", "#!/bin/sh\n");
+  const QString program = dir.File("QUORIN/OrvixTTSEnglish/OrvixTTSEnglish.exe");
+  EXPECT_EQ(panel->FindTTSProgram(), program);
+  panel->TTSShotDone(Live(), dir.File("a.jpg"));
+  ASSERT_EQ(shell.size(), 1u);
+  EXPECT_EQ(shell[0].Path, program);
+  EXPECT_EQ(shell[0].Args, QStringList{dir.File("a.jpg")});
+}
+
+TEST_F(Panel, ExitClosesTheCameraAndEndsTheLoop) {
+  ASSERT_TRUE(Playing());
+  QTimer::singleShot(0, [&] { Click(panel->vxBtnTerminate); });
+  QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_FALSE(Playing());
+  EXPECT_FALSE(panel->GetNavigation());
+  // The camera recorded its properties as it stopped.
+  EXPECT_NE(VideoPropertyConfig->PropertyRecord.Brightness, VideoPropertyUnset);
+}
+
+TEST_F(Panel, EveryPictureButtonHasItsThreePicturesAtItsOwnSize) {
+  int buttons = 0;
+  for (QObject* o : panel->findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly)) {
+    auto* b = dynamic_cast<TvxBitmapStateButton*>(o);
+    if (!b) continue;
+    SCOPED_TRACE(b->Name().toStdString());
+    ++buttons;
+    for (TvxBitmap* picture : {&b->Bitmap(), &b->BitmapHot(), &b->BitmapDown()}) {
+      EXPECT_EQ(picture->Width(), int(b->Width()));
+      EXPECT_EQ(picture->Height(), int(b->Height()));
+    }
+    // The tile itself lights up under the pointer.
+    EXPECT_NE(b->Bitmap().Pixel(4, b->Height() / 2), b->BitmapHot().Pixel(4, b->Height() / 2));
+  }
+  EXPECT_EQ(buttons, 19);
+  for (TvxImage* picture : {panel->imgBackground, panel->imgIconize, panel->imgTitleLDesk})
+    EXPECT_FALSE(picture->Bitmap().Empty()) << picture->Name().toStdString();
+}
