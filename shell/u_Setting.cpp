@@ -56,6 +56,7 @@ TvxBitmapStateButton* MakePicture(TvxVisualObject* AParent, float X, float Y, fl
   auto* b = Make<TvxBitmapStateButton>(AParent, X, Y, W, H);
   TvxBitmap n, o, d;
   try {
+    if (!WorkTool) return b;
     WorkTool->LoadRes(ARes + "_N", n);
     WorkTool->LoadRes(ARes + "_O", o);
     WorkTool->LoadRes(ARes + "_D", d);
