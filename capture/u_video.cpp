@@ -1,10 +1,16 @@
 #include "capture/u_video.h"
 
 #include "common/u_Config.h"
+#include "common/u_FileNames.h"
 #include "common/u_Language.h"
+#include "common/u_common.h"
 #include "common/unitTools.h"
 
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QScopeGuard>
 #include <QGuiApplication>
 #include <QHash>
 #include <QMouseEvent>
@@ -12,6 +18,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -43,6 +50,32 @@ TvxBitmap MakeButtonFace(const QString& AGlyph, TButtonState AState) {
   TvxBitmap bmp;
   LoadResPicture(QString::fromLatin1(states[AState]) + pictures.value(AGlyph, AGlyph), bmp);
   return bmp;
+}
+
+// Writes APicture under AFileName, or under the first free name with "_2",
+// "_3" ... before the extension; returns the name written. Throws when the
+// picture cannot be written.
+QString WriteUniquePicture(const QString& AFileName, const TvxBitmap& APicture) {
+  const QFileInfo info(AFileName);
+  const QString base = info.path() + QLatin1Char('/') + info.completeBaseName();
+  const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+  for (int n = 1; n < 10000; ++n) {
+    const QString name = n == 1 ? AFileName : base + QLatin1Char('_') + QString::number(n) + ext;
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      if (QFileInfo::exists(name)) continue;
+      throw std::runtime_error(QStringLiteral("Cannot create %1").arg(name).toStdString());
+    }
+    QImageWriter writer(&file, info.suffix().toLower().toLatin1());
+    const bool ok = writer.write(APicture.View().convertToFormat(QImage::Format_RGB32));
+    file.close();
+    if (!ok) {
+      file.remove();
+      throw std::runtime_error(QStringLiteral("Cannot write %1").arg(name).toStdString());
+    }
+    return name;
+  }
+  throw std::runtime_error(QStringLiteral("No free name for %1").arg(AFileName).toStdString());
 }
 
 }  // namespace
@@ -248,6 +281,15 @@ void TVideoForm::FormCreate() {
   };
   ImgFrame->OnMouseUp = [this](QObject* S, TMouseButton B, TShiftState Sh, float X, float Y) {
     ImgFrameMouseUp(S, B, Sh, X, Y);
+  };
+  LayoutFrame->OnMouseDown = [this](QObject* S, TMouseButton B, TShiftState Sh, float X, float Y) {
+    LayoutFrameMouseDown(S, B, Sh, X, Y);
+  };
+  LayoutFrame->OnMouseMove = [this](QObject* S, TShiftState Sh, float X, float Y, float Dx, float Dy) {
+    LayoutFrameMouseMove(S, Sh, X, Y, Dx, Dy);
+  };
+  LayoutFrame->OnMouseUp = [this](QObject* S, TMouseButton B, TShiftState Sh, float X, float Y) {
+    LayoutFrameMouseUp(S, B, Sh, X, Y);
   };
 
   // 7. Buttons.
@@ -513,18 +555,253 @@ void TVideoForm::SubToolButtonClick(QObject* Sender) {
     default: break;
   }
   switch (tag) {
-    case 2: imgCompare->SetBitmapScale(imgCompare->BitmapScale() + 0.05f); break;
-    case 3: imgCompare->SetBitmapScale(imgCompare->BitmapScale() - 0.05f); break;
+    case 1: OpenCompareImage(); break;
+    case 2: CompareZoomIn(); break;
+    case 3: CompareZoomOut(); break;
     case 4:
     case 19:
     case 26:
       if (FCallParentCommand) FCallParentCommand(Sender);
       break;
+    case 14:
+    case 20: SaveArea(); break;
+    case 15:
+    case 21: CopyArea(); break;
+    case 16:
+    case 22: CutArea(); break;
+    case 17: SearchArea(); break;
+    case 18: SetModeOCR(true); break;
+    case 25: SpeakArea(); break;
+    case 27:
+    case 28:
+    case 29: {
+      const TOCRType kind = tag == 27 ? ocrPDF : tag == 28 ? ocrWord : ocrText;
+      if (pnlOCRSub->Tag() != 0)
+        OCRArea(kind);
+      else
+        OCRStillShot(kind);
+      break;
+    }
     case 30:
       if (OnOCRCommand) OnOCRCommand(Sender);
       break;
-    default:
-      // Opening a compare picture and the work on an area come with the area tools.
-      break;
+    default: break;
   }
 }
+
+// --- area mode
+
+void TVideoForm::SetModeArea(bool AValue) {
+  FModeArea = AValue;
+  // While areas are drawn the picture takes no hits, so it cannot be dragged.
+  ImgFrame->SetHitTest(!AValue);
+  AreaSelection->SetVisible(false);
+  FAreaPress = false;
+  // An OCR kind panel opened for the area would otherwise read a hidden, stale area.
+  if (!AValue && pnlOCRSub->Tag() != 0) SetModeOCR(false);
+}
+
+void TVideoForm::LayoutFrameMouseDown(QObject* /*Sender*/, TMouseButton /*Button*/, TShiftState Shift, float X,
+                                      float Y) {
+  FAreaPress = FModeArea && (Shift & ssLeft) != 0;
+  if (!FAreaPress) return;
+  FvxAreaStart = vxPoint(X, Y);
+  LayoutFrame->SetTag(0);
+  if (OnEventAreaSelect) OnEventAreaSelect(LayoutFrame);
+  AreaSelection->SetVisible(true);
+}
+
+void TVideoForm::LayoutFrameMouseMove(QObject* /*Sender*/, TShiftState /*Shift*/, float X, float Y, float /*Dx*/,
+                                      float /*Dy*/) {
+  if (!FAreaPress) return;
+  FvxAreaEnd = vxPoint(X, Y);
+  SetexBounds(AreaSelection, exRectOfvxPoints(FvxAreaStart, FvxAreaEnd));
+}
+
+void TVideoForm::LayoutFrameMouseUp(QObject* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/, float X,
+                                    float Y) {
+  if (FAreaPress) {
+    FvxAreaEnd = vxPoint(X, Y);
+    LayoutFrame->SetTag(1);
+    if (OnEventAreaSelect) OnEventAreaSelect(LayoutFrame);
+  }
+  FAreaPress = false;
+}
+
+void TVideoForm::ShowSubTool(TvxVisualObject* ASubTool, TexRect AMainRect, TexSetSubPlacement APlacement) {
+  ASubTool->SetVisible(true);
+  ASubTool->BringToFront();
+  if (LayoutDual->Visible()) {
+    ASubTool->SetPosition(0, 0);
+    return;
+  }
+  const TexRect placed = exPlaceSubRect(GetexBounds(ASubTool), AMainRect, APlacement, 1);
+  ASubTool->SetPosition(placed.X, placed.Y);
+}
+
+void TVideoForm::SetModeOCR(bool AValue) {
+  if (!AValue) {
+    pnlOCRSub->SetVisible(false);
+    return;
+  }
+  TvxRectangle* areaPanel = ProductVariant == 0 ? pnlAreaLDesk : pnlAreaPagewell;
+  const TexRect anchor = GetexBounds(areaPanel);
+  const TexSetSubPlacement placement =
+      exChooseSubPlacement(GetexBounds(pnlOCRSub), anchor, TexSize{float(width()), float(height())});
+  ShowSubTool(pnlOCRSub, anchor, placement);
+  pnlOCRSub->SetTag(1);  // the OCR reads the selected area
+}
+
+void TVideoForm::AssignAreaBitmap(TvxBitmap& ABitmap) {
+  ABitmap.SetSize(0, 0);
+  const TvxBitmap& frame = ImgFrame->Bitmap();
+  if (frame.Empty() || !AreaSelection->Visible()) return;
+  // The area is cut from the picture as the user sees it: turned, at the
+  // camera's resolution. D is the turned picture as placed in LayoutFrame.
+  TvxBitmap turned;
+  RotateBitmap(frame, RotateAngle(), turned);
+  const QRectF shown = ImgFrame->LocalMatrix().mapRect(ImgFrame->PictureRect());
+  const TexRect D{float(shown.x()), float(shown.y()), float(shown.width()), float(shown.height())};
+  if (turned.Empty() || D.CX <= 0 || D.CY <= 0) return;
+  const float sx = D.CX / float(turned.Width()), sy = D.CY / float(turned.Height());
+  TexRect R = exIntersectRect(GetexBounds(AreaSelection), D);
+  R.X = (R.X - D.X) / sx;
+  R.Y = (R.Y - D.Y) / sy;
+  const float cw = R.CX / sx, ch = R.CY / sy;
+  const int w = int(std::lrint(cw)), h = int(std::lrint(ch));
+  if (w <= 0 || h <= 0) return;  // the area misses the picture
+  ABitmap.SetSize(w, h);
+  const int ix = int(std::lrint(R.X)), iy = int(std::lrint(R.Y));
+  if (w == cw && h == ch && ix == R.X && iy == R.Y && ix + w <= turned.Width() && iy + h <= turned.Height()) {
+    // Whole pixels: a plain copy, no resampling.
+    for (int y = 0; y < h; ++y)
+      std::copy_n(turned.ScanLine(iy + y) + ix, w, ABitmap.ScanLine(y));
+    return;
+  }
+  ABitmap.Clear(0xFF000000u);
+  QImage target = ABitmap.MutableView();
+  QPainter p(&target);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(QRectF(0, 0, w, h), turned.View(), QRectF(R.X, R.Y, cw, ch));
+}
+
+// --- still shots
+
+void TVideoForm::StillShot(bool AAlterFolder) {
+  const QString folder = AAlterFolder ? FSaveAlteredFolder : (Config ? Config->DefaultConfig.SavePath : QString());
+  const QString pattern =
+      LanguageTexts ? LanguageTexts->FileSaveFormatStr() : QStringLiteral("yyyy년mm월dd일hh시nn분ss초");
+  const TCaptureFormat format = Config ? Config->DefaultConfig.SaveImageFormat : cfJPG;
+  FStillShotFileName = TimeStampedFileName(folder, pattern, CaptureFormatText[format].toLower());
+  FDSVideo->QuerySnapShot([this](QObject* Sender, TvxBitmap* Value) { StillShotCompleted(Sender, Value); });
+}
+
+void TVideoForm::StillShotCompleted(QObject* /*Sender*/, TvxBitmap* Value) {
+  // However the write ends, the snapshot is released; a failed one also
+  // returns the camera to its running format, since the panel's completion
+  // (which would do so) is never called.
+  bool written = false;
+  const auto done = qScopeGuard([&] {
+    if (!written && !FSavedVideoFormat.isEmpty() && FSavedVideoFormat != FDSVideo->CurrentVideoFormat())
+      RestoreVideoFormat();
+    FDSVideo->FlushSnapShot();
+  });
+  if (!Value || Value->Empty()) return;
+  const int degrees = Config ? RotateValueDegree[Config->DefaultConfig.DefaultRotation] : 0;
+  TvxBitmap turned;
+  if (degrees != 0) RotateBitmap(*Value, float(degrees), turned);
+  const QString name = WriteUniquePicture(FStillShotFileName, degrees != 0 ? turned : *Value);
+  if (QFileInfo(name).suffix().toUpper() == QLatin1String("JPG")) SetJpegDensity(name, 300, 300);
+  written = true;
+  if (OnStillShotCallBack) OnStillShotCallBack(this, name);
+}
+
+void TVideoForm::ChangeFormatTo(int AWidth, int AHeight) {
+  FSavedVideoFormat.clear();
+  if (AWidth == FDSVideo->VideoWidth() && AHeight == FDSVideo->VideoHeight()) return;
+  const QString format = FDSVideo->GetLFbySF(QString::asprintf("%dX%d", AWidth, AHeight));
+  // A size the camera does not offer: a switch would leave the camera closed.
+  if (format.isEmpty()) return;
+  FSavedVideoFormat = FDSVideo->CurrentVideoFormat();
+  FDSVideo->ChangeVideoFormat(format, true);
+}
+
+void TVideoForm::ChangeFormatAsStillShot() {
+  if (!Config) return;
+  const TCaptureResolution r = Config->DefaultConfig.SaveResolution;
+  if (r == crNone)
+    ChangeFormatTo(FDSVideo->VideoWidth(), FDSVideo->VideoHeight());
+  else
+    ChangeFormatTo(CaptureResolutionWidth[r], CaptureResolutionHeight[r]);
+}
+
+void TVideoForm::ChangeFormatAsRecord() {
+  if (!Config) return;
+  const TCaptureResolution r = Config->DefaultConfig.RecordResolution;
+  ChangeFormatTo(CaptureResolutionWidth[r], CaptureResolutionHeight[r]);
+}
+
+void TVideoForm::RestoreVideoFormat() {
+  if (!FSavedVideoFormat.isEmpty()) FDSVideo->ChangeVideoFormat(FSavedVideoFormat, true);
+}
+
+// --- compare picture
+
+void TVideoForm::OpenCompareImage() {}
+
+void TVideoForm::CompareZoomIn() { imgCompare->SetBitmapScale(imgCompare->BitmapScale() + 0.05f); }
+
+void TVideoForm::CompareZoomOut() { imgCompare->SetBitmapScale(imgCompare->BitmapScale() - 0.05f); }
+
+// --- work on the area
+
+void TVideoForm::SaveArea() {}
+
+void TVideoForm::CopyArea() {}
+
+void TVideoForm::CutArea() {
+  TvxBitmap area;
+  AssignAreaBitmap(area);
+  if (area.Empty()) return;
+  if (Callback_OnCut) Callback_OnCut(this, area);
+}
+
+QString TVideoForm::SaveAreaJpeg(const TvxBitmap& AArea) {
+  const QString folder = Config ? Config->DefaultConfig.SavePath : QString();
+  const QString pattern =
+      LanguageTexts ? LanguageTexts->FileSaveFormatStr() : QStringLiteral("yyyy년mm월dd일hh시nn분ss초");
+  const QString name = WriteUniquePicture(TimeStampedFileName(folder, pattern, QStringLiteral("jpg")), AArea);
+  SetJpegDensity(name, 300, 300);
+  return name;
+}
+
+void TVideoForm::SearchArea() {}
+
+void TVideoForm::SpeakArea() {
+  if (!TTSCallBack) return;
+  TvxBitmap area;
+  AssignAreaBitmap(area);
+  if (area.Empty()) return;
+  TTSCallBack(this, SaveAreaJpeg(area));
+}
+
+void TVideoForm::OCRArea(TOCRType AOCRType) {
+  FOCRType = AOCRType;
+  SetModeOCR(false);
+}
+
+void TVideoForm::OCRStillShot(TOCRType AOCRType) {
+  FOCRType = AOCRType;
+  OnStillShotCallBack = [this](QObject* Sender, const QString& AFileName) { StillShotOCR(Sender, AFileName); };
+  StillShot(false);
+  SetModeOCR(false);
+}
+
+void TVideoForm::StillShotOCR(QObject* /*Sender*/, const QString& /*AFileName*/) {}
+
+QString TVideoForm::ExecuteOCR(const QString& /*AFileName*/, TOCRType /*AOCRType*/, TOCRLanguage /*ALanguage*/) {
+  return QString();
+}
+
+void TVideoForm::ShowOCRResult(const QString& /*AResult*/) {}

@@ -75,7 +75,12 @@ public:
   TNotifyEvent CallParentCommand() const { return FCallParentCommand; }
   void SetCallParentCommand(TNotifyEvent AEvent) { FCallParentCommand = std::move(AEvent); }
   bool ModeArea() const { return FModeArea; }
+  void SetModeArea(bool AValue);
+  bool ModeOCR() const { return pnlOCRSub->Visible(); }
+  void SetModeOCR(bool AValue);
   TvxPoint Criteria() const { return FCriteria; }
+  QString StillShotFileName() const { return FStillShotFileName; }
+  QString SavedVideoFormat() const { return FSavedVideoFormat; }
 
   // Methods.
   void OpenVideo();
@@ -84,6 +89,19 @@ public:
   void ResetDevice();
   void ZoomBy(float ADelta);
   void SetImagePosition(TvxHudPanel* APanel, TvxImage* AImage, TvxRectangle* ARect);
+
+  // Tools: compare picture, area, still shots, OCR and web search.
+  void OpenCompareImage();
+  void CompareZoomIn();
+  void CompareZoomOut();
+  void StillShot(bool AAlterFolder);
+  void ChangeFormatAsStillShot();
+  void ChangeFormatAsRecord();
+  void RestoreVideoFormat();
+  void ShowSubTool(TvxVisualObject* ASubTool, TexRect AMainRect, TexSetSubPlacement APlacement);
+  // Leaves ABitmap empty when the area misses the picture.
+  void AssignAreaBitmap(TvxBitmap& ABitmap);
+  QString ExecuteOCR(const QString& AFileName, TOCRType AOCRType, TOCRLanguage ALanguage);
 
   // Event handlers.
   void FormCreate();
@@ -97,6 +115,13 @@ public:
   void ImgFrameMouseMove(QObject* Sender, TShiftState Shift, float X, float Y, float Dx, float Dy);
   void ImgFrameMouseUp(QObject* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
   void SubToolButtonClick(QObject* Sender);
+  void LayoutFrameMouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  void LayoutFrameMouseMove(QObject* Sender, TShiftState Shift, float X, float Y, float Dx, float Dy);
+  void LayoutFrameMouseUp(QObject* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  // The capture component's snapshot callback of StillShot.
+  void StillShotCompleted(QObject* Sender, TvxBitmap* Value);
+  // The still-shot callback of the OCR of a whole still shot.
+  void StillShotOCR(QObject* Sender, const QString& AFileName);
   // The scene hook: true swallows the event.
   bool SceneWndProc(QEvent* AEvent);
 
@@ -127,6 +152,17 @@ private:
   // The cursor's screen position for a point of a scene object.
   QPointF ScreenPos(TvxVisualObject* AObject, float X, float Y) const;
   void MakeNavigation();
+  void ChangeFormatTo(int AWidth, int AHeight);
+  // The work on the area: each does nothing when the area misses the picture.
+  void SaveArea();
+  void CopyArea();
+  void CutArea();
+  QString SaveAreaJpeg(const TvxBitmap& AArea);
+  void SearchArea();
+  void SpeakArea();
+  void OCRArea(TOCRType AOCRType);
+  void OCRStillShot(TOCRType AOCRType);
+  void ShowOCRResult(const QString& AResult);
 
   QString FSaveAlteredFolder;
   TDSVideo* FDSVideo = nullptr;

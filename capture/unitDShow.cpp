@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <libyuv.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace platform::dshow;
 
@@ -60,8 +63,27 @@ int32_t TVideoPropertyRecord::*const kRecordFields[10] = {
 // Converting in bands keeps the rows in cache for the inversion pass.
 constexpr int kInvertBand = 4;
 
+// Written with vector instructions by hand: a plain loop is only fast where
+// the compiler's loop vectoriser happens to run (-O3, not -O2).
 void InvertPixels(uint32_t* APixels, size_t ACount) {
-  for (size_t i = 0; i < ACount; ++i) APixels[i] ^= 0x00FFFFFFu;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+  for (; i + 16 <= ACount; i += 16) {
+    auto* p = reinterpret_cast<__m128i*>(APixels + i);
+    const __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1), c = _mm_loadu_si128(p + 2),
+                  d = _mm_loadu_si128(p + 3);
+    _mm_storeu_si128(p, _mm_xor_si128(a, mask));
+    _mm_storeu_si128(p + 1, _mm_xor_si128(b, mask));
+    _mm_storeu_si128(p + 2, _mm_xor_si128(c, mask));
+    _mm_storeu_si128(p + 3, _mm_xor_si128(d, mask));
+  }
+  for (; i + 4 <= ACount; i += 4) {
+    auto* p = reinterpret_cast<__m128i*>(APixels + i);
+    _mm_storeu_si128(p, _mm_xor_si128(_mm_loadu_si128(p), mask));
+  }
+#endif
+  for (; i < ACount; ++i) APixels[i] ^= 0x00FFFFFFu;
 }
 
 }  // namespace

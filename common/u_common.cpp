@@ -1,6 +1,7 @@
 #include "u_common.h"
 
 #include "platform/process/Process.h"
+#include "platform/registry/Registry.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,15 @@ QString ExecutableFolder() {
   QString dir = QFileInfo(exe).absolutePath();
   if (!dir.endsWith(u'/')) dir += u'/';
   return dir;
+}
+
+bool RecordInstallPath() {
+  QString folder = AppPath;
+  while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
+  platform::Registry reg;
+  if (!reg.OpenKey(QStringLiteral("\\software\\Quorin\\Lumidesk"), true)) return false;
+  if (reg.ReadString(QStringLiteral("PATH")) == folder) return true;
+  return reg.WriteString(QStringLiteral("PATH"), folder);
 }
 
 void SetJpegDensity(const QString& AFileName, int AXDpi, int AYDpi) {

@@ -21,5 +21,12 @@ void ShellOpen(const QString& APath);
 // Starts a command line in the current folder, optionally waiting for it.
 bool LaunchProcess(const QString& ACommandLine, bool AHide, bool AWait);
 
+// Records the program folder as the install folder the updater reads (the
+// current user's registry value "PATH" of "\software\Quorin\Lumidesk"), as an
+// installer would; rewritten only when it names another folder, so the
+// updater a program starts looks after that program's own folder. False when
+// it could not be written.
+bool RecordInstallPath();
+
 void u_common_Init();
 void u_common_Fini();

@@ -10,6 +10,7 @@ packages=(
   xvfb xauth x11-utils fonts-nanum xdotool openbox
   clang libclang-rt-14-dev
   libxcb1-dev
+  trayer wmctrl imagemagick python3
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-kor libleptonica-dev poppler-utils libturbojpeg0-dev
 )
 missing=()

@@ -75,6 +75,7 @@ int LumideskMain(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("Lumidesk"));
   app.EndLoopOnTerminationSignals();
   InitUnits();
+  RecordInstallPath();  // where the updater finds this program folder
   WorkTool->Disable8087();
   int rc = 1;
   try {

@@ -1,12 +1,15 @@
 // The live view's GUI-thread work per frame (copy, the turned thumbnail and
-// painting the window with the picture turned by 90 degrees) against
-// libyuv's ARGBRotate of the same frame alone, measured in the same run.
+// painting the window with the picture turned) at 90 and 270 degrees
+// against the same work at 0 degrees, and against a plain copy of the frame
+// (memory bandwidth) and libyuv's ARGBRotate of it, all in the same run.
 #include "capture/u_video.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <libyuv/rotate_argb.h>
 #include <map>
@@ -37,27 +40,30 @@ void BM_ARGBRotate90(benchmark::State& state) {
   }
 }
 
-// One frame as the capture component hands it over, then one paint of the
-// whole window, as the next screen update does.
-void BM_FrameWork(benchmark::State& state) {
-  const int w = int(state.range(0)), h = int(state.range(1));
-  const float zoom = float(state.range(2));
+// One live view as the benchmark drives it: a frame of w x h, shown at the
+// given zoom and turn, centred in a 1920 x 1080 window.
+struct TFrameRig {
   TVideoForm form;
-  form.GridShape()->SetVisible(false);
-  form.resize(kScreenW, kScreenH);
-  form.SetDualScreen(false);
-  form.SetRotateAngle(90);
-  form.SetNavigationWidth(64);
+  TvxBitmap frame;
+  QImage screen{kScreenW, kScreenH, QImage::Format_RGB32};
   long thumbs = 0;
-  form.Callback_Navigation = [&](const TvxBitmap& b, TexRect, TexRect) { thumbs += b.Width(); };
-  form.ImgFrame->SetSize(w, h);
-  TvxBitmap frame = TestFrame(w, h);
-  form.DSVideo()->FirstFrameFlag = true;
-  form.DSVideoFrame(form.DSVideo(), &frame);  // centres the picture
-  form.SetZoom(zoom);                          // about (0, 0): centre again
-  form.ImgFrame->SetPosition((form.LayoutFrame->Width() - w * zoom) / 2, (form.LayoutFrame->Height() - h * zoom) / 2);
-  QImage screen(kScreenW, kScreenH, QImage::Format_RGB32);
-  for (auto _ : state) {
+  TFrameRig(int w, int h, float zoom, float angle) : frame(TestFrame(w, h)) {
+    form.GridShape()->SetVisible(false);
+    form.resize(kScreenW, kScreenH);
+    form.SetDualScreen(false);
+    form.SetRotateAngle(angle);
+    form.SetNavigationWidth(64);
+    form.Callback_Navigation = [this](const TvxBitmap& b, TexRect, TexRect) { thumbs += b.Width(); };
+    form.ImgFrame->SetSize(w, h);
+    form.DSVideo()->FirstFrameFlag = true;
+    form.DSVideoFrame(form.DSVideo(), &frame);  // centres the picture
+    form.SetZoom(zoom);                          // about (0, 0): centre again
+    form.ImgFrame->SetPosition((form.LayoutFrame->Width() - w * zoom) / 2,
+                               (form.LayoutFrame->Height() - h * zoom) / 2);
+  }
+  // One frame as the capture component hands it over, then one paint of the
+  // whole window, as the next screen update does.
+  void Run() {
     form.DSVideoFrame(form.DSVideo(), &frame);
     QPainter p(&screen);
     form.vxScene->Model().Paint(p);
@@ -65,7 +71,44 @@ void BM_FrameWork(benchmark::State& state) {
     benchmark::DoNotOptimize(screen.constBits());
     benchmark::ClobberMemory();
   }
-  if (thumbs == 0) state.SkipWithError("no navigation report");
+};
+
+void BM_FrameWork(benchmark::State& state) {
+  TFrameRig rig(int(state.range(0)), int(state.range(1)), float(state.range(2)) / 100, float(state.range(3)));
+  for (auto _ : state) rig.Run();
+  if (rig.thumbs == 0) state.SkipWithError("no navigation report");
+}
+
+// The same work at 0, 90 and 270 degrees and a plain copy of the frame, back
+// to back in every iteration and each timed on its own, so load from other
+// processes hits all alike; the ratios come from the fastest time of each.
+void BM_TurnedAgainstUnturned(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  const float zoom = float(state.range(2)) / 100;
+  TFrameRig at0(w, h, zoom, 0), at90(w, h, zoom, 90), at270(w, h, zoom, 270);
+  TvxBitmap copy;
+  using Clock = std::chrono::steady_clock;
+  double best[4] = {1e30, 1e30, 1e30, 1e30};
+  auto timed = [&](int i, auto&& work) {
+    const auto t0 = Clock::now();
+    work();
+    best[i] = std::min(best[i], std::chrono::duration<double>(Clock::now() - t0).count());
+  };
+  for (auto _ : state) {
+    timed(0, [&] { at0.Run(); });
+    timed(1, [&] { at90.Run(); });
+    timed(2, [&] { at270.Run(); });
+    timed(3, [&] {
+      copy.Assign(at0.frame);
+      benchmark::DoNotOptimize(copy.Bits());
+      benchmark::ClobberMemory();
+    });
+  }
+  state.counters["r90"] = best[1] / best[0];
+  state.counters["r270"] = best[2] / best[0];
+  state.counters["r0_copy"] = best[0] / best[3];
+  state.counters["r90_copy"] = best[1] / best[3];
+  state.counters["r270_copy"] = best[2] / best[3];
 }
 
 // The frame's parts alone, for reading the whole.
@@ -89,16 +132,27 @@ void BM_Thumbnail(benchmark::State& state) {
   }
 }
 
+// The fastest of several runs: the machine is shared, and interference only ever adds time.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 void Sizes(benchmark::internal::Benchmark* b) {
-  b->Args({2048, 1536})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+  b->Args({2048, 1536})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+      ->ComputeStatistics("min", Fastest);
 }
+// Zoom in percent, then the turn in degrees.
+const int kZooms[] = {100, 10, 400};
+const int kAngles[] = {0, 90, 270};
 void SizesAndZooms(benchmark::internal::Benchmark* b) {
-  for (int z : {1, 4}) b->Args({2048, 1536, z})->Args({1920, 1080, z});
-  b->Unit(benchmark::kMillisecond);
+  for (int z : kZooms)
+    for (int a : kAngles) b->Args({2048, 1536, z, a})->Args({1920, 1080, z, a});
+  b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("min", Fastest);
 }
 
 BENCHMARK(BM_ARGBRotate90)->Apply(Sizes);
 BENCHMARK(BM_FrameWork)->Apply(SizesAndZooms);
+BENCHMARK(BM_TurnedAgainstUnturned)
+    ->Args({2048, 1536, 100})->Args({2048, 1536, 10})->Args({1920, 1080, 100})->Args({1920, 1080, 10})
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FrameCopy)->Apply(Sizes);
 BENCHMARK(BM_Thumbnail)->Apply(Sizes);
 
@@ -108,7 +162,8 @@ public:
   std::map<std::string, double> Times;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) Times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min" && !r.error_occurred)
+        Times[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -122,14 +177,24 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nPer-frame GUI work / ARGBRotate of the same frame (goal: at most 1.5)\n");
+  auto time = [&](const std::string& name) {
+    const auto it = reporter.Times.find(name);
+    return it == reporter.Times.end() ? 0.0 : it->second;
+  };
+  std::printf("\nPer-frame GUI work, fastest of 5 runs: turned / unturned (goal: at most 1.2), "
+              "and each / a plain frame copy, / ARGBRotate of the frame\n");
   for (const char* size : {"2048/1536", "1920/1080"}) {
-    const auto rotate = reporter.Times.find(std::string("BM_ARGBRotate90/") + size);
-    if (rotate == reporter.Times.end()) continue;
-    for (const char* zoom : {"1", "4"}) {
-      const auto work = reporter.Times.find(std::string("BM_FrameWork/") + size + "/" + zoom);
-      if (work == reporter.Times.end()) continue;
-      std::printf("  %s zoom %s: %.2f\n", size, zoom, work->second / rotate->second);
+    const double copy = time(std::string("BM_FrameCopy/") + size);
+    const double rotate = time(std::string("BM_ARGBRotate90/") + size);
+    for (int z : kZooms) {
+      const std::string base = std::string("BM_FrameWork/") + size + "/" + std::to_string(z) + "/";
+      const double at0 = time(base + "0");
+      if (at0 <= 0 || copy <= 0 || rotate <= 0) continue;
+      for (int a : kAngles) {
+        const double t = time(base + std::to_string(a));
+        std::printf("  %s zoom %.2f, %3d degrees: %.2f ms  turned/unturned %.2f  /copy %.2f  /rotate %.2f\n", size,
+                    z / 100.0, a, t, t / at0, t / copy, t / rotate);
+      }
     }
   }
   benchmark::Shutdown();

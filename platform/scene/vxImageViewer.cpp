@@ -46,3 +46,28 @@ void TvxImageViewer::Paint(QPainter& ACanvas) {
   ACanvas.drawImage(PictureRect(), FBitmap.View());
   ACanvas.restore();
 }
+
+void TvxImageViewer::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  TvxVisualObject::MouseDown(Button, Shift, X, Y);
+  FDragging = FMouseTracking && Button == mbLeft;
+  FDragFrom = vxPoint(X, Y);
+}
+
+void TvxImageViewer::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) {
+  TvxVisualObject::MouseMove(Shift, X, Y, Dx, Dy);
+  if (!FDragging) return;
+  // Each axis moves only as far as the picture overhangs the viewer.
+  auto move = [](float offset, float delta, float overhang) {
+    if (overhang <= 0) return 0.0f;
+    return std::clamp(offset + delta, -overhang / 2, overhang / 2);
+  };
+  const float ow = float(FBitmap.Width()) * FBitmapScale - Width();
+  const float oh = float(FBitmap.Height()) * FBitmapScale - Height();
+  SetViewOffset(vxPoint(move(FViewOffset.X, X - FDragFrom.X, ow), move(FViewOffset.Y, Y - FDragFrom.Y, oh)));
+  FDragFrom = vxPoint(X, Y);
+}
+
+void TvxImageViewer::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  TvxVisualObject::MouseUp(Button, Shift, X, Y);
+  FDragging = false;
+}

@@ -22,6 +22,8 @@ public:
 
   bool ShowScrollBars() const { return FShowScrollBars; }
   void SetShowScrollBars(bool AShow) { FShowScrollBars = AShow; }
+  // With mouse tracking a left drag moves a picture larger than the viewer
+  // within it; a picture that fits stays centred on that axis.
   bool MouseTracking() const { return FMouseTracking; }
   void SetMouseTracking(bool ATracking) { FMouseTracking = ATracking; }
   const TvxBrush& Background() const { return FBackground; }
@@ -34,6 +36,9 @@ public:
   void SetViewOffset(TvxPoint AOffset);
 
   void Paint(QPainter& ACanvas) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+  void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
 
 protected:
   void Resized() override { Centre(); }
@@ -47,4 +52,6 @@ private:
   bool FMouseTracking = false;
   TvxBrush FBackground = TvxBrush::Solid(0xFF303030);
   TvxPoint FViewOffset;
+  bool FDragging = false;
+  TvxPoint FDragFrom;  // pointer at the last drag step, in the viewer's coordinates
 };

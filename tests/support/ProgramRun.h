@@ -28,6 +28,8 @@ inline int RunAndEnd(const ProgramFolder& pf, const QMap<QString, QString>& env 
   QProcess p;
   QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
   e.insert("QT_QPA_PLATFORM", "offscreen");
+  // The program records its folder in the user's registry: keep that in the test's folder.
+  e.insert("XDG_CONFIG_HOME", pf.dir.File(".config"));
   for (auto it = env.begin(); it != env.end(); ++it) {
     if (it.value().isNull())
       e.remove(it.key());

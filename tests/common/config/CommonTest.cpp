@@ -1,7 +1,10 @@
 #include "common/u_common.h"
 #include "common/unitDefine.h"
+#include "platform/registry/Registry.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -64,4 +67,41 @@ TEST(Common, AppPathIsTheExecutableFolderWithASlash) {
   EXPECT_EQ(ProductVariant, 0);
   EXPECT_EQ(OCRFileExt[ocrPDF], ".pdf");
   EXPECT_EQ(OCRLanguageCode[ocrKorean], 48);
+}
+
+TEST(Common, RecordInstallPathPointsTheUpdaterAtThisFolder) {
+  testsupport::TempDir home;
+  testsupport::EnvGuard config("XDG_CONFIG_HOME", home.Path().toUtf8());
+  u_common_Init();
+  const QString folder = AppPath.chopped(1);
+  const QString hive = home.File("Quorin/registry/HKEY_CURRENT_USER.ini");
+  const auto pathValue = [&] {
+    platform::Registry reg;
+    return reg.OpenKeyReadOnly("\\software\\Quorin\\Lumidesk") ? reg.ReadString("PATH") : QString("(no key)");
+  };
+
+  ASSERT_TRUE(RecordInstallPath());
+  EXPECT_EQ(pathValue(), folder);
+
+  // A folder recorded by another install is replaced; the key's other values stay.
+  {
+    platform::Registry reg;
+    ASSERT_TRUE(reg.OpenKey("\\software\\Quorin\\Lumidesk", true));
+    ASSERT_TRUE(reg.WriteString("PATH", "/opt/elsewhere"));
+    ASSERT_TRUE(reg.WriteString("UpdateServer", "http://127.0.0.1:9"));
+  }
+  ASSERT_TRUE(RecordInstallPath());
+  EXPECT_EQ(pathValue(), folder);
+  platform::Registry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly("\\software\\Quorin\\Lumidesk"));
+  EXPECT_EQ(reg.ReadString("UpdateServer"), "http://127.0.0.1:9");
+
+  // A registry that cannot be written is reported, never thrown.
+  QFile::remove(hive);
+  ASSERT_TRUE(QDir(home.File("Quorin/registry")).removeRecursively());
+  QFile blocker(home.File("Quorin/registry"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  EXPECT_FALSE(RecordInstallPath());
+  u_common_Fini();
 }

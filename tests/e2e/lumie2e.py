@@ -1,0 +1,509 @@
+"""End-to-end journeys: the built programs on their own virtual X display with a
+real window manager, started the way a user starts them, driven only through
+synthetic input (xdotool) and judged only from outside (screenshots, files,
+exit status, the window manager's window list).
+
+A journey is a small script:
+
+    from lumie2e import Session
+    with Session("first_start") as s:
+        prog = s.program_folder()
+        lumi = s.start(prog / "Lumidesk")
+        win = s.wait_window("VideoForm")
+        ...
+
+Anything that goes wrong raises; the session then keeps a screenshot, the
+window list and every program's output under the artefact folder
+($LUMIDESK_E2E_ARTEFACTS/<journey>) and the script exits non-zero.
+"""
+
+import contextlib
+import http.server
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+from pathlib import Path
+
+SCREEN_W, SCREEN_H = 1920, 1080
+# The first-run camera choice scripts/run.sh makes for the synthetic camera.
+SYNTHETIC_CONFIG = (
+    "[DEVICE]\r\nDevice=Synthetic Camera 1\r\n"
+    "Format=Major Type: Video - Sub Type: YUY2 Format: VideoInfo YUY2 1280X720, 16 bits\r\n"
+)
+SETTINGS_FILES = ("config.ini", "video.ini", "ocrconfig.ini", "SearchSite.lst")
+# What a user's program folder never holds before the first start.
+_NOT_COPIED = set(SETTINGS_FILES) | {"version.ini", "EBookConfig.ini"}
+
+
+class JourneyFailed(Exception):
+    pass
+
+
+def _env_path(name):
+    value = os.environ.get(name)
+    if not value:
+        raise JourneyFailed(f"{name} is not set: run the journeys through ctest")
+    return Path(value)
+
+
+def _display_pool():
+    # A list like "17-19" or "150,151": parallel runs each take the first
+    # number whose Xvfb starts (Xvfb's own lock file settles any race).
+    spec = os.environ.get("LUMIDESK_E2E_DISPLAYS", "150-199")
+    numbers = []
+    for part in spec.split(","):
+        lo, _, hi = part.strip().partition("-")
+        numbers.extend(range(int(lo), int(hi or lo) + 1))
+    return numbers
+
+
+class Shot:
+    """A screenshot of the whole screen as raw RGB."""
+
+    def __init__(self, data, width=SCREEN_W, height=SCREEN_H):
+        self.data, self.width, self.height = data, width, height
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def samples(self, rect, step=8):
+        x0, y0, w, h = rect
+        x1, y1 = min(x0 + w, self.width), min(y0 + h, self.height)
+        return [self.pixel(x, y) for y in range(max(y0, 0), y1, step) for x in range(max(x0, 0), x1, step)]
+
+    def is_picture(self, rect):
+        """True when the area holds a real picture: several colours, spread
+        brightness, not one flat fill."""
+        px = self.samples(rect)
+        if not px:
+            return False
+        lum = [(r * 299 + g * 587 + b * 114) // 1000 for r, g, b in px]
+        mean = sum(lum) / len(lum)
+        spread = (sum((v - mean) ** 2 for v in lum) / len(lum)) ** 0.5
+        buckets = {}
+        for r, g, b in px:
+            key = (r >> 5, g >> 5, b >> 5)
+            buckets[key] = buckets.get(key, 0) + 1
+        common = sum(1 for n in buckets.values() if n >= len(px) / 100)
+        return spread > 20 and common >= 3
+
+    def share_near(self, rect, colour, tolerance=12, step=2):
+        """Share of the area's pixels within tolerance of colour."""
+        px = self.samples(rect, step)
+        if not px:
+            return 0.0
+        near = sum(1 for p in px if all(abs(a - b) <= tolerance for a, b in zip(p, colour)))
+        return near / len(px)
+
+    def differs(self, other, rect, step=8):
+        a, b = self.samples(rect, step), other.samples(rect, step)
+        return sum(1 for p, q in zip(a, b) if p != q) / max(len(a), 1)
+
+    def save(self, path):
+        subprocess.run(["convert", "-size", f"{self.width}x{self.height}", "-depth", "8", "rgb:-", f"png:{path}"],
+                       input=self.data, check=True)
+
+
+class Window:
+    def __init__(self, wid, pid, x, y, w, h, title):
+        self.id, self.pid, self.x, self.y, self.w, self.h, self.title = wid, pid, x, y, w, h, title
+
+    @property
+    def rect(self):
+        return (self.x, self.y, self.w, self.h)
+
+    def __repr__(self):
+        return f"<{self.title!r} {self.id} pid {self.pid} {self.w}x{self.h}+{self.x}+{self.y}>"
+
+
+class Program:
+    def __init__(self, name, popen, log):
+        self.name, self.popen, self.log = name, popen, log
+
+    @property
+    def pid(self):
+        return self.popen.pid
+
+    def running(self):
+        return self.popen.poll() is None
+
+    def terminate(self):
+        self.popen.send_signal(signal.SIGTERM)
+
+
+class Session:
+    """One journey: a temporary home, a display with a window manager, the
+    programs it starts, and the artefacts it leaves when it fails."""
+
+    def __init__(self, journey, tray=False):
+        self.journey = journey
+        self.bin = _env_path("LUMIDESK_E2E_BIN")
+        self.artefacts = _env_path("LUMIDESK_E2E_ARTEFACTS") / journey
+        self.want_tray = tray
+        self.tmp = Path(tempfile.mkdtemp(prefix=f"lumie2e-{journey}-"))
+        self.logs = self.tmp / "logs"
+        self.shots = self.tmp / "shots"
+        self.fakebin = self.tmp / "fakebin"
+        for d in (self.logs, self.shots, self.fakebin):
+            d.mkdir()
+        self.home = self.tmp / "home"
+        self.runtime = self.tmp / "runtime"
+        self.runtime.mkdir(mode=0o700)
+        (self.home / ".config").mkdir(parents=True)
+        (self.home / "Documents").mkdir()
+        (self.home / "Desktop").mkdir()
+        # "Program Files" holds what the build put there (the OCR stand-ins).
+        self.program_files = self.tmp / "programfiles"
+        built = Path(os.environ.get("LUMIDESK_E2E_BUILD", "/nonexistent")) / "programfiles"
+        if built.is_dir():
+            shutil.copytree(built, self.program_files, symlinks=True)
+        else:
+            self.program_files.mkdir()
+        self.display = None
+        self._servers = []  # Xvfb, window manager, tray, newest last
+        self._programs = []
+        self._steps = []
+        self._t0 = time.monotonic()
+        self._fake("xdg-open")
+
+    # ---- set-up and tear-down
+
+    def __enter__(self):
+        shutil.rmtree(self.artefacts, ignore_errors=True)
+        try:
+            self._start_display()
+        except BaseException:
+            self._fail(sys.exc_info())
+            raise
+        return self
+
+    def __exit__(self, kind, value, tb):
+        failed = kind is not None
+        if failed:
+            self._fail((kind, value, tb))
+        self._stop_all()
+        total = time.monotonic() - self._t0
+        steps = ", ".join(f"{name} {secs:.1f} s" for name, secs in self._steps)
+        print(f"journey {self.journey}: {'FAILED' if failed else 'passed'} in {total:.1f} s ({steps})")
+        if failed:
+            print(f"artefacts kept in {self.artefacts}")
+            sys.exit(1)
+        if not os.environ.get("LUMIDESK_E2E_KEEP"):
+            shutil.rmtree(self.tmp, ignore_errors=True)
+        return False
+
+    def _start_display(self):
+        for n in _display_pool():
+            rfd, wfd = os.pipe()
+            log = open(self.logs / f"Xvfb-{n}.log", "wb")
+            p = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp",
+                                  "-displayfd", str(wfd)], pass_fds=(wfd,), stdout=log, stderr=log,
+                                 start_new_session=True)
+            os.close(wfd)
+            ready = b""
+            deadline = time.monotonic() + 10
+            while b"\n" not in ready and time.monotonic() < deadline:
+                r, _, _ = select.select([rfd], [], [], 0.2)
+                if r:
+                    chunk = os.read(rfd, 64)
+                    if not chunk:
+                        break  # Xvfb ended: the display is taken
+                    ready += chunk
+            os.close(rfd)
+            if b"\n" in ready:
+                self.display = f":{n}"
+                print(f"display {self.display}, files in {self.tmp}", flush=True)
+                self._servers.append(p)
+                break
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(p.pid, signal.SIGKILL)
+            p.wait()
+        if not self.display:
+            raise JourneyFailed("no free X display in the pool " + os.environ.get("LUMIDESK_E2E_DISPLAYS", "150-199"))
+
+        self._servers.append(self._spawn("openbox", ["openbox", "--sm-disable"]))
+        self.wait("the window manager", lambda: "window id" in self._x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]),
+                  10)
+        if self.want_tray:
+            self._servers.append(self._spawn("trayer", [
+                "trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+                "--transparent", "false", "--tint", "0x303030", "--SetDockType", "true"]))
+            self.wait("the notification area", lambda: self.tray_panel() is not None, 10)
+
+    def _spawn(self, name, argv, env=None, cwd=None):
+        log = open(self.logs / f"{name}.log", "ab")
+        return subprocess.Popen(argv, env=env or self.env(), cwd=cwd, stdin=subprocess.DEVNULL, stdout=log,
+                                stderr=subprocess.STDOUT, start_new_session=True)
+
+    def _stop_all(self):
+        for prog in reversed(self._programs):
+            self._end_process(prog.popen)
+        for p in reversed(self._servers):
+            self._end_process(p)
+
+    @staticmethod
+    def _end_process(p):
+        if p.poll() is None:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(p.pid, signal.SIGTERM)
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                with contextlib.suppress(ProcessLookupError):
+                    os.killpg(p.pid, signal.SIGKILL)
+                p.wait()
+
+    def _fail(self, exc_info):
+        try:
+            self.artefacts.mkdir(parents=True, exist_ok=True)
+            (self.artefacts / "failure.txt").write_text("".join(traceback.format_exception(*exc_info)))
+            if self.display:
+                with contextlib.suppress(Exception):
+                    self.screenshot().save(self.artefacts / "failure.png")
+                with contextlib.suppress(Exception):
+                    (self.artefacts / "windows.txt").write_text(self._x(["wmctrl", "-l", "-p", "-G"]) + "\n" +
+                                                               self._x(["xwininfo", "-root", "-tree"]))
+            for src in (self.shots, self.logs):
+                for f in src.iterdir():
+                    shutil.copy2(f, self.artefacts / f.name)
+        except Exception:
+            traceback.print_exc()
+        sys.stderr.write("".join(traceback.format_exception(*exc_info)))
+
+    # ---- the user's environment
+
+    def env(self, **extra):
+        """A desktop session's environment: own home, runtime folder and
+        display; the programs choose their X11 platform themselves."""
+        env = {
+            "PATH": f"{self.fakebin}:/usr/local/bin:/usr/bin:/bin",
+            "HOME": str(self.home),
+            "XDG_CONFIG_HOME": str(self.home / ".config"),
+            "XDG_RUNTIME_DIR": str(self.runtime),
+            "LANG": "C.UTF-8",
+            "LUMIDESK_PROGRAM_FILES": str(self.program_files),
+        }
+        if self.display:
+            env["DISPLAY"] = self.display
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        env.update({k: str(v) for k, v in extra.items()})
+        return env
+
+    def _fake(self, name):
+        """A program on PATH that only records its arguments, one call a line."""
+        record = self.tmp / f"{name}.calls"
+        script = self.fakebin / name
+        script.write_text(f'#!/bin/sh\nprintf "%s\\n" "$*" >> "{record}"\n')
+        script.chmod(0o755)
+        return record
+
+    def calls(self, name):
+        record = self.tmp / f"{name}.calls"
+        return record.read_text().splitlines() if record.exists() else []
+
+    def register_install(self, folder):
+        """Records the install folder where the updater looks for it."""
+        hive = self.home / ".config" / "Quorin" / "registry" / "HKEY_CURRENT_USER.ini"
+        hive.parent.mkdir(parents=True, exist_ok=True)
+        hive.write_text(f"[software\\Quorin\\Lumidesk]\nPATH={folder}\n")
+
+    def program_folder(self, name="prog", synthetic_camera=True):
+        """A fresh program folder holding copies of the built programs and their
+        data files, and, like scripts/run.sh on a first run, the synthetic
+        camera chosen in config.ini."""
+        folder = self.tmp / name
+        folder.mkdir()
+        for f in self.bin.iterdir():
+            if f.is_file() and f.name not in _NOT_COPIED:
+                shutil.copy2(f, folder / f.name)
+        if synthetic_camera:
+            (folder / "config.ini").write_bytes(SYNTHETIC_CONFIG.encode())
+        return folder
+
+    def start(self, exe, args=(), synthetic_camera=True, env=None, cwd=None):
+        """Starts a program as a user does from a terminal in its folder."""
+        exe = Path(exe)
+        extra = {"LUMIDESK_SYNTHETIC_CAMERA": "1"} if synthetic_camera else {}
+        extra.update(env or {})
+        name = f"{exe.name}-{len(self._programs) + 1}"
+        p = self._spawn(name, [str(exe), *args], env=self.env(**extra), cwd=cwd or exe.parent)
+        prog = Program(name, p, self.logs / f"{name}.log")
+        self._programs.append(prog)
+        return prog
+
+    # ---- waiting and steps
+
+    @contextlib.contextmanager
+    def step(self, name):
+        print(f"-- {name}", flush=True)
+        t = time.monotonic()
+        try:
+            yield
+        except JourneyFailed as e:
+            raise JourneyFailed(f"{name}: {e}") from None
+        finally:
+            self._steps.append((name, time.monotonic() - t))
+
+    def wait(self, what, fn, timeout=15, interval=0.1):
+        """Polls fn until it gives something true; fails after timeout seconds."""
+        deadline = time.monotonic() + timeout
+        while True:
+            result = fn()
+            if result:
+                return result
+            if time.monotonic() > deadline:
+                raise JourneyFailed(f"waited {timeout} s for {what}")
+            time.sleep(interval)
+
+    def wait_exit(self, prog, timeout=20):
+        try:
+            return prog.popen.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise JourneyFailed(f"{prog.name} still running after {timeout} s") from None
+
+    def wait_file(self, path, timeout=15):
+        return self.wait(f"{path}", lambda: Path(path).exists(), timeout)
+
+    # ---- looking at the screen
+
+    def _x(self, argv, check=False):
+        r = subprocess.run(argv, env=self.env(), capture_output=True, text=True, timeout=20)
+        if check and r.returncode != 0:
+            raise JourneyFailed(f"{' '.join(argv)} failed: {r.stderr.strip()}")
+        return r.stdout
+
+    def windows(self):
+        """The window manager's list of managed windows."""
+        wins = []
+        for line in self._x(["wmctrl", "-l", "-p", "-G"]).splitlines():
+            parts = line.split(None, 8)
+            if len(parts) < 8:
+                continue
+            wid, _desk, pid, x, y, w, h, _host = parts[:8]
+            title = parts[8] if len(parts) > 8 else ""
+            wins.append(Window(int(wid, 16), int(pid), int(x), int(y), int(w), int(h), title))
+        return wins
+
+    def find_windows(self, title, pid=None):
+        return [w for w in self.windows() if w.title == title and (pid is None or w.pid == pid)]
+
+    def wait_window(self, title, pid=None, timeout=15):
+        """Waits until the window is managed and viewable."""
+        def shown():
+            for w in self.find_windows(title, pid):
+                if "IsViewable" in self._x(["xwininfo", "-id", str(w.id)]):
+                    return w
+            return None
+        return self.wait(f"the window {title!r}", shown, timeout)
+
+    def wait_no_window(self, title, pid=None, timeout=10):
+        self.wait(f"the window {title!r} to go", lambda: not self.find_windows(title, pid), timeout)
+
+    def screenshot(self, name=None):
+        r = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.env(),
+                           capture_output=True, timeout=30)
+        if r.returncode != 0 or len(r.stdout) != SCREEN_W * SCREEN_H * 3:
+            raise JourneyFailed(f"screenshot failed: {r.stderr.decode(errors='replace').strip()}")
+        shot = Shot(r.stdout)
+        if name:
+            shot.save(self.shots / f"{len(list(self.shots.iterdir())) + 1:02d}-{name}.png")
+        return shot
+
+    def tray_panel(self):
+        """The notification area's window (x, y, w, h), or None."""
+        for w in self.windows():
+            if w.title == "panel":
+                return w
+        return None
+
+    def tray_icon_count(self):
+        """Icons docked in the notification area: the empty area is 2 pixels
+        wide, each icon adds 22."""
+        panel = self.tray_panel()
+        return 0 if panel is None else max(0, (panel.w - 2) // 22)
+
+    # ---- synthetic input
+
+    def click(self, x, y, button=1, repeat=1):
+        self._x(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "--repeat", str(repeat), "--delay", "80",
+                 str(button)], check=True)
+
+    def key(self, *keys, window=None):
+        argv = ["xdotool", "key", "--clearmodifiers"]
+        if window is not None:
+            argv += ["--window", str(window.id)]
+        self._x(argv + list(keys), check=True)
+
+    def activate(self, window):
+        self._x(["wmctrl", "-i", "-a", hex(window.id)], check=True)
+        self.wait(f"{window.title!r} focused",
+                  lambda: self._x(["xdotool", "getactivewindow"]).strip() == str(window.id), 5)
+
+    def close(self, window):
+        """Asks the window manager to close the window, as its close button
+        or the taskbar's Close does."""
+        self._x(["wmctrl", "-i", "-c", hex(window.id)], check=True)
+
+
+class LoopbackServer:
+    """An HTTP server on 127.0.0.1 at a free port serving fixed bodies by path;
+    it records every path asked for."""
+
+    def __init__(self):
+        self.files, self.requests = {}, []
+        outer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                outer.requests.append(self.path)
+                body = outer.files.get(self.path)
+                if body is None:
+                    self.send_error(404)
+                    return
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.base = f"http://127.0.0.1:{self.httpd.server_address[1]}"
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+        return False
+
+
+def check(condition, message):
+    if not condition:
+        raise JourneyFailed(message)
+
+
+def ini_values(path):
+    """{(section, key): value} of an INI file, names in lower case."""
+    values, section = {}, ""
+    for line in Path(path).read_text(encoding="utf-8", errors="replace").splitlines():
+        line = line.strip()
+        if line.startswith("[") and line.endswith("]"):
+            section = line[1:-1].strip().lower()
+        elif "=" in line and not line.startswith(";"):
+            k, _, v = line.partition("=")
+            values[(section, k.strip().lower())] = v.strip()
+    return values
