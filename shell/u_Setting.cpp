@@ -83,6 +83,12 @@ QString SelectedText(const TvxHudComboBox* ABox) {
   return item ? item->Text() : QString();
 }
 
+// Without the language object (tests, a failed start) the texts stay empty.
+const Tu_SettingUI& Texts() {
+  static const Tu_SettingUI none;
+  return LanguageTexts ? LanguageTexts->u_SettingUI() : none;
+}
+
 bool FolderExists(const QString& APath) { return !APath.isEmpty() && QFileInfo(APath).isDir(); }
 bool FileExists(const QString& APath) { return !APath.isEmpty() && QFileInfo(APath).isFile(); }
 
@@ -278,7 +284,7 @@ void TSettingForm::FillCombos() {
 }
 
 void TSettingForm::ApplyTexts() {
-  const Tu_SettingUI& t = LanguageTexts->u_SettingUI();
+  const Tu_SettingUI& t = Texts();
   const QString title = t.Title + " (" + kCaption + ") " + "v1.09";
   SettingWindow->SetText(title);
   setWindowTitle(title);
@@ -354,6 +360,7 @@ void TSettingForm::keyPressEvent(QKeyEvent* AEvent) {
 // ----------------------------------------------------------------- settings
 
 void TSettingForm::LoadSettings() {
+  if (!Config) return;
   const TDefaultConfig& c = Config->DefaultConfig;
   {
     THandlerPause<TNotifyEvent> pause(vxCmbDeviceList->OnChange);
@@ -418,7 +425,7 @@ void TSettingForm::SetMenuSizeLook(bool ALarge) {
   off->SetFill(TvxBrush::None());
   (ALarge ? vxTxtLarger : vxTxtSmaller)->SetFill(TvxBrush::Solid(vxColorFromStr("#FF000000")));
   (ALarge ? vxTxtSmaller : vxTxtLarger)->SetFill(TvxBrush::Solid(vxColorFromStr("#FFFFFFFF")));
-  Config->DefaultConfig.MenuSizeLarge = ALarge;
+  if (Config) Config->DefaultConfig.MenuSizeLarge = ALarge;
 }
 
 // ----------------------------------------------------------- camera handlers
@@ -476,7 +483,7 @@ void TSettingForm::OpenSelectedFormat() {
 
 // Cancelled, the start folder stands, so the box keeps or gets it.
 QString TSettingForm::SelectFolder(const QString& AStartFolder) {
-  const Tu_SettingUI& t = LanguageTexts->u_SettingUI();
+  const Tu_SettingUI& t = Texts();
   QString dir;
   SelectDirectoryEx(AStartFolder, 0, this, kCaption, t.SelDirButtonText, t.SelDirInputTitle, t.SelDirQueryText, dir);
   return dir.isEmpty() ? AStartFolder : dir;
@@ -572,13 +579,13 @@ bool TSettingForm::CheckPaths() {
 }
 
 bool TSettingForm::ApplySettings(bool ASilent) {
-  if (!CheckPaths()) return false;
+  if (!Config || !CheckPaths()) return false;
   if (FDSVideo) FDSVideo->SaveToConfig();
   TDefaultConfig& c = Config->DefaultConfig;
   bool accepted = true;
   if (!vxCmbDeviceList->Selected() || !vxCmbFormatList->Selected()) {
     if (!ASilent) {
-      const Tu_SettingUI& t = LanguageTexts->u_SettingUI();
+      const Tu_SettingUI& t = Texts();
       accepted = platform::MessageBox(this, t.MsgInvalidCameraSet, t.MsgCaptionInvalidCameraSet,
                                       platform::mbYesNo | platform::mbIconWarning) == platform::idYes;
     }

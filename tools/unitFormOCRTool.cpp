@@ -49,6 +49,11 @@ TvxImageViewer* MakeViewer(TvxVisualObject* AParent) {
   return v;
 }
 
+const Tu_OCRConfig& Texts() {
+  static const Tu_OCRConfig none;
+  return LanguageTexts ? LanguageTexts->u_OCRConfig() : none;
+}
+
 }  // namespace
 
 QString FormatSkewText(const QString& APattern, double AAngle) {
@@ -168,7 +173,7 @@ void TFormOCRTool::FormCreate() {
   spnDilate->SetValue(o.Dilate);
   spnMinPixel->SetValue(o.MinPixel);
 
-  const Tu_OCRConfig& t = LanguageTexts->u_OCRConfig();
+  const Tu_OCRConfig& t = Texts();
   OCRConfigWindow->SetText(t.txtWindow);
   setWindowTitle(t.txtWindow);
   txtOriginal->SetText(t.txtOriginal);
@@ -210,7 +215,7 @@ void TFormOCRTool::FormShow() {
   }
   const double angle = OCRAssist->GetSkewAngle(imgOriginal->Bitmap());
   lblSkewAngle->SetText(angle == TOCRAssist::NoAngle ? kMsgNoLibrary
-                                                      : FormatSkewText(LanguageTexts->u_OCRConfig().txtLabelDeskew, angle));
+                                                      : FormatSkewText(Texts().txtLabelDeskew, angle));
 }
 
 void TFormOCRTool::resizeEvent(QResizeEvent* AEvent) {
