@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QShowEvent>
 
 const char* const RemoteSupportUrl = "http://remote.quorin.example/support";
 
@@ -324,9 +325,12 @@ void TSettingForm::ApplyTexts() {
 int TSettingForm::ShowModal() { return exec(); }
 
 void TSettingForm::showEvent(QShowEvent* AEvent) {
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
-  FormShow();
+  // A window restored from the taskbar is shown again by the system: the edits stay.
+  if (!AEvent->spontaneous()) {
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+      move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
+    FormShow();
+  }
   QDialog::showEvent(AEvent);
 }
 
