@@ -79,8 +79,8 @@ const TMenuButton kMenuButtons[] = {
 };
 
 // Buttons whose windows are not part of this program yet: shown greyed,
-// without a click handler. (Board, settings dialog, book window.)
-bool WindowMissing(int ATag) { return ATag == 25 || ATag == 888 || ATag == 23; }
+// without a click handler. (Board, book window.)
+bool WindowMissing(int ATag) { return ATag == 25 || ATag == 23; }
 
 TvxText* MakeText(QObject* AOwner, TvxVisualObject* AParent, const QString& AName, float X, float Y, float W,
                   float H, const QString& AText) {
@@ -276,8 +276,14 @@ void TMainForm::InitMainForm() {
 void TMainForm::CreateVideoForms() {
   FFirst = true;
   SetResolutionText(QString());
+  FSettingForm = new TSettingForm(this);
   // Not a child window: the window manager would keep it above the panel.
   FVideoForm = new TVideoForm(nullptr);
+  // The dialog lists the live view's cameras and opens what the user picks there.
+  FSettingForm->SetDSVideo(FVideoForm->DSVideo());
+  FSettingForm->Callback_OpenVideo = [this](const QString& ADevice, const QString& AFormat) {
+    FVideoForm->OpenVideoWith(ADevice, AFormat);
+  };
   platform::SkipTaskbar(FVideoForm);
   // Window managers lift a focused, undecorated window that covers the whole
   // screen above every stay-on-top window; a transient of it stays above it.
@@ -449,8 +455,9 @@ void TMainForm::MenuCommand(QObject* Sender) {
     case 25: SetMenuType(BoardMenuType); break;
     case 26: SetIconize(!imgIconize->Visible()); break;
     case 777: MinimizeApplication(); break;
+    case 888: ShowSetting(); break;
     case 999: ExitProgram(); break;
-    default: break;  // 23 and 888 open windows this program does not have yet
+    default: break;  // 23 opens a window this program does not have yet
   }
 }
 
@@ -520,6 +527,40 @@ void TMainForm::RotateVideo() {
   if (!Config) return;
   Config->DefaultConfig.DefaultRotation = angle == 90 ? rvRotate90 : angle == 180 ? rvRotate180
                                           : angle == 270 ? rvRotate270 : rvRotate0;
+}
+
+void TMainForm::ShowSetting() {
+  TDSVideo* video = FVideoForm->DSVideo();
+  const bool live = FMenuType == 0;
+  const bool wasPlaying = video->IsPlaying();
+  if (live) video->PushProperty();
+  FSettingForm->ShowModal();
+  if (!Config || !FVideoForm) return;
+  const TDefaultConfig& c = Config->DefaultConfig;
+  if (FSettingForm->IsApplied) {
+    FVideoForm->SetRotateAngle(static_cast<float>(RotateValueDegree[c.DefaultRotation]));
+    ApplyMenuScale();
+    if (video->IsHasTheVideoDevice(c.VideoDevice) && video->IsHasTheVideoFormat(c.VideoFormat)) {
+      vxTrackBrightness->SetValue(static_cast<float>(video->Brightness()));
+      vxTrackContrast->SetValue(static_cast<float>(video->Contrast()));
+    }
+  } else if (video->IsHasTheVideoDevice(c.VideoDevice)) {
+    // Cancelled: the configured camera comes back.
+    const bool otherDevice = video->CurrentVideoDevice() != c.VideoDevice;
+    const bool otherFormat = video->CurrentVideoFormat() != c.VideoFormat;
+    if (live && (otherDevice || otherFormat)) {
+      FVideoForm->CloseVideo();
+      FVideoForm->OpenVideo();
+    }
+    if (live) video->PopProperty();
+  }
+  // In live video a camera that is not playing (a re-scan, a refused
+  // choice) is opened again; in board mode the dialog only stores the choice,
+  // so a camera it opened there is closed again.
+  if (live && !video->IsPlaying())
+    FVideoForm->OpenVideo();
+  else if (!live && !wasPlaying && video->IsPlaying())
+    FVideoForm->CloseVideo();
 }
 
 void TMainForm::ApplyMenuScale() {
