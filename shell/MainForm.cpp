@@ -616,6 +616,10 @@ void TMainForm::MinimizeApplication() {
 
 void TMainForm::ApplicationEvents1Minimize() {
   if (auto* app = dynamic_cast<platform::TApplication*>(qApp)) app->ShowMainForm = false;
+  // The windows of a minimised program go out of sight with its main window,
+  // as owned windows do on the original platform; a minimised dialog alone
+  // takes nothing with it.
+  if (FormDummy && !FormDummy->isMinimized()) return;
   hide();
   FVideoForm->hide();
 }

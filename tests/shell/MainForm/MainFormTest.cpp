@@ -15,6 +15,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -360,6 +361,15 @@ TEST_F(Panel, RestoreBringsBackAMinimisedLiveViewAlsoWhenIconised) {
   Live()->showMinimized();
   panel->ApplicationEvents1Restore();
   EXPECT_FALSE(Live()->isMinimized());
+  EXPECT_TRUE(Live()->isVisible());
+}
+
+TEST_F(Panel, AMinimisedDialogAloneTakesNoWindowAlong) {
+  QDialog dialog;
+  dialog.show();
+  dialog.showMinimized();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(panel->isVisible());
   EXPECT_TRUE(Live()->isVisible());
 }
 
