@@ -5,9 +5,11 @@
 #include "common/u_common.h"
 #include "common/unitDefine.h"
 #include "common/unitTools.h"
+#include "platform/codecs/Codecs.h"
 #include "platform/folders/Folders.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
+#include "platform/sound/Sound.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/WindowHints.h"
 #include "shell/FlashMsgBox.h"
@@ -17,9 +19,11 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
+#include <QWindow>
 #include <cmath>
 
 TMainForm* MainForm = nullptr;
@@ -103,10 +107,12 @@ TvxBrush Gradient(TvxColor AFrom, TvxColor ATo) {
 }  // namespace
 
 TMainForm::TMainForm(QWidget* AParent)
-    : QWidget(AParent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QWidget(AParent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("MainForm"));
   setAttribute(Qt::WA_TranslucentBackground);
+  // The panel is rarely the active window, and its hints should still show.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   CreateControls();
   FormCreate();
 }
@@ -279,6 +285,11 @@ void TMainForm::CreateVideoForms() {
     FVideoForm->OpenVideoWith(ADevice, AFormat);
   };
   platform::SkipTaskbar(FVideoForm);
+  // Window managers lift a focused, undecorated window that covers the whole
+  // screen above every stay-on-top window; a transient of it stays above it.
+  FVideoForm->winId();
+  winId();
+  windowHandle()->setTransientParent(FVideoForm->windowHandle());
   if (Config)
     FVideoForm->SetRotateAngle(static_cast<float>(RotateValueDegree[Config->DefaultConfig.DefaultRotation]));
   FVideoForm->hWndOwner = this;
@@ -304,6 +315,8 @@ void TMainForm::CreateVideoForms() {
     video->SetCurrentVideoDevice(Config->DefaultConfig.VideoDevice);
     video->SetCurrentVideoFormat(Config->DefaultConfig.VideoFormat);
   }
+  SetCompareMode(false);
+  SetVideoAreaMode(false);
 }
 
 void TMainForm::InitMenuButtons() {
@@ -416,13 +429,29 @@ void TMainForm::MenuCommand(QObject* Sender) {
     case 2: SetNavigation(true); break;
     case 8: RotateVideo(); break;
     case 9: FVideoForm->DSVideo()->SetVideoInvert(!FVideoForm->DSVideo()->VideoInvert()); break;
+    case 10: CaptureStill(); break;
     case 13:
       if (Config) ShellOpen(Config->DefaultConfig.SavePath);
       break;
     case 14: FVideoForm->SetZoom(FVideoForm->Zoom() + 0.025f); break;
     case 15: FVideoForm->SetZoom(FVideoForm->Zoom() - 0.025f); break;
+    case 16:
+      FVideoForm->SetDualScreen(!FVideoForm->DualScreen());
+      SetCompareMode(FVideoForm->DualScreen());
+      break;
+    case 17: SetVideoAreaMode(!FVideoForm->ModeArea()); break;
+    case 18:
+      FVideoForm->OnStillShotCallBack = [this](QObject* S, const QString& F) { EditorShotDone(S, F); };
+      FVideoForm->StillShot(false);
+      break;
     case 19: platform::ShellOpen(WebStorageAddress); break;
     case 21: platform::ShellOpen(PhotoSharingAddress); break;
+    case 22: SetVideoOCRPanel(!(FVideoForm->pnlOCRSub->Visible() && FVideoForm->pnlOCRSub->Tag() == 0)); break;
+    case 24:
+      FVideoForm->OnStillShotCallBack = [this](QObject* S, const QString& F) { TTSShotDone(S, F); };
+      if (Config) FVideoForm->SetSaveAlteredFolder(Config->DefaultConfig.TTSEnglishPath);
+      FVideoForm->StillShot(true);
+      break;
     case 25: SetMenuType(BoardMenuType); break;
     case 26: SetIconize(!imgIconize->Visible()); break;
     case 777: MinimizeApplication(); break;
@@ -671,11 +700,118 @@ void TMainForm::imgNavigationDblClick(QObject* /*Sender*/) {
                              (parent->Height() - frame->Height() * frame->Scale().Y) / 2));
 }
 
-void TMainForm::VideoParentCommand(QObject* /*Sender*/) {}
+void TMainForm::VideoParentCommand(QObject* Sender) {
+  const auto* obj = dynamic_cast<const TvxObject*>(Sender);
+  if (!obj) return;
+  switch (obj->Tag()) {
+    case 4:  // the compare pane closed
+      FVideoForm->SetDualScreen(false);
+      SetCompareMode(false);
+      break;
+    case 13:
+    case 19:
+    case 26:  // an area panel closed
+      SetVideoAreaMode(false);
+      break;
+    default:
+      break;
+  }
+}
 
-void TMainForm::VideoAreaSelect(QObject* /*Sender*/) {}
+void TMainForm::VideoAreaSelect(QObject* Sender) {
+  const auto* frame = dynamic_cast<const TvxObject*>(Sender);
+  const bool finished = frame && frame->Tag() == 1;
+  if (ProductVariant == 0)
+    ShowAreaSubToolLDesk(finished);
+  else
+    ShowAreaSubToolPagewell(finished);
+}
 
-void TMainForm::VideoOCRCommand(QObject* /*Sender*/) {}
+void TMainForm::VideoOCRCommand(QObject* Sender) {
+  const auto* obj = dynamic_cast<const TvxObject*>(Sender);
+  if (obj && obj->Tag() == 30) FVideoForm->SetModeOCR(false);
+}
+
+void TMainForm::CaptureStill() {
+  FVideoForm->OnStillShotCallBack = [this](QObject* S, const QString& F) { CaptureShotDone(S, F); };
+  FVideoForm->ChangeFormatAsStillShot();
+  FVideoForm->StillShot(false);
+}
+
+void TMainForm::CaptureShotDone(QObject* /*Sender*/, const QString& AFileName) {
+  const QString shutter = WorkTool ? WorkTool->ShutterSound : AppPath + QStringLiteral("Shutter.wav");
+  if (QFileInfo::exists(shutter)) platform::PlaySoundFile(shutter);  // returns when the sound has ended
+  FVideoForm->RestoreVideoFormat();
+  FVideoForm->DSVideo()->FlushSnapShot();
+  if (FlashMsgBox) {
+    const QString message = LanguageTexts ? LanguageTexts->u_MainUI().MsgCapture : QString();
+    FlashMsgBox->ShowMsg(u'"' + AFileName + QStringLiteral("\" ") + message, 1.5f);
+  }
+}
+
+void TMainForm::CompareShotDone(QObject* /*Sender*/, const QString& AFileName) {
+  const auto flush = qScopeGuard([this] { FVideoForm->DSVideo()->FlushSnapShot(); });
+  TvxBitmap picture;
+  platform::LoadPicture(AFileName, picture);  // a failure is reported at the message loop
+  FVideoForm->imgCompare->SetBitmap(picture);
+}
+
+void TMainForm::SetCompareMode(bool AValue) {
+  FVideoForm->pnlCompare->SetVisible(AValue);
+  if (!AValue) return;
+  FVideoForm->OnStillShotCallBack = [this](QObject* S, const QString& F) { CompareShotDone(S, F); };
+  FVideoForm->StillShot(false);
+}
+
+void TMainForm::SetVideoAreaMode(bool AValue) {
+  FVideoForm->SetModeArea(AValue);
+  if (FVideoForm->ModeArea()) {
+    // The board's screen cursors come with the drawing canvas; a cross stands
+    // for its magnifier until then.
+    const QCursor area(Qt::CrossCursor);
+    FVideoForm->setCursor(area);
+    FVideoForm->LayoutFrame->SetCursor(area);
+    FVideoForm->ImgFrame->SetCursor(area);
+    return;
+  }
+  FVideoForm->unsetCursor();
+  FVideoForm->LayoutFrame->ResetCursor();
+  FVideoForm->ImgFrame->ResetCursor();
+  if (ProductVariant == 0)
+    ShowAreaSubToolLDesk(false);
+  else
+    ShowAreaSubToolPagewell(false);
+}
+
+void TMainForm::ShowAreaSubTool(TvxVisualObject* ASubTool, bool AShow) {
+  if (!AShow) {
+    ASubTool->SetVisible(false);
+    return;
+  }
+  const TexRect anchor = GetexBounds(FVideoForm->AreaSelection);
+  const TexSetSubPlacement placement = exChooseSubPlacement(
+      GetexBounds(ASubTool), anchor, TexSize{float(FVideoForm->width()), float(FVideoForm->height())});
+  FVideoForm->ShowSubTool(ASubTool, anchor, placement);
+}
+
+void TMainForm::ShowAreaSubToolLDesk(bool AShow) { ShowAreaSubTool(FVideoForm->pnlAreaLDesk, AShow); }
+
+void TMainForm::ShowAreaSubToolPagewell(bool AShow) {
+  ShowAreaSubTool(FVideoForm->pnlAreaPagewell, AShow);
+  if (!AShow) FVideoForm->SetModeOCR(false);
+}
+
+void TMainForm::SetVideoOCRPanel(bool AShow) {
+  if (AShow) {
+    // Beside the panel on screen, whatever the live view's layout.
+    TexRect anchor = GetexBounds(imgBackground);
+    anchor.SetPoint(exAddPoint(anchor.Point(), TexPoint{float(x()), float(y())}));
+    FVideoForm->ShowSubTool(FVideoForm->pnlOCRSub, anchor, TexSetSubPlacement{exRight, exAlignNear});
+  } else {
+    FVideoForm->pnlOCRSub->SetVisible(false);
+  }
+  FVideoForm->pnlOCRSub->SetTag(0);  // opened from the panel, for a whole still shot
+}
 
 void TMainForm::VideoOpened(QObject* /*Sender*/) {
   if (!VideoPropertyConfig) return;
@@ -734,5 +870,6 @@ void TMainForm::SetMenuType(int AType) {
   if (!FVideoForm->isVisible()) FVideoForm->show();
   imgBackground->SetVisible(!FIconized);
   imgBoard->SetVisible(false);
+  SetVideoAreaMode(false);
   UpdateShape();
 }

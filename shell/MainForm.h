@@ -95,11 +95,19 @@ public:
   void VideoAreaSelect(QObject* Sender);
   void VideoOCRCommand(QObject* Sender);
   void VideoOpened(QObject* Sender);
+  void CaptureStill();
+  void CaptureShotDone(QObject* Sender, const QString& AFileName);
+  void CompareShotDone(QObject* Sender, const QString& AFileName);
   void EditorShotDone(QObject* Sender, const QString& AFileName);
   void TTSShotDone(QObject* Sender, const QString& AFileName);
   QString FindTTSProgram() const;
   void StartTTSProgram(const QString& AFileName);
   void SetMenuType(int AType);
+  void SetCompareMode(bool AValue);
+  void SetVideoAreaMode(bool AValue);
+  void ShowAreaSubToolLDesk(bool AShow);
+  void ShowAreaSubToolPagewell(bool AShow);
+  void SetVideoOCRPanel(bool AShow);
 
 protected:
   void showEvent(QShowEvent* AEvent) override;
@@ -111,7 +119,7 @@ private:
   // pixels the scene paints, at the current scale.
   void UpdateShape();
   QPointF ScreenPos(float ADx, float ADy) const;
-  TvxBitmapStateButton* ButtonOfTag(int ATag) const;
+  void ShowAreaSubTool(TvxVisualObject* ASubTool, bool AShow);
 
   bool FFirst = true;
   TVideoForm* FVideoForm = nullptr;  // freed first of all in FormDestroy
