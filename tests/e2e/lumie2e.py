@@ -18,6 +18,7 @@ window list and every program's output under the artefact folder
 """
 
 import contextlib
+import ctypes
 import http.server
 import os
 import select
@@ -44,6 +45,15 @@ _NOT_COPIED = set(SETTINGS_FILES) | {"version.ini", "EBookConfig.ini"}
 
 class JourneyFailed(Exception):
     pass
+
+
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _die_with_parent():
+    # Runs in the child before exec: whatever ends the journey (ctest's time
+    # limit included) ends the servers and programs it started too.
+    _libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
 def _env_path(name):
@@ -182,31 +192,45 @@ class Session:
             self._start_display()
         except BaseException:
             self._fail(sys.exc_info())
+            self._stop_all()
             raise
         return self
 
     def __exit__(self, kind, value, tb):
         failed = kind is not None
+        # Lumidesk ends every process named OVUpdater.exe on the machine when
+        # it exits; on a shared machine another run's Lumidesk may end ours.
+        # Nothing in a journey kills its own programs, so that is not a fault
+        # of the programs under test: the journey starts again.
+        killed = [p.name for p in self._programs if p.popen.poll() == -signal.SIGKILL]
         if failed:
             self._fail((kind, value, tb))
         self._stop_all()
         total = time.monotonic() - self._t0
         steps = ", ".join(f"{name} {secs:.1f} s" for name, secs in self._steps)
         print(f"journey {self.journey}: {'FAILED' if failed else 'passed'} in {total:.1f} s ({steps})")
-        if failed:
-            print(f"artefacts kept in {self.artefacts}")
-            sys.exit(1)
         if not os.environ.get("LUMIDESK_E2E_KEEP"):
             shutil.rmtree(self.tmp, ignore_errors=True)
+        if failed:
+            attempt = int(os.environ.get("LUMIDESK_E2E_ATTEMPT", "1"))
+            if killed and attempt < 3:
+                print(f"{', '.join(killed)} killed from outside the journey; starting it again", flush=True)
+                os.environ["LUMIDESK_E2E_ATTEMPT"] = str(attempt + 1)
+                os.execv(sys.executable, [sys.executable] + sys.argv)
+            print(f"artefacts kept in {self.artefacts}")
+            sys.exit(1)
         return False
 
     def _start_display(self):
         for n in _display_pool():
+            # Numbers with a lock file or socket, even a stale one, are someone else's.
+            if Path(f"/tmp/.X{n}-lock").exists() or Path(f"/tmp/.X11-unix/X{n}").exists():
+                continue
             rfd, wfd = os.pipe()
             log = open(self.logs / f"Xvfb-{n}.log", "wb")
             p = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp",
                                   "-displayfd", str(wfd)], pass_fds=(wfd,), stdout=log, stderr=log,
-                                 start_new_session=True)
+                                 start_new_session=True, preexec_fn=_die_with_parent)
             os.close(wfd)
             ready = b""
             deadline = time.monotonic() + 10
@@ -218,30 +242,43 @@ class Session:
                         break  # Xvfb ended: the display is taken
                     ready += chunk
             os.close(rfd)
-            if b"\n" in ready:
+            if ready.strip() == str(n).encode():
                 self.display = f":{n}"
                 print(f"display {self.display}, files in {self.tmp}", flush=True)
                 self._servers.append(p)
                 break
-            with contextlib.suppress(ProcessLookupError):
-                os.killpg(p.pid, signal.SIGKILL)
-            p.wait()
+            self._end_process(p)
         if not self.display:
             raise JourneyFailed("no free X display in the pool " + os.environ.get("LUMIDESK_E2E_DISPLAYS", "150-199"))
 
-        self._servers.append(self._spawn("openbox", ["openbox", "--sm-disable"]))
-        self.wait("the window manager", lambda: "window id" in self._x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]),
-                  10)
+        # The server may still turn a first client away just after it says it is ready.
+        self.wait("the X server", lambda: subprocess.run(["xprop", "-root", "-len", "0"], env=self.env(),
+                                                        capture_output=True).returncode == 0, 10)
+        self._start_server("the window manager", ["openbox", "--sm-disable"],
+                           lambda: "window id" in self._x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
         if self.want_tray:
-            self._servers.append(self._spawn("trayer", [
+            self._start_server("the notification area", [
                 "trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
-                "--transparent", "false", "--tint", "0x303030", "--SetDockType", "true"]))
-            self.wait("the notification area", lambda: self.tray_panel() is not None, 10)
+                "--transparent", "false", "--tint", "0x303030", "--SetDockType", "true"],
+                lambda: self.tray_panel() is not None)
+
+    def _start_server(self, what, argv, ready, timeout=10):
+        """Starts a desktop program and waits until ready() holds, starting it
+        again should it end on the way (a young X server may turn it away)."""
+        proc = None
+
+        def up():
+            nonlocal proc
+            if proc is None or proc.poll() is not None:
+                proc = self._spawn(argv[0], argv)
+                self._servers.append(proc)
+            return ready()
+        self.wait(what, up, timeout)
 
     def _spawn(self, name, argv, env=None, cwd=None):
         log = open(self.logs / f"{name}.log", "ab")
         return subprocess.Popen(argv, env=env or self.env(), cwd=cwd, stdin=subprocess.DEVNULL, stdout=log,
-                                stderr=subprocess.STDOUT, start_new_session=True)
+                                stderr=subprocess.STDOUT, start_new_session=True, preexec_fn=_die_with_parent)
 
     def _stop_all(self):
         for prog in reversed(self._programs):
@@ -264,7 +301,10 @@ class Session:
     def _fail(self, exc_info):
         try:
             self.artefacts.mkdir(parents=True, exist_ok=True)
-            (self.artefacts / "failure.txt").write_text("".join(traceback.format_exception(*exc_info)))
+            status = [f"{p.name} (pid {p.pid}): " + ("running" if p.popen.poll() is None else
+                      f"exit status {p.popen.returncode}") for p in self._programs]
+            (self.artefacts / "failure.txt").write_text("".join(traceback.format_exception(*exc_info)) +
+                                                        "\n".join(["", "programs:"] + status) + "\n")
             if self.display:
                 with contextlib.suppress(Exception):
                     self.screenshot().save(self.artefacts / "failure.png")

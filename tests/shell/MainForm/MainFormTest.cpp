@@ -541,51 +541,6 @@ TEST_F(Panel, EveryPictureButtonHasItsThreePicturesAtItsOwnSize) {
     EXPECT_FALSE(picture->Bitmap().Empty()) << picture->Name().toStdString();
 }
 
-// The settings button: what the dialog decided is applied, or the configured camera comes back.
-TEST_F(Panel, SettingsDialogAppliedOrCancelled) {
-  ASSERT_TRUE(WaitForFrames());
-  TSettingForm* form = panel->SettingForm();
-  std::function<void()> user;  // what the user does once the modal dialog shows
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    if (form->isVisible() && user) std::exchange(user, nullptr)();
-  });
-  answer.start(20);
-
-  user = [&] {
-    form->vxCmbDefaultRotation->SetItemIndex(2);
-    form->ButtonClick(form->vxBtnMenuLarger);
-    form->ButtonClick(form->vxBtnConfirm);
-  };
-  Click(panel->vxBtnSetting);
-  EXPECT_FALSE(form->isVisible());
-  EXPECT_EQ(Live()->RotateAngle(), 180);
-  EXPECT_EQ(panel->Root->Scale().X, 1.0f);
-  EXPECT_TRUE(QString::fromUtf8(dir.Read("config.ini")).contains("DefaultRotation=2"));
-  EXPECT_TRUE(Playing());
-
-  // Another format picked, then Cancel: the stored one is opened again.
-  const QString stored = Config->DefaultConfig.VideoFormat;
-  QString picked;
-  user = [&] {
-    form->vxCmbFormatList->SetItemIndex(0);  // the widest
-    picked = Live()->DSVideo()->CurrentVideoFormat();
-    form->ButtonClick(form->vxBtnCancel);
-  };
-  Click(panel->vxBtnSetting);
-  EXPECT_NE(picked, stored);
-  EXPECT_EQ(Live()->DSVideo()->CurrentVideoFormat(), stored);
-  EXPECT_TRUE(Playing());
-
-  // A re-scan closes the camera; in live video the panel opens it again.
-  user = [&] {
-    form->ButtonClick(form->btnRemakeVideoDevice);
-    form->ButtonClick(form->vxBtnClose);
-  };
-  Click(panel->vxBtnSetting);
-  EXPECT_TRUE(Playing());
-  EXPECT_EQ(Live()->DSVideo()->CurrentVideoFormat(), stored);
-}
 
 TEST_F(Panel, CaptureWritesATurnedJpegAt300DpiAndToastsItsName) {
   ASSERT_TRUE(WaitForFrames());
@@ -702,4 +657,50 @@ TEST_F(Panel, TextToSpeechCommandShootsIntoItsFolderAndReportsAMissingProgram) {
   panel->MenuCommand(panel->vxBtnTTS);
   EXPECT_FALSE(WaitForStillShot(Live(), dir.File("tts")).isEmpty());
   EXPECT_TRUE(WaitUntil([&] { return !boxes.isEmpty(); }));
+}
+
+// The settings button: what the dialog decided is applied, or the configured camera comes back.
+TEST_F(Panel, SettingsDialogAppliedOrCancelled) {
+  ASSERT_TRUE(WaitForFrames());
+  TSettingForm* form = panel->SettingForm();
+  std::function<void()> user;  // what the user does once the modal dialog shows
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (form->isVisible() && user) std::exchange(user, nullptr)();
+  });
+  answer.start(20);
+
+  user = [&] {
+    form->vxCmbDefaultRotation->SetItemIndex(2);
+    form->ButtonClick(form->vxBtnMenuLarger);
+    form->ButtonClick(form->vxBtnConfirm);
+  };
+  Click(panel->vxBtnSetting);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(Live()->RotateAngle(), 180);
+  EXPECT_EQ(panel->Root->Scale().X, 1.0f);
+  EXPECT_TRUE(QString::fromUtf8(dir.Read("config.ini")).contains("DefaultRotation=2"));
+  EXPECT_TRUE(Playing());
+
+  // Another format picked, then Cancel: the stored one is opened again.
+  const QString stored = Config->DefaultConfig.VideoFormat;
+  QString picked;
+  user = [&] {
+    form->vxCmbFormatList->SetItemIndex(0);  // the widest
+    picked = Live()->DSVideo()->CurrentVideoFormat();
+    form->ButtonClick(form->vxBtnCancel);
+  };
+  Click(panel->vxBtnSetting);
+  EXPECT_NE(picked, stored);
+  EXPECT_EQ(Live()->DSVideo()->CurrentVideoFormat(), stored);
+  EXPECT_TRUE(Playing());
+
+  // A re-scan closes the camera; in live video the panel opens it again.
+  user = [&] {
+    form->ButtonClick(form->btnRemakeVideoDevice);
+    form->ButtonClick(form->vxBtnClose);
+  };
+  Click(panel->vxBtnSetting);
+  EXPECT_TRUE(Playing());
+  EXPECT_EQ(Live()->DSVideo()->CurrentVideoFormat(), stored);
 }
