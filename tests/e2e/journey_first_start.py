@@ -1,5 +1,6 @@
-"""First start in an empty program folder with the synthetic camera: the live
-picture shows and moves; after the window is closed the settings files exist."""
+"""First start in an empty program folder with the synthetic camera: the panel
+and the live picture show, the picture moves; after the window is closed the
+settings files exist."""
 from lumie2e import Session, check, ini_values
 
 with Session("first_start") as s:
@@ -7,6 +8,8 @@ with Session("first_start") as s:
     with s.step("start"):
         lumi = s.start(prog / "Lumidesk")
         view = s.wait_window("VideoForm", lumi.pid)
+        panel = s.wait_window("MainForm", lumi.pid)
+        s.wait("the panel's face", lambda: s.screenshot().is_picture(panel.rect))
         # The invisible main window owns the taskbar entry under the product's title.
         check(s.find_windows("루미데스크 v1.09", lumi.pid), "no taskbar window titled 루미데스크 v1.09")
     with s.step("live picture"):
