@@ -191,7 +191,12 @@ class Session:
     # ---- set-up and tear-down
 
     def __enter__(self):
-        shutil.rmtree(self.artefacts, ignore_errors=True)
+        attempt = int(os.environ.get("LUMIDESK_E2E_ATTEMPT", "1"))
+        if attempt == 1:
+            for old in self.artefacts.parent.glob(f"{self.journey}*"):
+                shutil.rmtree(old, ignore_errors=True)
+        elif self.artefacts.exists():  # an earlier attempt's, kept beside
+            self.artefacts.rename(self.artefacts.parent / f"{self.journey}-attempt{attempt - 1}")
         try:
             self._start_display()
         except BaseException:
