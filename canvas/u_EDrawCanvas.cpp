@@ -1,5 +1,6 @@
 #include "canvas/u_EDrawCanvas.h"
 
+#include "platform/codecs/Codecs.h"
 #include "platform/gr32/Cursors.h"
 #include "platform/process/TickCount.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -129,15 +129,16 @@ Bitmap32 FromQImage(const QImage& img) {
 
 QImage OpaqueImage(const Bitmap32& b) { return b.View().convertToFormat(QImage::Format_RGB32); }
 
-// Reads a picture file as the canvas knows them: ".BMP" and ".JPG" only.
-QImage ReadPicture(const QString& filename) {
+// The picture files the canvas knows: ".BMP" and ".JPG" only.
+bool KnownPictureFile(const QString& filename) {
   const QString ext = QFileInfo(filename).suffix().toUpper();
-  const char* format = ext == QLatin1String("BMP") ? "BMP" : ext == QLatin1String("JPG") ? "JPEG" : nullptr;
-  if (!format || !QFileInfo::exists(filename)) return QImage();
-  QImageReader reader(filename, format);
-  QImage img = reader.read();
-  if (img.isNull()) throw std::runtime_error("Cannot read picture " + filename.toStdString());
-  return img;
+  return ext == QLatin1String("BMP") || ext == QLatin1String("JPG");
+}
+
+// An unreadable file raises platform::EPictureError.
+QImage ReadPicture(const QString& filename) {
+  if (!KnownPictureFile(filename) || !QFileInfo::exists(filename)) return QImage();
+  return platform::LoadPicture(filename);
 }
 
 }  // namespace
@@ -735,14 +736,13 @@ void TDrawCanvas::SendAreaToBitmap(TRect Area, QImage* Bmp) const {
 bool TDrawCanvas::SendToFile(const QString& Filename) const {
   const QFileInfo fi(Filename);
   if (!fi.absoluteDir().exists()) return false;
-  const QString ext = fi.suffix().toUpper();
-  const char* format = ext == QLatin1String("BMP") ? "BMP" : ext == QLatin1String("JPG") ? "JPEG" : nullptr;
   // Nothing written is no success.
-  if (!format) return false;
+  if (!KnownPictureFile(Filename)) return false;
   try {
     QImage img;
     SendToBitmap(&img);
-    return img.save(Filename, format);
+    platform::SavePicture(img, Filename);
+    return true;
   } catch (...) {
     return false;
   }
@@ -863,10 +863,10 @@ void TDrawCanvas::FOnMouseDown(QObject* Sender, TMouseButton Button, TShiftState
       DropLayers(true);
       return;
     }
-    if (Shift == (platform::ssShift | platform::ssLeft)) {
+    if (Shift == (ssShift | ssLeft)) {
       BeginViewDrag();
     } else {
-      FIsDraw = Button == TMouseButton::mbLeft;
+      FIsDraw = Button == mbLeft;
       if (FIsDraw) {
         switch (ToolInfo(FPenTool).Family) {
           case F::tfPen: {

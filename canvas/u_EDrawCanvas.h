@@ -17,8 +17,6 @@
 #include <memory>
 #include <vector>
 
-using platform::TMouseButton;
-using platform::TShiftState;
 
 // A floating image or the stamp; Scale is the canvas zoom when it was made.
 class TUserBitmapLayer : public platform::TBitmapLayer {

@@ -1,7 +1,8 @@
 #include "canvas/u_EDrawThread.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
-#include <QMetaObject>
 
 #include <algorithm>
 #include <array>
@@ -94,9 +95,34 @@ struct TDrawThread::TSyncState {
   }
 };
 
+namespace {
+
+// Lives on the GUI thread and serves the parked call when the worker's event
+// arrives. The event carries nothing: the call itself is handed over under the
+// state's mutex, so no data crosses threads inside Qt's event queue.
+class TSyncContext : public QObject {
+public:
+  explicit TSyncContext(std::function<void()> Serve) : FServe(std::move(Serve)) {}
+
+protected:
+  void customEvent(QEvent*) override { FServe(); }
+
+private:
+  std::function<void()> FServe;
+};
+
+QEvent::Type ServeEventType() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+}  // namespace
+
 TDrawThread::TDrawThread(TCanvas* Canvas, bool Loop, bool Transparent)
     : FLoop(Loop), FCanvas(Canvas), FTransparent(Transparent), FSync(std::make_shared<TSyncState>()),
-      FSyncContext(std::make_unique<QObject>()) {}
+      FSyncContext(std::make_unique<TSyncContext>([st = FSync] { st->Serve(); })) {
+  ServeEventType();  // registered here, on the GUI thread, not first by the worker
+}
 
 TDrawThread::~TDrawThread() {
   Terminate();
@@ -196,7 +222,7 @@ void TDrawThread::Synchronize(const std::function<void()>& Method) {
     st->hasPending = true;
   }
   st->cv.notify_all();  // a GUI thread inside WaitFor serves it directly
-  QMetaObject::invokeMethod(FSyncContext.get(), [st] { st->Serve(); }, Qt::QueuedConnection);
+  QCoreApplication::postEvent(FSyncContext.get(), new QEvent(ServeEventType()));
   std::unique_lock<std::mutex> lk(st->m);
   st->cv.wait(lk, [&] { return !st->hasPending || st->cancelled; });
 }

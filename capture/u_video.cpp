@@ -6,11 +6,19 @@
 #include "common/u_common.h"
 #include "common/unitTools.h"
 
+#include "common/u_WebSearch.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/codecs/Codecs.h"
+#include "platform/dialogs/FileDialogs.h"
+#include "platform/vcl/Application.h"
+#include "tools/unitOCRAssist.h"
+#include "tools/unitOCRReader.h"
+
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QScopeGuard>
+#include <QStringDecoder>
 #include <QGuiApplication>
 #include <QHash>
 #include <QMouseEvent>
@@ -52,30 +60,48 @@ TvxBitmap MakeButtonFace(const QString& AGlyph, TButtonState AState) {
   return bmp;
 }
 
-// Writes APicture under AFileName, or under the first free name with "_2",
-// "_3" ... before the extension; returns the name written. Throws when the
-// picture cannot be written.
-QString WriteUniquePicture(const QString& AFileName, const TvxBitmap& APicture) {
-  const QFileInfo info(AFileName);
-  const QString base = info.path() + QLatin1Char('/') + info.completeBaseName();
-  const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-  for (int n = 1; n < 10000; ++n) {
-    const QString name = n == 1 ? AFileName : base + QLatin1Char('_') + QString::number(n) + ext;
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-      if (QFileInfo::exists(name)) continue;
-      throw std::runtime_error(QStringLiteral("Cannot create %1").arg(name).toStdString());
-    }
-    QImageWriter writer(&file, info.suffix().toLower().toLatin1());
-    const bool ok = writer.write(APicture.View().convertToFormat(QImage::Format_RGB32));
-    file.close();
-    if (!ok) {
-      file.remove();
-      throw std::runtime_error(QStringLiteral("Cannot write %1").arg(name).toStdString());
-    }
-    return name;
-  }
-  throw std::runtime_error(QStringLiteral("No free name for %1").arg(AFileName).toStdString());
+const char* const kPictureFilter =
+    "All Image Files (*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif)|*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif|JPG Files "
+    "(*.jpg)|*.jpg|PNG Files (*.png)|*.png|Bitmap Files (*.bmp)|*.bmp|GIF Files (*.gif)|*.gif|TIFF Files "
+    "(*.tif)|*.tif";
+
+// Shown instead of an empty "Saved As" when the OCR gives no result.
+const char* const kOCRFailedText = "문자 인식 결과를 만들지 못했습니다.";
+
+QString FileNamePattern() {
+  return LanguageTexts ? LanguageTexts->FileSaveFormatStr() : QStringLiteral("yyyy년mm월dd일hh시nn분ss초");
+}
+
+QString SaveFolder() { return Config ? Config->DefaultConfig.SavePath : QString(); }
+
+bool IsJpegName(const QString& AFileName) {
+  return platform::PictureFormatOf(AFileName) == platform::TPictureFormat::Jpeg;
+}
+
+// Whether pictures are pre-processed before the reader gets them.
+bool PreprocessWanted() { return OCRConfig && OCRConfig->Value.UseOption && OCRAssist && OCRAssist->Loaded(); }
+
+// Pre-processing with the OCR options.
+void Preprocess(TvxBitmap& ABitmap) {
+  const TOCRConfigRecord& v = OCRConfig->Value;
+  OCRAssist->ImageProcess(ABitmap, ABitmap, v.Deskew, v.Greyscale, v.RemoveLines, v.MinPixel, v.Dilate,
+                          v.Rotation * 90);
+}
+
+// A JPEG written for the reader keeps the 300 dpi the engine reads the size by.
+platform::TPictureWriteOptions OCRWriteOptions(const QString& AFileName) {
+  platform::TPictureWriteOptions o;
+  if (IsJpegName(AFileName)) o.JpegDensityDpi = 300;
+  return o;
+}
+
+QString ReadTextFile(const QString& AFileName) {
+  QFile f(AFileName);
+  if (!f.open(QIODevice::ReadOnly)) return QString();
+  const QByteArray bytes = f.readAll();
+  auto decoder = QStringDecoder::decoderForHtml(bytes);  // honours a byte-order mark, else UTF-8
+  if (!decoder.isValid()) return QString::fromUtf8(bytes);
+  return decoder.decode(bytes);
 }
 
 }  // namespace
@@ -689,11 +715,9 @@ void TVideoForm::AssignAreaBitmap(TvxBitmap& ABitmap) {
 // --- still shots
 
 void TVideoForm::StillShot(bool AAlterFolder) {
-  const QString folder = AAlterFolder ? FSaveAlteredFolder : (Config ? Config->DefaultConfig.SavePath : QString());
-  const QString pattern =
-      LanguageTexts ? LanguageTexts->FileSaveFormatStr() : QStringLiteral("yyyy년mm월dd일hh시nn분ss초");
+  const QString folder = AAlterFolder ? FSaveAlteredFolder : SaveFolder();
   const TCaptureFormat format = Config ? Config->DefaultConfig.SaveImageFormat : cfJPG;
-  FStillShotFileName = TimeStampedFileName(folder, pattern, CaptureFormatText[format].toLower());
+  FStillShotFileName = TimeStampedFileName(folder, FileNamePattern(), CaptureFormatText[format].toLower());
   FDSVideo->QuerySnapShot([this](QObject* Sender, TvxBitmap* Value) { StillShotCompleted(Sender, Value); });
 }
 
@@ -711,7 +735,8 @@ void TVideoForm::StillShotCompleted(QObject* /*Sender*/, TvxBitmap* Value) {
   const int degrees = Config ? RotateValueDegree[Config->DefaultConfig.DefaultRotation] : 0;
   TvxBitmap turned;
   if (degrees != 0) RotateBitmap(*Value, float(degrees), turned);
-  const QString name = WriteUniquePicture(FStillShotFileName, degrees != 0 ? turned : *Value);
+  // Two shots in one second never replace each other: the second gets "_2".
+  const QString name = platform::SavePictureUnique(degrees != 0 ? turned : *Value, FStillShotFileName);
   if (QFileInfo(name).suffix().toUpper() == QLatin1String("JPG")) SetJpegDensity(name, 300, 300);
   written = true;
   if (OnStillShotCallBack) OnStillShotCallBack(this, name);
@@ -748,7 +773,16 @@ void TVideoForm::RestoreVideoFormat() {
 
 // --- compare picture
 
-void TVideoForm::OpenCompareImage() {}
+void TVideoForm::OpenCompareImage() {
+  platform::TOpenPictureDialog dialog(this);
+  dialog.InitialDir = SaveFolder();
+  dialog.Filter = QString::fromLatin1(kPictureFilter);
+  dialog.FilterIndex = 1;
+  if (!dialog.Execute()) return;
+  TvxBitmap picture;
+  platform::LoadPicture(dialog.FileName, picture);  // a failed load leaves the old picture
+  imgCompare->SetBitmap(picture);
+}
 
 void TVideoForm::CompareZoomIn() { imgCompare->SetBitmapScale(imgCompare->BitmapScale() + 0.05f); }
 
@@ -756,9 +790,26 @@ void TVideoForm::CompareZoomOut() { imgCompare->SetBitmapScale(imgCompare->Bitma
 
 // --- work on the area
 
-void TVideoForm::SaveArea() {}
+void TVideoForm::SaveArea() {
+  TvxBitmap area;
+  AssignAreaBitmap(area);
+  if (area.Empty()) return;
+  platform::TSavePictureDialog dialog(this);
+  dialog.InitialDir = SaveFolder();
+  dialog.Filter = QString::fromLatin1(kPictureFilter);
+  const TCaptureFormat format = Config ? Config->DefaultConfig.SaveImageFormat : cfJPG;
+  dialog.DefaultExt = QLatin1Char('.') + CaptureFormatText[format].toLower();
+  dialog.FilterIndex = 1;
+  if (!dialog.Execute()) return;
+  platform::SavePicture(area, dialog.FileName);
+}
 
-void TVideoForm::CopyArea() {}
+void TVideoForm::CopyArea() {
+  TvxBitmap area;
+  AssignAreaBitmap(area);
+  if (area.Empty()) return;
+  platform::CopyToClipboard(area);
+}
 
 void TVideoForm::CutArea() {
   TvxBitmap area;
@@ -768,15 +819,23 @@ void TVideoForm::CutArea() {
 }
 
 QString TVideoForm::SaveAreaJpeg(const TvxBitmap& AArea) {
-  const QString folder = Config ? Config->DefaultConfig.SavePath : QString();
-  const QString pattern =
-      LanguageTexts ? LanguageTexts->FileSaveFormatStr() : QStringLiteral("yyyy년mm월dd일hh시nn분ss초");
-  const QString name = WriteUniquePicture(TimeStampedFileName(folder, pattern, QStringLiteral("jpg")), AArea);
+  const QString wanted = TimeStampedFileName(SaveFolder(), FileNamePattern(), QStringLiteral("jpg"));
+  const QString name = platform::SavePictureUnique(AArea, wanted);
   SetJpegDensity(name, 300, 300);
   return name;
 }
 
-void TVideoForm::SearchArea() {}
+void TVideoForm::SearchArea() {
+  TvxBitmap area;
+  AssignAreaBitmap(area);
+  if (area.Empty()) return;
+  const QString result = ExecuteOCR(SaveAreaJpeg(area), ocrText, Config ? Config->DefaultConfig.OCRLanguage : ocrKorean);
+  if (result.isEmpty()) return;
+  const QString text = ReadTextFile(result);
+  QFile::remove(result);  // the area picture stays
+  if (text.trimmed().isEmpty()) return;
+  OpenSearchURL(MakeSearchURL(SearchSite ? SearchSite->CurrentValue() : QString(), text));
+}
 
 void TVideoForm::SpeakArea() {
   if (!TTSCallBack) return;
@@ -788,6 +847,12 @@ void TVideoForm::SpeakArea() {
 
 void TVideoForm::OCRArea(TOCRType AOCRType) {
   FOCRType = AOCRType;
+  TvxBitmap area;
+  AssignAreaBitmap(area);
+  if (area.Empty()) return;
+  const QString result =
+      ExecuteOCR(SaveAreaJpeg(area), AOCRType, Config ? Config->DefaultConfig.OCRLanguage : ocrKorean);
+  ShowOCRResult(result);
   SetModeOCR(false);
 }
 
@@ -798,10 +863,57 @@ void TVideoForm::OCRStillShot(TOCRType AOCRType) {
   SetModeOCR(false);
 }
 
-void TVideoForm::StillShotOCR(QObject* /*Sender*/, const QString& /*AFileName*/) {}
-
-QString TVideoForm::ExecuteOCR(const QString& /*AFileName*/, TOCRType /*AOCRType*/, TOCRLanguage /*ALanguage*/) {
-  return QString();
+void TVideoForm::StillShotOCR(QObject* /*Sender*/, const QString& AFileName) {
+  const TOCRLanguage language = Config ? Config->DefaultConfig.OCRLanguage : ocrKorean;
+  if (!OCRReaderExists()) {
+    ShowOCRResult(QString());
+    return;
+  }
+  // The user's picture stays as taken: the reader gets a pre-processed copy,
+  // and the result is named after the picture.
+  if (!PreprocessWanted()) {
+    ShowOCRResult(ExecuteOCR(AFileName, FOCRType, language));
+    return;
+  }
+  TvxBitmap picture;
+  platform::LoadPicture(AFileName, picture);
+  Preprocess(picture);
+  const QString copy = platform::SavePictureUnique(picture, OCRAssist->TempPath() + QStringLiteral("stillshot.jpg"),
+                                                   OCRWriteOptions(QStringLiteral(".jpg")));
+  const auto removeCopy = qScopeGuard([&] { QFile::remove(copy); });
+  TOCRReaderJob job;
+  job.Source = copy;
+  job.Output = OCRResultName(AFileName, FOCRType);
+  job.Kind = FOCRType;
+  job.Language = language;
+  const TOCRReaderResult r = RunOCRReader(job);
+  ShowOCRResult(r.Ok() ? r.OutputPath : QString());
 }
 
-void TVideoForm::ShowOCRResult(const QString& /*AResult*/) {}
+QString TVideoForm::ExecuteOCR(const QString& AFileName, TOCRType AOCRType, TOCRLanguage ALanguage) {
+  if (!OCRReaderExists()) return QString();
+  if (PreprocessWanted()) {
+    TvxBitmap picture;
+    platform::LoadPicture(AFileName, picture);
+    Preprocess(picture);
+    platform::SavePicture(picture, AFileName, OCRWriteOptions(AFileName));
+    if (IsJpegName(AFileName)) SetJpegDensity(AFileName, 300, 300);
+  }
+  TOCRReaderJob job;
+  job.Source = AFileName;
+  job.Output = OCRResultName(AFileName, AOCRType);
+  job.Kind = AOCRType;
+  job.Language = ALanguage;
+  const TOCRReaderResult r = RunOCRReader(job);
+  return r.Ok() ? r.OutputPath : QString();
+}
+
+void TVideoForm::ShowOCRResult(const QString& AResult) {
+  if (AResult.isEmpty()) {
+    platform::MessageBox(nullptr, QString::fromUtf8(kOCRFailedText), QStringLiteral("OCR"),
+                         platform::mbOK | platform::mbIconWarning);
+    return;
+  }
+  platform::MessageBox(nullptr, QStringLiteral("Saved As \"%1\"").arg(AResult), QStringLiteral("OCR"),
+                       platform::mbOK | platform::mbIconInformation);
+}

@@ -1,6 +1,7 @@
 #include "Lumidesk.h"
 
 #include "canvas/u_ECanvasDefine.h"
+#include "canvas/unitBlackboardSubOCR.h"
 #include "common/u_Config.h"
 #include "common/u_common.h"
 #include "common/unitBasicObjects.h"
@@ -48,7 +49,9 @@ void CreateForms() {
   };
   FlashMsgBox = new TFlashMsgBox();
   platform::SkipTaskbar(FlashMsgBox);
-  // FormEbook and FormBlackboardSubOCR come here.
+  // FormEbook comes here.
+  FormBlackboardSubOCR = new TFormBlackboardSubOCR();
+  platform::SkipTaskbar(FormBlackboardSubOCR);
   DlgWaitFor = new TDlgWaitFor();
   platform::SkipTaskbar(DlgWaitFor);
 }
@@ -56,6 +59,8 @@ void CreateForms() {
 void DestroyForms() {
   delete DlgWaitFor;
   DlgWaitFor = nullptr;
+  delete FormBlackboardSubOCR;
+  FormBlackboardSubOCR = nullptr;
   delete FlashMsgBox;
   FlashMsgBox = nullptr;
   // Before the units finalise: the panel frees the live view, whose camera

@@ -5,9 +5,11 @@
 #include "common/u_common.h"
 #include "common/unitDefine.h"
 #include "common/unitTools.h"
+#include "platform/codecs/Codecs.h"
 #include "platform/folders/Folders.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
+#include "platform/sound/Sound.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/WindowHints.h"
 #include "shell/FlashMsgBox.h"
@@ -17,9 +19,11 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
+#include <QWindow>
 #include <cmath>
 
 TMainForm* MainForm = nullptr;
@@ -75,8 +79,8 @@ const TMenuButton kMenuButtons[] = {
 };
 
 // Buttons whose windows are not part of this program yet: shown greyed,
-// without a click handler. (Board, settings dialog, book window.)
-bool WindowMissing(int ATag) { return ATag == 25 || ATag == 888 || ATag == 23; }
+// without a click handler. (Board, book window.)
+bool WindowMissing(int ATag) { return ATag == 25 || ATag == 23; }
 
 TvxText* MakeText(QObject* AOwner, TvxVisualObject* AParent, const QString& AName, float X, float Y, float W,
                   float H, const QString& AText) {
@@ -103,10 +107,12 @@ TvxBrush Gradient(TvxColor AFrom, TvxColor ATo) {
 }  // namespace
 
 TMainForm::TMainForm(QWidget* AParent)
-    : QWidget(AParent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QWidget(AParent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("MainForm"));
   setAttribute(Qt::WA_TranslucentBackground);
+  // The panel is rarely the active window, and its hints should still show.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   CreateControls();
   FormCreate();
 }
@@ -270,9 +276,20 @@ void TMainForm::InitMainForm() {
 void TMainForm::CreateVideoForms() {
   FFirst = true;
   SetResolutionText(QString());
+  FSettingForm = new TSettingForm(this);
   // Not a child window: the window manager would keep it above the panel.
   FVideoForm = new TVideoForm(nullptr);
+  // The dialog lists the live view's cameras and opens what the user picks there.
+  FSettingForm->SetDSVideo(FVideoForm->DSVideo());
+  FSettingForm->Callback_OpenVideo = [this](const QString& ADevice, const QString& AFormat) {
+    FVideoForm->OpenVideoWith(ADevice, AFormat);
+  };
   platform::SkipTaskbar(FVideoForm);
+  // Window managers lift a focused, undecorated window that covers the whole
+  // screen above every stay-on-top window; a transient of it stays above it.
+  FVideoForm->winId();
+  winId();
+  windowHandle()->setTransientParent(FVideoForm->windowHandle());
   if (Config)
     FVideoForm->SetRotateAngle(static_cast<float>(RotateValueDegree[Config->DefaultConfig.DefaultRotation]));
   FVideoForm->hWndOwner = this;
@@ -298,6 +315,8 @@ void TMainForm::CreateVideoForms() {
     video->SetCurrentVideoDevice(Config->DefaultConfig.VideoDevice);
     video->SetCurrentVideoFormat(Config->DefaultConfig.VideoFormat);
   }
+  SetCompareMode(false);
+  SetVideoAreaMode(false);
 }
 
 void TMainForm::InitMenuButtons() {
@@ -410,18 +429,35 @@ void TMainForm::MenuCommand(QObject* Sender) {
     case 2: SetNavigation(true); break;
     case 8: RotateVideo(); break;
     case 9: FVideoForm->DSVideo()->SetVideoInvert(!FVideoForm->DSVideo()->VideoInvert()); break;
+    case 10: CaptureStill(); break;
     case 13:
       if (Config) ShellOpen(Config->DefaultConfig.SavePath);
       break;
     case 14: FVideoForm->SetZoom(FVideoForm->Zoom() + 0.025f); break;
     case 15: FVideoForm->SetZoom(FVideoForm->Zoom() - 0.025f); break;
+    case 16:
+      FVideoForm->SetDualScreen(!FVideoForm->DualScreen());
+      SetCompareMode(FVideoForm->DualScreen());
+      break;
+    case 17: SetVideoAreaMode(!FVideoForm->ModeArea()); break;
+    case 18:
+      FVideoForm->OnStillShotCallBack = [this](QObject* S, const QString& F) { EditorShotDone(S, F); };
+      FVideoForm->StillShot(false);
+      break;
     case 19: platform::ShellOpen(WebStorageAddress); break;
     case 21: platform::ShellOpen(PhotoSharingAddress); break;
+    case 22: SetVideoOCRPanel(!(FVideoForm->pnlOCRSub->Visible() && FVideoForm->pnlOCRSub->Tag() == 0)); break;
+    case 24:
+      FVideoForm->OnStillShotCallBack = [this](QObject* S, const QString& F) { TTSShotDone(S, F); };
+      if (Config) FVideoForm->SetSaveAlteredFolder(Config->DefaultConfig.TTSEnglishPath);
+      FVideoForm->StillShot(true);
+      break;
     case 25: SetMenuType(BoardMenuType); break;
     case 26: SetIconize(!imgIconize->Visible()); break;
     case 777: MinimizeApplication(); break;
+    case 888: ShowSetting(); break;
     case 999: ExitProgram(); break;
-    default: break;  // 23 and 888 open windows this program does not have yet
+    default: break;  // 23 opens a window this program does not have yet
   }
 }
 
@@ -491,6 +527,40 @@ void TMainForm::RotateVideo() {
   if (!Config) return;
   Config->DefaultConfig.DefaultRotation = angle == 90 ? rvRotate90 : angle == 180 ? rvRotate180
                                           : angle == 270 ? rvRotate270 : rvRotate0;
+}
+
+void TMainForm::ShowSetting() {
+  TDSVideo* video = FVideoForm->DSVideo();
+  const bool live = FMenuType == 0;
+  const bool wasPlaying = video->IsPlaying();
+  if (live) video->PushProperty();
+  FSettingForm->ShowModal();
+  if (!Config || !FVideoForm) return;
+  const TDefaultConfig& c = Config->DefaultConfig;
+  if (FSettingForm->IsApplied) {
+    FVideoForm->SetRotateAngle(static_cast<float>(RotateValueDegree[c.DefaultRotation]));
+    ApplyMenuScale();
+    if (video->IsHasTheVideoDevice(c.VideoDevice) && video->IsHasTheVideoFormat(c.VideoFormat)) {
+      vxTrackBrightness->SetValue(static_cast<float>(video->Brightness()));
+      vxTrackContrast->SetValue(static_cast<float>(video->Contrast()));
+    }
+  } else if (video->IsHasTheVideoDevice(c.VideoDevice)) {
+    // Cancelled: the configured camera comes back.
+    const bool otherDevice = video->CurrentVideoDevice() != c.VideoDevice;
+    const bool otherFormat = video->CurrentVideoFormat() != c.VideoFormat;
+    if (live && (otherDevice || otherFormat)) {
+      FVideoForm->CloseVideo();
+      FVideoForm->OpenVideo();
+    }
+    if (live) video->PopProperty();
+  }
+  // In live video a camera that is not playing (a re-scan, a refused
+  // choice) is opened again; in board mode the dialog only stores the choice,
+  // so a camera it opened there is closed again.
+  if (live && !video->IsPlaying())
+    FVideoForm->OpenVideo();
+  else if (!live && !wasPlaying && video->IsPlaying())
+    FVideoForm->CloseVideo();
 }
 
 void TMainForm::ApplyMenuScale() {
@@ -630,11 +700,118 @@ void TMainForm::imgNavigationDblClick(QObject* /*Sender*/) {
                              (parent->Height() - frame->Height() * frame->Scale().Y) / 2));
 }
 
-void TMainForm::VideoParentCommand(QObject* /*Sender*/) {}
+void TMainForm::VideoParentCommand(QObject* Sender) {
+  const auto* obj = dynamic_cast<const TvxObject*>(Sender);
+  if (!obj) return;
+  switch (obj->Tag()) {
+    case 4:  // the compare pane closed
+      FVideoForm->SetDualScreen(false);
+      SetCompareMode(false);
+      break;
+    case 13:
+    case 19:
+    case 26:  // an area panel closed
+      SetVideoAreaMode(false);
+      break;
+    default:
+      break;
+  }
+}
 
-void TMainForm::VideoAreaSelect(QObject* /*Sender*/) {}
+void TMainForm::VideoAreaSelect(QObject* Sender) {
+  const auto* frame = dynamic_cast<const TvxObject*>(Sender);
+  const bool finished = frame && frame->Tag() == 1;
+  if (ProductVariant == 0)
+    ShowAreaSubToolLDesk(finished);
+  else
+    ShowAreaSubToolPagewell(finished);
+}
 
-void TMainForm::VideoOCRCommand(QObject* /*Sender*/) {}
+void TMainForm::VideoOCRCommand(QObject* Sender) {
+  const auto* obj = dynamic_cast<const TvxObject*>(Sender);
+  if (obj && obj->Tag() == 30) FVideoForm->SetModeOCR(false);
+}
+
+void TMainForm::CaptureStill() {
+  FVideoForm->OnStillShotCallBack = [this](QObject* S, const QString& F) { CaptureShotDone(S, F); };
+  FVideoForm->ChangeFormatAsStillShot();
+  FVideoForm->StillShot(false);
+}
+
+void TMainForm::CaptureShotDone(QObject* /*Sender*/, const QString& AFileName) {
+  const QString shutter = WorkTool ? WorkTool->ShutterSound : AppPath + QStringLiteral("Shutter.wav");
+  if (QFileInfo::exists(shutter)) platform::PlaySoundFile(shutter);  // returns when the sound has ended
+  FVideoForm->RestoreVideoFormat();
+  FVideoForm->DSVideo()->FlushSnapShot();
+  if (FlashMsgBox) {
+    const QString message = LanguageTexts ? LanguageTexts->u_MainUI().MsgCapture : QString();
+    FlashMsgBox->ShowMsg(u'"' + AFileName + QStringLiteral("\" ") + message, 1.5f);
+  }
+}
+
+void TMainForm::CompareShotDone(QObject* /*Sender*/, const QString& AFileName) {
+  const auto flush = qScopeGuard([this] { FVideoForm->DSVideo()->FlushSnapShot(); });
+  TvxBitmap picture;
+  platform::LoadPicture(AFileName, picture);  // a failure is reported at the message loop
+  FVideoForm->imgCompare->SetBitmap(picture);
+}
+
+void TMainForm::SetCompareMode(bool AValue) {
+  FVideoForm->pnlCompare->SetVisible(AValue);
+  if (!AValue) return;
+  FVideoForm->OnStillShotCallBack = [this](QObject* S, const QString& F) { CompareShotDone(S, F); };
+  FVideoForm->StillShot(false);
+}
+
+void TMainForm::SetVideoAreaMode(bool AValue) {
+  FVideoForm->SetModeArea(AValue);
+  if (FVideoForm->ModeArea()) {
+    // The board's screen cursors come with the drawing canvas; a cross stands
+    // for its magnifier until then.
+    const QCursor area(Qt::CrossCursor);
+    FVideoForm->setCursor(area);
+    FVideoForm->LayoutFrame->SetCursor(area);
+    FVideoForm->ImgFrame->SetCursor(area);
+    return;
+  }
+  FVideoForm->unsetCursor();
+  FVideoForm->LayoutFrame->ResetCursor();
+  FVideoForm->ImgFrame->ResetCursor();
+  if (ProductVariant == 0)
+    ShowAreaSubToolLDesk(false);
+  else
+    ShowAreaSubToolPagewell(false);
+}
+
+void TMainForm::ShowAreaSubTool(TvxVisualObject* ASubTool, bool AShow) {
+  if (!AShow) {
+    ASubTool->SetVisible(false);
+    return;
+  }
+  const TexRect anchor = GetexBounds(FVideoForm->AreaSelection);
+  const TexSetSubPlacement placement = exChooseSubPlacement(
+      GetexBounds(ASubTool), anchor, TexSize{float(FVideoForm->width()), float(FVideoForm->height())});
+  FVideoForm->ShowSubTool(ASubTool, anchor, placement);
+}
+
+void TMainForm::ShowAreaSubToolLDesk(bool AShow) { ShowAreaSubTool(FVideoForm->pnlAreaLDesk, AShow); }
+
+void TMainForm::ShowAreaSubToolPagewell(bool AShow) {
+  ShowAreaSubTool(FVideoForm->pnlAreaPagewell, AShow);
+  if (!AShow) FVideoForm->SetModeOCR(false);
+}
+
+void TMainForm::SetVideoOCRPanel(bool AShow) {
+  if (AShow) {
+    // Beside the panel on screen, whatever the live view's layout.
+    TexRect anchor = GetexBounds(imgBackground);
+    anchor.SetPoint(exAddPoint(anchor.Point(), TexPoint{float(x()), float(y())}));
+    FVideoForm->ShowSubTool(FVideoForm->pnlOCRSub, anchor, TexSetSubPlacement{exRight, exAlignNear});
+  } else {
+    FVideoForm->pnlOCRSub->SetVisible(false);
+  }
+  FVideoForm->pnlOCRSub->SetTag(0);  // opened from the panel, for a whole still shot
+}
 
 void TMainForm::VideoOpened(QObject* /*Sender*/) {
   if (!VideoPropertyConfig) return;
@@ -693,5 +870,6 @@ void TMainForm::SetMenuType(int AType) {
   if (!FVideoForm->isVisible()) FVideoForm->show();
   imgBackground->SetVisible(!FIconized);
   imgBoard->SetVisible(false);
+  SetVideoAreaMode(false);
   UpdateShape();
 }

@@ -11,6 +11,7 @@
 #include "platform/scene/vxShapes.h"
 #include "platform/scene/vxTrackBar.h"
 #include "shell/u_ApplicationEvents.h"
+#include "shell/u_Setting.h"
 
 #include <QWidget>
 #include <memory>
@@ -43,6 +44,7 @@ public:
   TApplicationEvents* ApplicationEvents1;
 
   TVideoForm* VideoForm() const { return FVideoForm; }
+  TSettingForm* SettingForm() const { return FSettingForm; }
   int MenuType() const { return FMenuType; }
   bool Iconized() const { return FIconized; }
   bool First() const { return FFirst; }
@@ -74,6 +76,8 @@ public:
   void RotateVideo();
   // The menu scale of the settings: 1 when large, else 0.85.
   void ApplyMenuScale();
+  // The settings dialog, modally, then what it decided applied or undone.
+  void ShowSetting();
 
   // The application hook's handlers.
   void CheckIconizeClick();
@@ -91,11 +95,19 @@ public:
   void VideoAreaSelect(QObject* Sender);
   void VideoOCRCommand(QObject* Sender);
   void VideoOpened(QObject* Sender);
+  void CaptureStill();
+  void CaptureShotDone(QObject* Sender, const QString& AFileName);
+  void CompareShotDone(QObject* Sender, const QString& AFileName);
   void EditorShotDone(QObject* Sender, const QString& AFileName);
   void TTSShotDone(QObject* Sender, const QString& AFileName);
   QString FindTTSProgram() const;
   void StartTTSProgram(const QString& AFileName);
   void SetMenuType(int AType);
+  void SetCompareMode(bool AValue);
+  void SetVideoAreaMode(bool AValue);
+  void ShowAreaSubToolLDesk(bool AShow);
+  void ShowAreaSubToolPagewell(bool AShow);
+  void SetVideoOCRPanel(bool AShow);
 
 protected:
   void showEvent(QShowEvent* AEvent) override;
@@ -107,10 +119,11 @@ private:
   // pixels the scene paints, at the current scale.
   void UpdateShape();
   QPointF ScreenPos(float ADx, float ADy) const;
-  TvxBitmapStateButton* ButtonOfTag(int ATag) const;
+  void ShowAreaSubTool(TvxVisualObject* ASubTool, bool AShow);
 
   bool FFirst = true;
   TVideoForm* FVideoForm = nullptr;  // freed first of all in FormDestroy
+  TSettingForm* FSettingForm = nullptr;  // a child of the panel; it lets go of the camera when freed
   bool FNavigationMoveDown = false;
   TvxPoint FNavigationMovePos;
   TvxImage* FBoardMenu = nullptr;

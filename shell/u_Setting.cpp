@@ -10,11 +10,13 @@
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/dshow/PropertyPage.h"
 #include "platform/vcl/Application.h"
+#include "tools/unitFormOCRTool.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QShowEvent>
 
 const char* const RemoteSupportUrl = "http://remote.quorin.example/support";
 
@@ -55,6 +57,7 @@ TvxBitmapStateButton* MakePicture(TvxVisualObject* AParent, float X, float Y, fl
   auto* b = Make<TvxBitmapStateButton>(AParent, X, Y, W, H);
   TvxBitmap n, o, d;
   try {
+    if (!WorkTool) return b;
     WorkTool->LoadRes(ARes + "_N", n);
     WorkTool->LoadRes(ARes + "_O", o);
     WorkTool->LoadRes(ARes + "_D", d);
@@ -81,6 +84,12 @@ QString SelectedText(const TvxHudComboBox* ABox) {
   return item ? item->Text() : QString();
 }
 
+// Without the language object (tests, a failed start) the texts stay empty.
+const Tu_SettingUI& Texts() {
+  static const Tu_SettingUI none;
+  return LanguageTexts ? LanguageTexts->u_SettingUI() : none;
+}
+
 bool FolderExists(const QString& APath) { return !APath.isEmpty() && QFileInfo(APath).isDir(); }
 bool FileExists(const QString& APath) { return !APath.isEmpty() && QFileInfo(APath).isFile(); }
 
@@ -102,6 +111,7 @@ TSettingForm::TSettingForm(QWidget* AOwner) : QDialog(AOwner, Qt::Dialog | Qt::F
   setAttribute(Qt::WA_TranslucentBackground);
   setModal(true);
   resize(kWidth, kHeight);
+  OpenOCRTool = ShowOCRTool;
   CreateControls();
   FormCreate();
 }
@@ -275,7 +285,7 @@ void TSettingForm::FillCombos() {
 }
 
 void TSettingForm::ApplyTexts() {
-  const Tu_SettingUI& t = LanguageTexts->u_SettingUI();
+  const Tu_SettingUI& t = Texts();
   const QString title = t.Title + " (" + kCaption + ") " + "v1.09";
   SettingWindow->SetText(title);
   setWindowTitle(title);
@@ -315,9 +325,12 @@ void TSettingForm::ApplyTexts() {
 int TSettingForm::ShowModal() { return exec(); }
 
 void TSettingForm::showEvent(QShowEvent* AEvent) {
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
-  FormShow();
+  // A window restored from the taskbar is shown again by the system: the edits stay.
+  if (!AEvent->spontaneous()) {
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+      move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
+    FormShow();
+  }
   QDialog::showEvent(AEvent);
 }
 
@@ -351,6 +364,7 @@ void TSettingForm::keyPressEvent(QKeyEvent* AEvent) {
 // ----------------------------------------------------------------- settings
 
 void TSettingForm::LoadSettings() {
+  if (!Config) return;
   const TDefaultConfig& c = Config->DefaultConfig;
   {
     THandlerPause<TNotifyEvent> pause(vxCmbDeviceList->OnChange);
@@ -415,7 +429,7 @@ void TSettingForm::SetMenuSizeLook(bool ALarge) {
   off->SetFill(TvxBrush::None());
   (ALarge ? vxTxtLarger : vxTxtSmaller)->SetFill(TvxBrush::Solid(vxColorFromStr("#FF000000")));
   (ALarge ? vxTxtSmaller : vxTxtLarger)->SetFill(TvxBrush::Solid(vxColorFromStr("#FFFFFFFF")));
-  Config->DefaultConfig.MenuSizeLarge = ALarge;
+  if (Config) Config->DefaultConfig.MenuSizeLarge = ALarge;
 }
 
 // ----------------------------------------------------------- camera handlers
@@ -473,7 +487,7 @@ void TSettingForm::OpenSelectedFormat() {
 
 // Cancelled, the start folder stands, so the box keeps or gets it.
 QString TSettingForm::SelectFolder(const QString& AStartFolder) {
-  const Tu_SettingUI& t = LanguageTexts->u_SettingUI();
+  const Tu_SettingUI& t = Texts();
   QString dir;
   SelectDirectoryEx(AStartFolder, 0, this, kCaption, t.SelDirButtonText, t.SelDirInputTitle, t.SelDirQueryText, dir);
   return dir.isEmpty() ? AStartFolder : dir;
@@ -569,13 +583,13 @@ bool TSettingForm::CheckPaths() {
 }
 
 bool TSettingForm::ApplySettings(bool ASilent) {
-  if (!CheckPaths()) return false;
+  if (!Config || !CheckPaths()) return false;
   if (FDSVideo) FDSVideo->SaveToConfig();
   TDefaultConfig& c = Config->DefaultConfig;
   bool accepted = true;
   if (!vxCmbDeviceList->Selected() || !vxCmbFormatList->Selected()) {
     if (!ASilent) {
-      const Tu_SettingUI& t = LanguageTexts->u_SettingUI();
+      const Tu_SettingUI& t = Texts();
       accepted = platform::MessageBox(this, t.MsgInvalidCameraSet, t.MsgCaptionInvalidCameraSet,
                                       platform::mbYesNo | platform::mbIconWarning) == platform::idYes;
     }

@@ -90,8 +90,8 @@ public:
   TCallback_ChangeDevice Callback_ChangeDevice;  // kept for the panel; nothing calls it
   TCallback_OpenVideo Callback_OpenVideo;
 
-  // Opens the OCR settings window on a snapshot (it lives in the tools
-  // folder, which this dialog does not link); unset: the button says so.
+  // Opens the OCR settings window on a snapshot: ShowOCRTool unless a test
+  // puts a recorder in its place.
   std::function<void(QWidget* AOwner, const TvxBitmap& ASnapShot)> OpenOCRTool;
 
   // Handlers.

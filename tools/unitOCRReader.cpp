@@ -12,6 +12,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
@@ -116,11 +117,7 @@ bool WaitBlocking(const TReaderChild& AChild, int ATimeoutMs) {
   clock.start();
   for (;;) {
     int wait = -1;
-    if (limit >= 0) {
-      const qint64 left = limit - clock.elapsed();
-      if (left <= 0) return false;
-      wait = static_cast<int>(left);
-    }
+    if (limit >= 0) wait = static_cast<int>(std::max<qint64>(0, limit - clock.elapsed()));
     pollfd p{AChild.Fd, POLLIN, 0};
     const int rc = ::poll(&p, 1, wait);
     if (rc > 0) return true;
@@ -158,5 +155,8 @@ TOCRReaderResult RunOCRReaderInLoop(const TOCRReaderJob& AJob) {
     if (AJob.TimeoutMs >= 0) limit.start(AJob.TimeoutMs);
     loop.exec();
   }
+  // The loop also ends when the application quits: a reader still running
+  // then is cut short like one past its limit, never waited for unbounded.
+  if (!timedOut && !WaitBlocking(child, 0)) timedOut = true;
   return Finish(r, child, timedOut);
 }

@@ -13,7 +13,7 @@
 enum class TOCRReaderStatus {
   NoReader,     // no Reader.exe in the engine folder: nothing was started
   StartFailed,  // the reader could not be started, or a stale output could not be removed
-  TimedOut,     // killed after the time limit
+  TimedOut,     // killed after the time limit (or as the application quit while waiting)
   Crashed,      // ended by a signal
   NoOutput,     // ended by itself without writing a non-empty output
   Ok,           // the output file holds this run's result
@@ -57,5 +57,6 @@ TOCRReaderResult RunOCRReader(const TOCRReaderJob& AJob);
 // The same, waiting in a local event loop, so windows keep painting and
 // timers keep running while the reader works (the book window's conversion
 // runs for minutes). The caller disables whatever must not be used meanwhile.
+// When the application quits meanwhile, the reader is killed (TimedOut).
 // Without a QCoreApplication it blocks like RunOCRReader.
 TOCRReaderResult RunOCRReaderInLoop(const TOCRReaderJob& AJob);

@@ -56,7 +56,7 @@ void BM_Press300(benchmark::State& state) {
   Board b(300, false);
   int i = 0;
   for (auto _ : state) {
-    b.canvas->FOnMouseDown(nullptr, TMouseButton::mbLeft, platform::ssLeft, 100 + (i++ & 63), 100, nullptr);
+    b.canvas->FOnMouseDown(nullptr, mbLeft, ssLeft, 100 + (i++ & 63), 100, nullptr);
     benchmark::DoNotOptimize(b.canvas->BackBuffer().Bits());
   }
 }
@@ -70,10 +70,10 @@ void BM_Stroke100(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     const int y = y0 + (round++ % 20) * 10;
-    b.canvas->FOnMouseDown(nullptr, TMouseButton::mbLeft, platform::ssLeft, 100, y, nullptr);
+    b.canvas->FOnMouseDown(nullptr, mbLeft, ssLeft, 100, y, nullptr);
     for (int k = 1; k <= 100; ++k)
-      b.canvas->FOnMouseMove(nullptr, platform::ssLeft, 100 + k * 12, y + (k % 7), nullptr);
-    b.canvas->FOnMouseUp(nullptr, TMouseButton::mbLeft, platform::ssLeft, 1300, y, nullptr);
+      b.canvas->FOnMouseMove(nullptr, ssLeft, 100 + k * 12, y + (k % 7), nullptr);
+    b.canvas->FOnMouseUp(nullptr, mbLeft, ssLeft, 1300, y, nullptr);
     b.RunPump();
     b.canvas->repaint();
   }
@@ -86,11 +86,11 @@ void BM_Stroke100(benchmark::State& state) {
 void BM_OneRecordOnScreen300(benchmark::State& state) {
   Board b(300, true);
   b.canvas->SetPenWidth(11);
-  b.canvas->FOnMouseDown(nullptr, TMouseButton::mbLeft, platform::ssLeft, 300, 600, nullptr);
+  b.canvas->FOnMouseDown(nullptr, mbLeft, ssLeft, 300, 600, nullptr);
   int x = 300;
   for (auto _ : state) {
     x = x >= 5000 ? 300 : x + 40;
-    b.canvas->FOnMouseMove(nullptr, platform::ssLeft, x, 600, nullptr);
+    b.canvas->FOnMouseMove(nullptr, ssLeft, x, 600, nullptr);
     b.RunPump();
     b.canvas->repaint();
   }

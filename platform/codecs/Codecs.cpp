@@ -17,8 +17,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csetjmp>
+#include <jpeglib.h>
 
 namespace platform {
 
@@ -56,7 +60,106 @@ QByteArray Encoded(const QString& path) { return QFile::encodeName(path); }
 // The whole picture in memory, encoded; false with a reason on failure.
 using TEncoder = std::function<bool(QIODevice& out, QString& error)>;
 
+// 32-bit pictures go to libjpeg-turbo straight from their rows (BGRX), with
+// none of the per-row conversion Qt's writer does: a still shot is encoded
+// about as fast as the library itself can.
+struct TJpegSink {
+  jpeg_destination_mgr Dest;
+  jpeg_error_mgr Err;
+  std::jmp_buf Jump;
+  QIODevice* Out;
+  JOCTET Buffer[1 << 16];
+  char Message[JMSG_LENGTH_MAX];
+};
+
+TJpegSink* SinkOf(j_compress_ptr cinfo) { return static_cast<TJpegSink*>(cinfo->client_data); }
+
+void JpegInit(j_compress_ptr cinfo) {
+  TJpegSink* sink = SinkOf(cinfo);
+  sink->Dest.next_output_byte = sink->Buffer;
+  sink->Dest.free_in_buffer = sizeof sink->Buffer;
+}
+
+[[noreturn]] void JpegWriteFailed(j_compress_ptr cinfo) {
+  TJpegSink* sink = SinkOf(cinfo);
+  std::snprintf(sink->Message, sizeof sink->Message, "%s", sink->Out->errorString().toLocal8Bit().constData());
+  std::longjmp(sink->Jump, 1);
+}
+
+boolean JpegFlush(j_compress_ptr cinfo) {
+  TJpegSink* sink = SinkOf(cinfo);
+  if (sink->Out->write(reinterpret_cast<const char*>(sink->Buffer), sizeof sink->Buffer) != qint64(sizeof sink->Buffer))
+    JpegWriteFailed(cinfo);
+  JpegInit(cinfo);
+  return TRUE;
+}
+
+void JpegTerm(j_compress_ptr cinfo) {
+  TJpegSink* sink = SinkOf(cinfo);
+  const qint64 n = qint64(sizeof sink->Buffer - sink->Dest.free_in_buffer);
+  if (n > 0 && sink->Out->write(reinterpret_cast<const char*>(sink->Buffer), n) != n) JpegWriteFailed(cinfo);
+}
+
+[[noreturn]] void JpegError(j_common_ptr cinfo) {
+  TJpegSink* sink = static_cast<TJpegSink*>(cinfo->client_data);
+  (*cinfo->err->format_message)(cinfo, sink->Message);
+  std::longjmp(sink->Jump, 1);
+}
+
+bool IsOpaque32(const QImage& image) {
+  return image.format() == QImage::Format_RGB32 ||
+         (image.format() == QImage::Format_ARGB32 && !image.hasAlphaChannel());
+}
+
+// The JFIF density Qt's writer puts in: the picture's own dots per inch.
+int DpiOf(int dotsPerMeter) { return dotsPerMeter > 0 ? int(std::lround(dotsPerMeter * 0.0254)) : 0; }
+
+bool WriteJpeg32(const QImage& image, int quality, int dpiX, int dpiY, QIODevice& out, QString& error) {
+  auto sink = std::make_unique<TJpegSink>();
+  sink->Out = &out;
+  jpeg_compress_struct cinfo{};
+  cinfo.client_data = sink.get();
+  cinfo.err = jpeg_std_error(&sink->Err);
+  sink->Err.error_exit = JpegError;
+  // Nothing with a destructor lives between here and the longjmp targets.
+  if (setjmp(sink->Jump)) {
+    jpeg_destroy_compress(&cinfo);
+    error = QString::fromLocal8Bit(sink->Message);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  sink->Dest.init_destination = JpegInit;
+  sink->Dest.empty_output_buffer = JpegFlush;
+  sink->Dest.term_destination = JpegTerm;
+  cinfo.dest = &sink->Dest;
+  cinfo.image_width = JDIMENSION(image.width());
+  cinfo.image_height = JDIMENSION(image.height());
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_EXT_BGRX;  // 0xAARRGGBB in memory on little-endian
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  if (dpiX > 0 && dpiY > 0 && dpiX <= 65535 && dpiY <= 65535) {
+    cinfo.density_unit = 1;
+    cinfo.X_density = UINT16(dpiX);
+    cinfo.Y_density = UINT16(dpiY);
+  }
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(int(cinfo.next_scanline)));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
 TEncoder EncoderFor(const QImage& image, TPictureFormat format, const TPictureWriteOptions& options) {
+  if (format == TPictureFormat::Jpeg && IsOpaque32(image) && QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+    return [image, options](QIODevice& out, QString& error) {
+      const int dpiX = options.JpegDensityDpi > 0 ? options.JpegDensityDpi : DpiOf(image.dotsPerMeterX());
+      const int dpiY = options.JpegDensityDpi > 0 ? options.JpegDensityDpi : DpiOf(image.dotsPerMeterY());
+      return WriteJpeg32(image, std::clamp(options.JpegQuality, 1, 100), dpiX, dpiY, out, error);
+    };
   if (format == TPictureFormat::Gif)
     return [image](QIODevice& out, QString& error) { return WriteGif(image, out, error); };
   return [image, format, options](QIODevice& out, QString& error) {
@@ -82,7 +185,8 @@ TEncoder EncoderFor(const QImage& image, TPictureFormat format, const TPictureWr
 int CreateTempBeside(const QString& target, QString& tempName) {
   const QFileInfo info(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempName = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".") +
+    // A part of the name only, so a long name still leaves room for the suffix.
+    tempName = info.absolutePath() + QStringLiteral("/.") + info.fileName().left(40) + QStringLiteral(".") +
                QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part");
     const int fd = ::open(Encoded(tempName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -96,34 +200,47 @@ bool RenameNoReplace(const QString& from, const QString& to) {
   if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // File systems without the flag: a hard link refuses an existing name too.
-  if (::link(a.constData(), b.constData()) != 0) return false;
-  ::unlink(a.constData());
-  return true;
+  if (::link(a.constData(), b.constData()) == 0) {
+    ::unlink(a.constData());
+    return true;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) return false;
+  // Neither (FAT sticks): the best left is to look first.
+  struct stat st = {};
+  if (::lstat(b.constData(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(a.constData(), b.constData()) == 0;
 }
 
 // Encodes into a temporary file and renames it to the target (or, with
-// AUnique, to the first free one of the target's numbered names).
-QString WriteAtomically(const QString& target, const QImage& image, const TPictureWriteOptions& options,
+// unique, to the first free one of the target's numbered names).
+QString WriteAtomically(const QString& name, const QImage& image, const TPictureWriteOptions& options,
                         bool unique) {
-  const TPictureFormat format = PictureFormatOf(target);
+  // A link is written through, as a plain write would, not replaced by a file.
+  const QString target = !unique && QFileInfo(name).isSymLink() && !QFileInfo(name).symLinkTarget().isEmpty()
+                              ? QFileInfo(name).symLinkTarget()
+                              : name;
+  const TPictureFormat format = PictureFormatOf(name);
   if (format == TPictureFormat::Unknown)
-    Fail(target, QStringLiteral("Cannot write picture \"%1\": unknown picture format \"%2\".")
-                     .arg(target, QFileInfo(target).suffix()));
+    Fail(name, QStringLiteral("Cannot write picture \"%1\": unknown picture format \"%2\".")
+                   .arg(name, QFileInfo(name).suffix()));
   if (image.isNull() || image.width() <= 0 || image.height() <= 0)
-    Fail(target, QStringLiteral("Cannot write picture \"%1\": the picture is empty.").arg(target));
+    Fail(name, QStringLiteral("Cannot write picture \"%1\": the picture is empty.").arg(name));
   const QFileInfo info(target);
   if (!QFileInfo(info.absolutePath()).isDir())
-    Fail(target, QStringLiteral("Cannot write picture \"%1\": the folder \"%2\" does not exist.")
-                     .arg(target, info.absolutePath()));
+    Fail(name, QStringLiteral("Cannot write picture \"%1\": the folder \"%2\" does not exist.")
+                   .arg(name, info.absolutePath()));
   if (!unique && info.isDir())
-    Fail(target, QStringLiteral("Cannot write picture \"%1\": a folder has that name.").arg(target));
+    Fail(name, QStringLiteral("Cannot write picture \"%1\": a folder has that name.").arg(name));
 
   QString temp;
   const int fd = CreateTempBeside(target, temp);
-  if (fd < 0) Fail(target, QStringLiteral("Cannot write picture \"%1\": %2").arg(target, ErrnoText(errno)));
+  if (fd < 0) Fail(name, QStringLiteral("Cannot write picture \"%1\": %2").arg(name, ErrnoText(errno)));
   auto failAndClean = [&](const QString& why) {
     ::unlink(Encoded(temp).constData());
-    Fail(target, QStringLiteral("Cannot write picture \"%1\": %2").arg(target, why));
+    Fail(name, QStringLiteral("Cannot write picture \"%1\": %2").arg(name, why));
   };
 
   {
@@ -150,10 +267,10 @@ QString WriteAtomically(const QString& target, const QImage& image, const TPictu
 
   if (!unique) {
     if (::rename(Encoded(temp).constData(), Encoded(target).constData()) != 0) failAndClean(ErrnoText(errno));
-    return target;
+    return name;
   }
-  for (QString name = UniqueFileName(target);; name = UniqueFileName(target)) {
-    if (RenameNoReplace(temp, name)) return name;
+  for (QString free = UniqueFileName(target);; free = UniqueFileName(target)) {
+    if (RenameNoReplace(temp, free)) return free;
     if (errno != EEXIST) failAndClean(ErrnoText(errno));
   }
 }
@@ -186,6 +303,8 @@ QImage LoadPicture(const QString& AFileName) {
                         .arg(AFileName, file.exists() ? file.errorString() : QStringLiteral("no such file.")));
   QImageReader reader(&file, QtNameOf(format));
   reader.setAutoTransform(false);
+  // Qt's default cap (256 MB) refuses photos of today's phones; a cap stays.
+  reader.setAllocationLimit(1024);
   QImage image = reader.read();
   if (image.isNull())
     Fail(AFileName, QStringLiteral("Cannot read picture \"%1\": %2").arg(AFileName, reader.errorString()));

@@ -119,9 +119,9 @@ TShiftState TImgView32::ShiftOf(const QMouseEvent* Event) {
 namespace {
 bool ButtonOf(const QMouseEvent* e, TMouseButton& b) {
   switch (e->button()) {
-    case Qt::LeftButton: b = TMouseButton::mbLeft; return true;
-    case Qt::RightButton: b = TMouseButton::mbRight; return true;
-    case Qt::MiddleButton: b = TMouseButton::mbMiddle; return true;
+    case Qt::LeftButton: b = mbLeft; return true;
+    case Qt::RightButton: b = mbRight; return true;
+    case Qt::MiddleButton: b = mbMiddle; return true;
     default: return false;
   }
 }
@@ -139,7 +139,7 @@ void TImgView32::mousePressEvent(QMouseEvent* Event) {
   FPressed = true;
   const int x = int(Event->position().x()), y = int(Event->position().y());
   TCustomLayer* layer = FLayers.LayerAt(x, y);
-  if (auto* rb = dynamic_cast<TRubberbandLayer*>(layer); rb && b == TMouseButton::mbLeft) {
+  if (auto* rb = dynamic_cast<TRubberbandLayer*>(layer); rb && b == mbLeft) {
     FDragLayer = rb;
     rb->MouseDown(x, y);
   }

@@ -7,16 +7,13 @@
 // clamp that centres a smaller view and lets a larger one leave no gap.
 #include "platform/gr32/Bitmap32.h"
 #include "platform/gr32/Layers.h"
+#include "platform/scene/vxTypes.h"  // the one TMouseButton and TShiftState of the class library
 
 #include <QPoint>
 #include <QWidget>
 #include <functional>
 
 namespace platform {
-
-enum class TMouseButton { mbLeft, mbRight, mbMiddle };
-enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
-using TShiftState = unsigned;
 
 enum class TMarkKind { mkNone, mkRectangle, mkEllipse, mkLine };
 

@@ -65,8 +65,8 @@ GLYPHS = {
 
 
 def document(label):
-    return (f'<path d="M5.5 2.5 H14.5 L19 7 V21.5 H5.5 Z" {W}/><path d="M14.5 2.5 V7 H19" {W}/>'
-            f'<text x="12.2" y="17" font-size="6.2" {FONT}>{label}</text>')
+    return (f'<path d="M3.5 2.5 H15 L20.5 8 V21.5 H3.5 Z" {W}/><path d="M15 2.5 V8 H20.5" {W}/>'
+            f'<text x="12" y="17.5" font-size="5.6" {FONT}>{label}</text>')
 
 
 GLYPHS["PDF"] = document("PDF")

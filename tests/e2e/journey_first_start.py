@@ -8,10 +8,11 @@ with Session("first_start") as s:
     with s.step("start"):
         lumi = s.start(prog / "Lumidesk")
         view = s.wait_window("VideoForm", lumi.pid)
+        # The invisible main window owns the taskbar entry under the product's title. The
+        # live view is shown while the panel is created, a moment before the main window.
+        s.wait_window("루미데스크 v1.09", lumi.pid, timeout=5)
         panel = s.wait_window("MainForm", lumi.pid)
         s.wait("the panel's face", lambda: s.screenshot().is_picture(panel.rect))
-        # The invisible main window owns the taskbar entry under the product's title.
-        check(s.find_windows("루미데스크 v1.09", lumi.pid), "no taskbar window titled 루미데스크 v1.09")
     with s.step("live picture"):
         first = s.wait("a picture in the live view", lambda: (lambda sh: sh if sh.is_picture(view.rect) else None)(
             s.screenshot()))

@@ -246,8 +246,10 @@ TEST_F(ProcessTest, ReplacementModeWaitsThenMovesAndRestartsWithTheMarker) {
     return true;
   };
   std::atomic<bool> done{false};
+  // Read before the thread starts: Kill() below clears it.
+  const QString oldPid = QString::number(old.Pid());
   std::thread replacer([&] {
-    RunReplacementMode({"Lumidesk-2011-07-05", "KestelSelfUpdate", QString::number(old.Pid())}, s);
+    RunReplacementMode({"Lumidesk-2011-07-05", "KestelSelfUpdate", oldPid}, s);
     done = true;
   });
   QThread::msleep(300);

@@ -353,6 +353,11 @@ TEST(TDrawCanvas, PictureFilesByExtensionOnly) {
   EXPECT_EQ(b.c().size(), QSize(300, 200));
   b.c().LoadImage(png, false, 0);
   EXPECT_EQ(b.c().Layers().Count(), 0);
+  // An unreadable picture reaches the caller; the canvas stays as it was.
+  TempDir more;
+  more.Write("broken.jpg", QByteArray("not a picture"));
+  EXPECT_THROW(b.c().SetBackGround(more.File("broken.jpg"), true), std::runtime_error);  // EPictureError
+  EXPECT_EQ(b.c().size(), QSize(300, 200));
 }
 
 TEST(TDrawCanvas, OutputIsThePictureAt100PercentWhateverTheZoom) {

@@ -4,6 +4,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImageReader>
 #include <csignal>
@@ -256,4 +257,23 @@ TEST(Codecs, SavePictureUniqueNeverReplaces) {
   EXPECT_EQ(platform::LoadPicture(name).width(), 96);
   EXPECT_EQ(platform::LoadPicture(dir.File("shot_2.jpg")).width(), 50);
   EXPECT_TRUE(LeftOvers(dir).isEmpty());
+}
+
+// The longest name the file system takes still saves (the temporary name is shorter).
+TEST(Codecs, LongestNameSaves) {
+  TempDir dir;
+  const QString name = dir.File(QString(251, u'a') + ".png");
+  platform::SavePicture(TestPicture(), name);
+  EXPECT_EQ(platform::LoadPicture(name).width(), 96);
+}
+
+// A picture name that is a link is written through: the link stays a link.
+TEST(Codecs, LinkIsWrittenThrough) {
+  TempDir dir;
+  QDir(dir.Path()).mkdir("real");
+  dir.Write("real/p.png", "old");
+  ASSERT_TRUE(QFile::link(dir.File("real/p.png"), dir.File("p.png")));
+  platform::SavePicture(TestPicture(), dir.File("p.png"));
+  EXPECT_TRUE(QFileInfo(dir.File("p.png")).isSymLink());
+  EXPECT_EQ(platform::LoadPicture(dir.File("real/p.png")).width(), 96);
 }

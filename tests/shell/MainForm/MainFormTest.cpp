@@ -9,17 +9,22 @@
 #include "common/unitDefine.h"
 #include "platform/process/Process.h"
 #include "platform/vcl/Application.h"
+#include "shell/FlashMsgBox.h"
 #include "shell/u_FormDummy.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <functional>
+#include <utility>
 #include <gtest/gtest.h>
 
 using testsupport::EnvGuard;
@@ -126,13 +131,36 @@ protected:
 
 }  // namespace
 
-// One row per tag: what a click on its button does that a user can see.
+namespace {
+
+// Waits for the still shot the panel asked for and returns the file it wrote.
+QString WaitForStillShot(TVideoForm* ALive, const QString& AFolder, int ACount = 1) {
+  QDir folder(AFolder);
+  WaitUntil([&] { return int(folder.entryList(QDir::Files).size()) >= ACount && !ALive->DSVideo()->WaitSnapShotFlush(); });
+  const QStringList files = folder.entryList(QDir::Files, QDir::Time);
+  return files.isEmpty() ? QString() : folder.filePath(files.first());
+}
+}  // namespace
+
+// One row per tag: what a click on its button does that a user can see (the
+// exit button, 999, has its own test below). Buttons the edition hides are
+// run through the handler.
 TEST_F(Panel, EveryTagOfTheLiveFaceHasItsEffect) {
   ASSERT_TRUE(WaitForFrames());
   const auto texts = LanguageTexts->u_MainUI();
+  // A modal settings dialog is answered by the user: Cancel.
+  int settingShown = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (panel->SettingForm()->isVisible()) {
+      ++settingShown;
+      panel->SettingForm()->ButtonClick(panel->SettingForm()->vxBtnCancel);
+    }
+  });
+  answer.start(20);
   struct TRow {
     int Tag;
-    std::function<TvxVisualObject*()> Button;
+    std::function<TvxVisualObject*()> Button;  // clicked where it shows
     std::function<void()> Expect;
   };
   const std::vector<TRow> rows = {
@@ -177,8 +205,10 @@ TEST_F(Panel, EveryTagOfTheLiveFaceHasItsEffect) {
        }},
       {888, [&] { return panel->vxBtnSetting; },
        [&] {
-         EXPECT_LT(panel->vxBtnSetting->Opacity(), 1.0f);
-         EXPECT_TRUE(boxes.isEmpty());
+         // The dialog was shown modally; the row's click closed it with Cancel.
+         EXPECT_EQ(settingShown, 1);
+         EXPECT_FALSE(panel->SettingForm()->isVisible());
+         EXPECT_TRUE(Playing());
        }},
       {23, [&] { return panel->vxBtnEbook; }, [&] { EXPECT_LT(panel->vxBtnEbook->Opacity(), 1.0f); }},
       {26, [&] { return panel->vxBtnIcon; },
@@ -196,12 +226,54 @@ TEST_F(Panel, EveryTagOfTheLiveFaceHasItsEffect) {
          EXPECT_TRUE(panel->isVisible());
          EXPECT_TRUE(Live()->isVisible());
        }},
+      {10, [&] { return panel->vxBtnCapture; },
+       [&] { EXPECT_FALSE(WaitForStillShot(Live(), Config->DefaultConfig.SavePath).isEmpty()); }},
+      {16, [&] { return panel->vxBtnCompare; },
+       [&] {
+         EXPECT_TRUE(Live()->DualScreen());
+         EXPECT_TRUE(Live()->pnlCompare->Visible());
+         EXPECT_FALSE(WaitForStillShot(Live(), Config->DefaultConfig.SavePath, 2).isEmpty());
+         Click(panel->vxBtnCompare);
+         EXPECT_FALSE(Live()->DualScreen());
+       }},
+      {17, [&] { return panel->vxBtnArea; },
+       [&] {
+         EXPECT_TRUE(Live()->ModeArea());
+         panel->SetVideoAreaMode(false);
+       }},
+      {18, [&] { return panel->vxBtnEditor; },
+       [&] {
+         EXPECT_TRUE(WaitUntil([&] { return !boxes.isEmpty(); }));  // the configured editor is missing
+       }},
+      {21, [&] { return panel->vxBtnPicasa; },
+       [&] {
+         ASSERT_FALSE(shell.empty());
+         EXPECT_EQ(shell.back().Path, PhotoSharingAddress);
+       }},
+      {22, [&] { return panel->vxBtnOCR; },
+       [&] {
+         EXPECT_TRUE(Live()->pnlOCRSub->Visible());
+         EXPECT_EQ(Live()->pnlOCRSub->Tag(), 0);
+         panel->SetVideoOCRPanel(false);
+       }},
+      {24, [&] { return panel->vxBtnTTS; },
+       [&] {
+         EXPECT_FALSE(WaitForStillShot(Live(), dir.File("tts")).isEmpty());
+         EXPECT_TRUE(WaitUntil([&] { return boxes.size() == 2; }));  // no text-to-speech program
+       }},
   };
+  Config->DefaultConfig.ImageEditorPath = dir.File("no-editor");
+  QDir().mkpath(dir.File("tts"));
+  Config->DefaultConfig.TTSEnglishPath = dir.File("tts");
+  EnvGuard programFiles("LUMIDESK_PROGRAM_FILES", dir.Path().toUtf8());
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Tag);
-    TvxVisualObject* button = row.Button();
+    auto* button = row.Button();
     ASSERT_EQ(button->Tag(), row.Tag);
-    Click(button);
+    if (button->Visible())
+      Click(button);
+    else
+      panel->MenuCommand(button);
     QCoreApplication::processEvents();
     row.Expect();
   }
@@ -467,4 +539,168 @@ TEST_F(Panel, EveryPictureButtonHasItsThreePicturesAtItsOwnSize) {
   EXPECT_EQ(buttons, 19);
   for (TvxImage* picture : {panel->imgBackground, panel->imgIconize, panel->imgTitleLDesk})
     EXPECT_FALSE(picture->Bitmap().Empty()) << picture->Name().toStdString();
+}
+
+
+TEST_F(Panel, CaptureWritesATurnedJpegAt300DpiAndToastsItsName) {
+  ASSERT_TRUE(WaitForFrames());
+  Config->DefaultConfig.DefaultRotation = rvRotate90;
+  FlashMsgBox = new TFlashMsgBox();
+  Click(panel->vxBtnCapture);
+  const QString shot = WaitForStillShot(Live(), Config->DefaultConfig.SavePath);
+  ASSERT_FALSE(shot.isEmpty());
+  EXPECT_TRUE(shot.endsWith(".jpg"));
+  QImageReader reader(shot);
+  EXPECT_EQ(reader.size(), QSize(720, 1280));  // turned like the live picture
+  QFile f(shot);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray head = f.read(20);
+  ASSERT_EQ(head.mid(6, 5), QByteArray("JFIF\0", 5));
+  EXPECT_EQ(quint8(head[13]), 1);  // dots per inch
+  EXPECT_EQ((quint8(head[14]) << 8) | quint8(head[15]), 300);
+  EXPECT_EQ((quint8(head[16]) << 8) | quint8(head[17]), 300);
+  EXPECT_EQ(FlashMsgBox->txtText->Text(), '"' + shot + "\" " + LanguageTexts->u_MainUI().MsgCapture);
+  EXPECT_TRUE(FlashMsgBox->isVisible());
+  EXPECT_EQ(FlashMsgBox->aniHide->Interval(), 1500);
+  delete FlashMsgBox;
+  FlashMsgBox = nullptr;
+  // The snapshot was released: a second capture arrives too.
+  Click(panel->vxBtnCapture);
+  EXPECT_FALSE(WaitForStillShot(Live(), Config->DefaultConfig.SavePath, 2).isEmpty());
+}
+
+TEST_F(Panel, CaptureAtAnotherSizeReturnsToTheRunningFormat) {
+  ASSERT_TRUE(WaitForFrames());
+  Config->DefaultConfig.SaveResolution = cr640x480;
+  const QString running = Live()->DSVideo()->CurrentVideoFormat();
+  panel->MenuCommand(panel->vxBtnCapture);
+  EXPECT_TRUE(Live()->DSVideo()->CurrentVideoFormat().contains("640X480"));
+  const QString shot = WaitForStillShot(Live(), Config->DefaultConfig.SavePath);
+  ASSERT_FALSE(shot.isEmpty());
+  EXPECT_EQ(QImageReader(shot).size(), QSize(640, 480));
+  EXPECT_EQ(Live()->DSVideo()->CurrentVideoFormat(), running);
+}
+
+TEST_F(Panel, CompareButtonOpensThePaneWithAStillShotAndTheLiveViewClosesIt) {
+  ASSERT_TRUE(WaitForFrames());
+  Click(panel->vxBtnCompare);
+  EXPECT_TRUE(Live()->DualScreen());
+  EXPECT_TRUE(Live()->pnlCompare->Visible());
+  ASSERT_FALSE(WaitForStillShot(Live(), Config->DefaultConfig.SavePath).isEmpty());
+  EXPECT_TRUE(WaitUntil([&] { return !Live()->imgCompare->Bitmap().Empty(); }));
+  EXPECT_EQ(Live()->imgCompare->Bitmap().Width(), 1280);
+  // The pane's own close button goes up to the panel.
+  Live()->SubToolButtonClick(Live()->vxBtnCompareEscape);
+  EXPECT_FALSE(Live()->DualScreen());
+  EXPECT_FALSE(Live()->pnlCompare->Visible());
+}
+
+TEST_F(Panel, AreaModeShowsTheAreaPanelWhenAnAreaIsFinishedAndItsCloseEndsTheMode) {
+  Click(panel->vxBtnArea);
+  ASSERT_TRUE(Live()->ModeArea());
+  EXPECT_EQ(Live()->ImgFrame->Cursor().shape(), Qt::CrossCursor);
+  Live()->LayoutFrame->SetTag(0);
+  panel->VideoAreaSelect(Live()->LayoutFrame);
+  EXPECT_FALSE(Live()->pnlAreaLDesk->Visible());
+  Live()->AreaSelection->SetBounds(100, 100, 200, 150);
+  Live()->LayoutFrame->SetTag(1);
+  panel->VideoAreaSelect(Live()->LayoutFrame);
+  EXPECT_TRUE(Live()->pnlAreaLDesk->Visible());
+  EXPECT_FALSE(Live()->pnlAreaPagewell->Visible());
+  Live()->SubToolButtonClick(Live()->vxBtnAreaEbookEscape);
+  EXPECT_FALSE(Live()->ModeArea());
+  EXPECT_FALSE(Live()->pnlAreaLDesk->Visible());
+  EXPECT_FALSE(Live()->ImgFrame->HasCursor());
+}
+
+TEST_F(Panel, OcrButtonTogglesTheKindPanelBesideThePanelAndTakesItOverFromAnArea) {
+  Click(panel->vxBtnOCR);
+  ASSERT_TRUE(Live()->pnlOCRSub->Visible());
+  EXPECT_EQ(Live()->pnlOCRSub->Tag(), 0);
+  // Right of the panel's face, top edges level.
+  EXPECT_FLOAT_EQ(Live()->pnlOCRSub->Position().X, panel->x() + 158 + 1);
+  Click(panel->vxBtnOCR);
+  EXPECT_FALSE(Live()->pnlOCRSub->Visible());
+  // Opened for an area (tag 1): the button moves it beside the panel instead.
+  Live()->pnlOCRSub->SetVisible(true);
+  Live()->pnlOCRSub->SetTag(1);
+  Click(panel->vxBtnOCR);
+  EXPECT_TRUE(Live()->pnlOCRSub->Visible());
+  EXPECT_EQ(Live()->pnlOCRSub->Tag(), 0);
+  // Its own close button goes up to the panel.
+  Live()->SubToolButtonClick(Live()->vxBtnOCRSubEscape);
+  EXPECT_FALSE(Live()->pnlOCRSub->Visible());
+}
+
+TEST_F(Panel, EditorButtonTakesAStillShotAndOpensItInTheEditor) {
+  ASSERT_TRUE(WaitForFrames());
+  TempDir bin;
+  bin.Write("editor", "#!/bin/sh\n");
+  QFile::setPermissions(bin.File("editor"), QFile::ReadOwner | QFile::ExeOwner);
+  Config->DefaultConfig.ImageEditorPath = bin.File("editor");
+  Click(panel->vxBtnEditor);
+  const QString shot = WaitForStillShot(Live(), Config->DefaultConfig.SavePath);
+  ASSERT_FALSE(shot.isEmpty());
+  ASSERT_TRUE(WaitUntil([&] { return !shell.empty(); }));
+  EXPECT_EQ(shell.back().Path, bin.File("editor"));
+  EXPECT_EQ(shell.back().Args, QStringList{QFileInfo(shot).fileName()});
+  EXPECT_EQ(shell.back().Folder, QFileInfo(shot).absolutePath());
+}
+
+TEST_F(Panel, TextToSpeechCommandShootsIntoItsFolderAndReportsAMissingProgram) {
+  ASSERT_TRUE(WaitForFrames());
+  EnvGuard programFiles("LUMIDESK_PROGRAM_FILES", dir.Path().toUtf8());
+  QDir().mkpath(dir.File("tts"));
+  Config->DefaultConfig.TTSEnglishPath = dir.File("tts");
+  // Edition 0 hides the button; the command itself still works.
+  EXPECT_FALSE(panel->vxBtnTTS->Visible());
+  panel->MenuCommand(panel->vxBtnTTS);
+  EXPECT_FALSE(WaitForStillShot(Live(), dir.File("tts")).isEmpty());
+  EXPECT_TRUE(WaitUntil([&] { return !boxes.isEmpty(); }));
+}
+
+// The settings button: what the dialog decided is applied, or the configured camera comes back.
+TEST_F(Panel, SettingsDialogAppliedOrCancelled) {
+  ASSERT_TRUE(WaitForFrames());
+  TSettingForm* form = panel->SettingForm();
+  std::function<void()> user;  // what the user does once the modal dialog shows
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (form->isVisible() && user) std::exchange(user, nullptr)();
+  });
+  answer.start(20);
+
+  user = [&] {
+    form->vxCmbDefaultRotation->SetItemIndex(2);
+    form->ButtonClick(form->vxBtnMenuLarger);
+    form->ButtonClick(form->vxBtnConfirm);
+  };
+  Click(panel->vxBtnSetting);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(Live()->RotateAngle(), 180);
+  EXPECT_EQ(panel->Root->Scale().X, 1.0f);
+  EXPECT_TRUE(QString::fromUtf8(dir.Read("config.ini")).contains("DefaultRotation=2"));
+  EXPECT_TRUE(Playing());
+
+  // Another format picked, then Cancel: the stored one is opened again.
+  const QString stored = Config->DefaultConfig.VideoFormat;
+  QString picked;
+  user = [&] {
+    form->vxCmbFormatList->SetItemIndex(0);  // the widest
+    picked = Live()->DSVideo()->CurrentVideoFormat();
+    form->ButtonClick(form->vxBtnCancel);
+  };
+  Click(panel->vxBtnSetting);
+  EXPECT_NE(picked, stored);
+  EXPECT_EQ(Live()->DSVideo()->CurrentVideoFormat(), stored);
+  EXPECT_TRUE(Playing());
+
+  // A re-scan closes the camera; in live video the panel opens it again.
+  user = [&] {
+    form->ButtonClick(form->btnRemakeVideoDevice);
+    form->ButtonClick(form->vxBtnClose);
+  };
+  Click(panel->vxBtnSetting);
+  EXPECT_TRUE(Playing());
+  EXPECT_EQ(Live()->DSVideo()->CurrentVideoFormat(), stored);
 }

@@ -15,11 +15,14 @@
 #include "tests/support/FakeFileDialog.h"
 #include "tests/support/FakeFolderDialog.h"
 #include "tests/support/TempDir.h"
+#include "tools/unitFormOCRTool.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QThread>
 #include <memory>
 
@@ -372,6 +375,123 @@ TEST_F(SettingForm, HiddenCombosWriteBackWhatTheyLoaded) {
   EXPECT_EQ(Stored("SAVE", "Resolution"), "3");
   EXPECT_EQ(Stored("SAVE", "RecordResolution"), "3");
   EXPECT_EQ(Stored("SAVE", "ImageFormat"), "2");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingForm, OCRButtonOpensTheOCRWindowOnTheLiveSnapshot) {
+  Config->DefaultConfig.VideoDevice = kCamera2;
+  Config->DefaultConfig.VideoFormat = kFormat720;
+  Create();
+  video->OpenVideo();
+  Show();
+  // The window is modal: a timer looks at it and closes it as the user would.
+  int seen = 0, width = 0;
+  QWidget* owner = nullptr;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* tool = dynamic_cast<TFormOCRTool*>(QApplication::activeModalWidget())) {
+      ++seen;
+      width = tool->imgOriginal->Bitmap().Width();
+      owner = tool->parentWidget();
+      tool->ButtonClick(tool->btnClose);
+    }
+  });
+  poll.start(20);
+  Click(form->btnOCRTool);
+  ASSERT_TRUE(WaitUntil([&] { return seen == 1; }));
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(owner, form.get());
+  EXPECT_TRUE(form->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// One row per tag, clicked in this order on one showing (the state carries on).
+TEST_F(SettingForm, EveryTagHasItsEffect) {
+  Config->DefaultConfig.VideoDevice = kCamera1;
+  Config->DefaultConfig.VideoFormat = kFormat720;
+  Create();
+  video->OpenVideo();
+  Show();
+  testsupport::TScriptedFolderDialog folders;
+  for (int i = 0; i < 3; ++i) folders.Pick(dir.Path());
+  testsupport::TScriptedFileDialog files;
+  const QString defaultSite = SiteItem(0);
+  struct TRow {
+    int Tag;
+    TvxVisualObject* Control;
+    std::function<void()> Expect;
+  };
+  const std::vector<TRow> rows = {
+      {1, form->vxBtnOpenBoardSaveFolder, [&] { EXPECT_EQ(folders.Requests.size(), 1u); }},
+      {2, form->vxBtnOpenImageEditor, [&] { EXPECT_EQ(files.Requests.size(), 1u); }},
+      {3, form->vxBtnSavePath,
+       [&] { EXPECT_EQ(folders.Requests.back().InitialDir, Config->DefaultConfig.SavePath); }},
+      {4, form->btnRemakeVideoDevice,
+       [&] {
+         EXPECT_FALSE(Cam()->IsPlaying());
+         EXPECT_EQ(form->vxCmbDeviceList->ItemIndex(), -1);
+       }},
+      {5, form->vxBtnVideoFilter, [&] { EXPECT_EQ(messages.size(), 1); }},  // no camera running
+      {6, form->btnSearchDefault,
+       [&] {
+         EXPECT_EQ(SiteItem(0), defaultSite);
+         EXPECT_EQ(form->cmbSearchSite->ItemIndex(), 0);
+       }},
+      {7, form->btnOCRTool, [&] { EXPECT_EQ(messages.size(), 2); }},  // no camera running
+      {8, form->vxBtnTTSEnglishFolder, [&] { EXPECT_EQ(folders.Requests.size(), 3u); }},
+      {9, form->vxBtnMenuLarger, [&] { EXPECT_TRUE(Config->DefaultConfig.MenuSizeLarge); }},
+      {10, form->vxBtnMenuSmaller, [&] { EXPECT_FALSE(Config->DefaultConfig.MenuSizeLarge); }},
+      {11, form->vxBtnRequestRemote, [&] { EXPECT_EQ(opened.size(), 1); }},
+      {12, form->vxBtnHelp, [&] { EXPECT_EQ(messages.size(), 2); }},
+      {14, form->vxBtnApply,
+       [&] {
+         EXPECT_TRUE(form->IsApplied);  // silent without a camera chosen
+         EXPECT_TRUE(form->isVisible());
+       }},
+      {13, form->vxBtnConfirm,
+       [&] {
+         EXPECT_EQ(messages.size(), 3);  // asked about the camera, answered Yes
+         EXPECT_FALSE(form->isVisible());
+       }},
+      {15, form->vxBtnCancel, [&] { EXPECT_FALSE(form->isVisible()); }},
+      {15, form->vxBtnClose, [&] { EXPECT_FALSE(form->isVisible()); }},
+  };
+  // An edited address, so the default button has something to undo.
+  form->cmbSearchSite->SetItemIndex(0);
+  form->cmbSearchSite->SetText("http://edited");
+  SearchSite->Apply();
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Tag);
+    ASSERT_EQ(row.Control->Tag(), row.Tag);
+    if (!form->isVisible()) Show();
+    bool shown = true;
+    for (TvxVisualObject* o = row.Control; o; o = o->ParentVisual()) shown = shown && o->Visible();
+    if (shown)
+      Click(row.Control);
+    else
+      form->ButtonClick(row.Control);  // the other edition's control
+    row.Expect();
+  }
+}
+
+TEST_F(SettingForm, ANewCaptureFolderGetsTheNextStillShot) {
+  Config->DefaultConfig.VideoDevice = kCamera2;
+  Config->DefaultConfig.VideoFormat = kFormat720;
+  QDir(dir.Path()).mkdir("shots2");
+  Create();
+  video->OpenVideo();
+  Show();
+  Type(form->vxEdtSavePath, dir.File("shots2"));
+  Click(form->vxBtnConfirm);
+  ASSERT_FALSE(form->isVisible());
+  video->StillShot(false);
+  ASSERT_TRUE(WaitUntil([&] { return !QDir(dir.File("shots2")).entryList({"*.jpg"}).isEmpty(); }));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -152,6 +153,18 @@ TEST_F(OCRReaderRun, LoopWaitKeepsTimersRunning) {
   const TOCRReaderResult r = RunOCRReaderInLoop(Job(ocrWord));
   EXPECT_EQ(r.Status, TOCRReaderStatus::Ok);
   EXPECT_EQ(FWork.Read("pages dir/shot 1.rtf"), "recognised text\n");
+}
+
+TEST_F(OCRReaderRun, QuittingTheApplicationEndsALoopWait) {
+  EnvGuard mode("FAKE_READER_MODE", "hang");
+  TOCRReaderJob job = Job();
+  job.TimeoutMs = 60000;
+  QTimer::singleShot(200, [] { QCoreApplication::exit(0); });
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(RunOCRReaderInLoop(job).Status, TOCRReaderStatus::TimedOut);
+  EXPECT_LT(t.elapsed(), 5000);
+  EXPECT_TRUE(platform::FindProcessesByExePath(FReader).isEmpty());
 }
 
 TEST(OCRReaderTimeout, GrowsWithThePages) {

@@ -1,0 +1,115 @@
+// A still shot as the live view takes it (copy, quarter turn, encode by the
+// extension, density patch) against libyuv's ARGBRotate plus TurboJPEG's
+// in-process compression of the same pixels at the same quality, written to
+// the same folder; BMP and PNG beside it. Each iteration runs every kind of
+// work back to back, each timed on its own, so load from other processes
+// hits all alike; the ratios come from the fastest time of each.
+#include "capture/u_video.h"
+#include "common/u_Config.h"
+#include "common/u_FileNames.h"
+#include "common/u_common.h"
+#include "platform/codecs/Codecs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <libyuv/rotate_argb.h>
+#include <turbojpeg.h>
+
+namespace {
+
+QString gFolder;
+
+// A document-like frame: paper with dark strokes, so the encoders see real detail.
+TvxBitmap TestFrame(int w, int h) {
+  TvxBitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool ink = ((y / 9) % 3 == 0) && ((x * 7 + y * 3) % 23 < 9);
+      const uint32_t g = ink ? 0x30 : 0xEE - ((x ^ y) & 7);
+      b.SetPixel(x, y, 0xFF000000u | g << 16 | (g - (ink ? 0 : 3)) << 8 | (g - (ink ? 0 : 10)));
+    }
+  return b;
+}
+
+using Clock = std::chrono::steady_clock;
+
+void BM_StillShot(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  TvxBitmap frame = TestFrame(w, h);
+  Config->DefaultConfig.SavePath = gFolder;
+  Config->DefaultConfig.DefaultRotation = rvRotate90;
+  TVideoForm form;
+  QString written;
+  form.OnStillShotCallBack = [&](QObject*, const QString& f) { written = f; };
+
+  // The yardstick: the same turn and quality, TurboJPEG in memory, then one write.
+  tjhandle tj = tjInitCompress();
+  TvxBitmap turned(h, w);
+  const QString tjName = gFolder + "/yardstick.jpg";
+
+  auto ours = [&](TCaptureFormat f) {
+    Config->DefaultConfig.SaveImageFormat = f;
+    form.StillShot(false);
+    form.StillShotCompleted(form.DSVideo(), &frame);
+    QFile::remove(written);
+  };
+  auto yardstick = [&] {
+    libyuv::ARGBRotate(reinterpret_cast<const uint8_t*>(frame.Bits()), frame.StrideBytes(),
+                       reinterpret_cast<uint8_t*>(turned.Bits()), turned.StrideBytes(), w, h, libyuv::kRotate90);
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    tjCompress2(tj, reinterpret_cast<const unsigned char*>(turned.Bits()), turned.Width(), turned.StrideBytes(),
+                turned.Height(), TJPF_BGRX, &jpeg, &size, TJSAMP_420, platform::kDefaultJpegQuality, 0);
+    FILE* f = std::fopen(QFile::encodeName(tjName).constData(), "wb");
+    std::fwrite(jpeg, 1, size, f);
+    std::fclose(f);
+    tjFree(jpeg);
+    QFile::remove(tjName);
+  };
+
+  double best[4] = {1e30, 1e30, 1e30, 1e30};
+  auto timed = [&](int i, auto&& work) {
+    const auto t0 = Clock::now();
+    work();
+    best[i] = std::min(best[i], std::chrono::duration<double>(Clock::now() - t0).count());
+  };
+  for (auto _ : state) {
+    timed(0, [&] { ours(cfJPG); });
+    timed(1, yardstick);
+    timed(2, [&] { ours(cfBMP); });
+    timed(3, [&] { ours(cfPNG); });
+  }
+  tjDestroy(tj);
+  state.counters["jpg_ms"] = best[0] * 1e3;
+  state.counters["yardstick_ms"] = best[1] * 1e3;
+  state.counters["ratio"] = best[0] / best[1];
+  state.counters["bmp_ms"] = best[2] * 1e3;
+  state.counters["png_ms"] = best[3] * 1e3;
+}
+BENCHMARK(BM_StillShot)->Args({1280, 720})->Args({1600, 1200})->Args({2048, 1536})->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qunsetenv("LUMIDESK_SYNTHETIC_CAMERA");
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+  gFolder = dir.path();
+  AppPath = gFolder + "/";
+  u_Config_Init();
+  SetNowHandler([] { return QDateTime(QDate(2026, 12, 12), QTime(12, 0, 0)); });
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  u_Config_Fini();
+  std::printf("ratio = our JPEG still shot / (ARGBRotate + TurboJPEG + write); goal: at most 1.2\n");
+  return 0;
+}

@@ -1,0 +1,496 @@
+#include "canvas/unitBlackboardCanvas.h"
+
+#include "common/u_Config.h"
+#include "common/u_Language.h"
+#include "common/u_WebSearch.h"
+#include "common/u_common.h"
+#include "common/unitTools.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/codecs/Codecs.h"
+#include "platform/process/Process.h"
+#include "platform/vcl/Application.h"
+#include "tools/unitOCRAssist.h"
+#include "tools/unitOCRReader.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QScreen>
+#include <QStringDecoder>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <cmath>
+
+namespace {
+
+const QString kAreaFilter = QStringLiteral(
+    "All Image Files (*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif)|*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif|JPG Files "
+    "(*.jpg)|*.jpg|PNG Files (*.png)|*.png|Bitmap Files (*.bmp)|*.bmp|GIF Files (*.gif)|*.gif|TIFF Files "
+    "(*.tif)|*.tif");
+
+// The date and time in a file-name pattern of the language file
+// (yyyy, yy, mm, dd, hh, nn, ss, zzz; anything else as it stands).
+QString FormatFileDateTime(const QString& APattern, const QDateTime& ANow) {
+  struct Token {
+    const char* Text;
+    QString Value;
+  };
+  const QDate d = ANow.date();
+  const QTime t = ANow.time();
+  auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+  const Token tokens[] = {{"yyyy", QString::number(d.year())}, {"zzz", QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0'))},
+                          {"yy", two(d.year() % 100)},          {"mm", two(d.month())},
+                          {"dd", two(d.day())},                 {"hh", two(t.hour())},
+                          {"nn", two(t.minute())},              {"ss", two(t.second())}};
+  QString out;
+  for (int i = 0; i < APattern.size();) {
+    bool matched = false;
+    for (const Token& tk : tokens) {
+      const QLatin1String s(tk.Text);
+      if (APattern.mid(i, s.size()).compare(s, Qt::CaseInsensitive) == 0) {
+        out += tk.Value;
+        i += s.size();
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) out += APattern[i++];
+  }
+  return out;
+}
+
+// A text file as the class library loads one: a byte-order mark picks the
+// encoding; otherwise UTF-8 when valid, else CP949.
+QString ReadText(const QString& AFileName) {
+  QFile f(AFileName);
+  if (!f.open(QIODevice::ReadOnly)) return QString();
+  const QByteArray bytes = f.readAll();
+  if (auto enc = QStringConverter::encodingForData(bytes)) {
+    QStringDecoder dec(*enc);
+    return dec(bytes);
+  }
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = utf8(bytes);
+  if (!utf8.hasError()) return text;
+  QStringDecoder cp949("CP949");
+  return cp949.isValid() ? QString(cp949(bytes)) : QString::fromLatin1(bytes);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ creation
+
+TFormBlackboardCanvas::TFormBlackboardCanvas(QWidget* AOwner) : QWidget(AOwner, Qt::Window | Qt::FramelessWindowHint) {
+  setWindowTitle(QStringLiteral("Board"));
+  vxScene1 = new TvxScene(this);
+  vxScene1->setObjectName(QStringLiteral("vxScene1"));
+  Root1 = new TvxBackground(this);
+  Root1->SetName(QStringLiteral("Root1"));
+  Root1->SetFill(TvxBrush::Solid(0xFF666666));
+  Root1->SetAlign(vaContents);
+  vxScene1->SetRoot(Root1);
+  OpenDialog = new platform::TOpenPictureDialog(this);
+  SaveDialog = new platform::TSavePictureDialog(this);
+  SaveDialog->DefaultExt = QStringLiteral(".jpg");
+
+  // The sub-tool bar of the running edition; the other is never made.
+  if (ProductVariant == 0) {
+    FSubCommandLDesk = new TFormBoardSubLDesk(this);
+    FSubCommandLDesk->OnCommand = [this](QObject* s) { SubCommandClick(s); };
+    FSubCommand = FSubCommandLDesk;
+  } else {
+    FSubCommandPagewell = new TFormBoardSubPagewell(this);
+    FSubCommandPagewell->OnCommand = [this](QObject* s) { SubCommandClick(s); };
+    FSubCommand = FSubCommandPagewell;
+  }
+  FSubCommand->hide();
+  FZoomValue = 1;
+  FCanvasObject = new TvxCanvasObject(Root1, vxScene1);
+  FCanvasObject->Show();
+  CreateDrawCanvas(FCanvasObject);
+  const QRect work = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+  setGeometry(0, 0, work.width(), work.height());
+  FSelGroup = new TObjectSelectorGroup(this);
+  FSelGroup->GetNextSelectorGroupCallBack = [this](TSelectorList*& AList) { AList = &FSelectorList; };
+}
+
+TFormBlackboardCanvas::~TFormBlackboardCanvas() {
+  delete OpenDialog;
+  delete SaveDialog;
+  // Frames first (newest first, by the group), then the canvas.
+  delete FSelGroup;
+  FSelGroup = nullptr;
+  if (FDrawCanvas) FDrawCanvas->Callback_SelectRect = nullptr;
+}
+
+void TFormBlackboardCanvas::CreateDrawCanvas(TvxCanvasObject* ACanvasObject) {
+  const QRect full = screen() ? screen()->geometry() : QRect(0, 0, 1024, 768);
+  FDrawCanvas = new TDrawCanvas(ACanvasObject->CanvasObject(), full.width(), full.height(), true,
+                                QImage::Format_RGB888, false);
+  FDrawCanvas->SetBackGround(TColor(0x666666));
+}
+
+// ------------------------------------------------------------ window
+
+void TFormBlackboardCanvas::FormActivate() {
+  // The panel stays above the board.
+  if (auto* w = qobject_cast<QWidget*>(hWndOwner.data()); w && w->isVisible()) w->raise();
+}
+
+void TFormBlackboardCanvas::changeEvent(QEvent* AEvent) {
+  if (AEvent->type() == QEvent::ActivationChange) FormActivate();
+  QWidget::changeEvent(AEvent);
+}
+
+void TFormBlackboardCanvas::resizeEvent(QResizeEvent*) {
+  vxScene1->setGeometry(rect());
+  FormResize();
+}
+
+void TFormBlackboardCanvas::FormResize() {
+  if (QWidget* panel = FCanvasObject ? FCanvasObject->CanvasObject() : nullptr) {
+    panel->setGeometry(0, 0, int(std::lrint(FCanvasObject->Width())), int(std::lrint(FCanvasObject->Height())));
+    if (FDrawCanvas) FDrawCanvas->MoveTo(FDrawCanvas->pos());
+  }
+}
+
+void TFormBlackboardCanvas::showEvent(QShowEvent* AEvent) {
+  // A cut closed without pasting hid the canvas: it is back at the next opening.
+  if (FCanvasObject && FSelectorList.isEmpty()) FCanvasObject->Show();
+  QWidget::showEvent(AEvent);
+}
+
+void TFormBlackboardCanvas::closeEvent(QCloseEvent* AEvent) {
+  FormClose();
+  AEvent->accept();
+}
+
+void TFormBlackboardCanvas::FormClose() {
+  FIsAreaSelected = false;
+  SetAreaMode(false);
+  FSelGroup->ClearItems();
+  FSelectorList.clear();
+  ClearCanvas();
+}
+
+void TFormBlackboardCanvas::PostZoom(int AStep) {
+  if (hWndOwner) QCoreApplication::postEvent(hWndOwner.data(), new TBoardZoomEvent(AStep));
+}
+
+void TFormBlackboardCanvas::wheelEvent(QWheelEvent* AEvent) {
+  // High-resolution wheels send parts of a notch: one step per whole notch.
+  FWheelRemainder += AEvent->angleDelta().y();
+  while (FWheelRemainder >= 120) {
+    FWheelRemainder -= 120;
+    PostZoom(FZoomValue + 1);
+  }
+  while (FWheelRemainder <= -120) {
+    FWheelRemainder += 120;
+    PostZoom(FZoomValue - 1);
+  }
+  AEvent->accept();
+}
+
+void TFormBlackboardCanvas::SetZoomValue(int Value) {
+  if (Value == FZoomValue) return;
+  FZoomValue = std::clamp(Value, 1, 3);
+  FDrawCanvas->SetZoom(FZoomValue * 100);
+}
+
+void TFormBlackboardCanvas::CanvasReset() {
+  FZoomValue = 1;
+  FWheelRemainder = 0;
+}
+
+// ------------------------------------------------------------ area mode
+
+void TFormBlackboardCanvas::SetAreaMode(bool Value) {
+  FAreaMode = Value;
+  FIsAreaSelected = false;
+  FSubCommand->hide();
+  if (Value) {
+    FSavePenTool = FDrawCanvas->PenTool();
+    FDrawCanvas->SetPenTool(ptArea);
+    FDrawCanvas->Callback_SelectRect = [this](TRect r) { AreaSelected(r); };
+  } else {
+    FDrawCanvas->Callback_SelectRect = nullptr;
+    FDrawCanvas->SetPenTool(FSavePenTool);
+    FDrawCanvas->ClearArea();
+    if (FormBlackboardSubOCR) FormBlackboardSubOCR->hide();
+  }
+}
+
+void TFormBlackboardCanvas::AreaSelected(TRect rect) {
+  FSelectedArea = rect;
+  TexRect a = RectToexRect(QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1)));
+  const QPoint at = FDrawCanvas->mapTo(this, QPoint(0, 0));
+  a.X += float(at.x());
+  a.Y += float(at.y());
+  FIsAreaSelected = true;
+  FDrawCanvas->FlagArea = true;
+  const TexRect sub{0, 0, float(FSubCommand->width()), float(FSubCommand->height())};
+  ShowSubTool(FSubCommand, a, exChooseSubPlacement(sub, a, TexSize{float(width()), float(height())}));
+}
+
+void TFormBlackboardCanvas::ShowSubTool(QWidget* ASubTool, const TexRect& AMainRect, TexSetSubPlacement APlacement) {
+  const TexRect bounds{float(ASubTool->x()), float(ASubTool->y()), float(ASubTool->width()),
+                       float(ASubTool->height())};
+  const TexRect placed = exPlaceSubRect(bounds, AMainRect, APlacement, 1);
+  // Kept above the board by the window manager too (the OCR sub-menu has no
+  // owner): a transient window is stacked above its parent.
+  if (ASubTool->parentWidget() != this) {
+    ASubTool->winId();
+    winId();
+    if (ASubTool->windowHandle() && windowHandle()) ASubTool->windowHandle()->setTransientParent(windowHandle());
+  }
+  ASubTool->show();
+  ASubTool->raise();
+  ASubTool->move(mapToGlobal(QPoint(int(std::lrint(placed.X)), int(std::lrint(placed.Y)))));
+}
+
+// ------------------------------------------------------------ area commands
+
+QImage TFormBlackboardCanvas::CopyAreaBitmap(TRect ARect) const {
+  QImage area;
+  FDrawCanvas->SendAreaToBitmap(ARect, &area);
+  return area;
+}
+
+void TFormBlackboardCanvas::ShowError(const QString& AText) {
+  platform::MessageBox(this, AText, QStringLiteral("Lumidesk"), platform::mbOK | platform::mbIconError);
+}
+
+bool TFormBlackboardCanvas::WritePicture(const QImage& APicture, const QString& AFileName) {
+  try {
+    platform::SavePicture(APicture, AFileName);
+    return true;
+  } catch (const platform::EPictureError& e) {
+    ShowError(e.Message);
+    return false;
+  }
+}
+
+QString TFormBlackboardCanvas::BoardFolder() {
+  const QString folder = Config ? Config->DefaultConfig.BoardSavePath : QString();
+  if (!folder.isEmpty()) return folder;
+  return WorkTool ? WorkTool->GetMyDocuments() : QDir::homePath() + QLatin1Char('/');
+}
+
+QString TFormBlackboardCanvas::SaveFolder() const {
+  const QString folder = Config ? Config->DefaultConfig.BoardSavePath : QString();
+  if (!folder.isEmpty() && QDir(folder).exists()) return folder;
+  return WorkTool ? WorkTool->GetMyDocuments() : QDir::homePath();
+}
+
+void TFormBlackboardCanvas::SaveArea() {
+  SaveDialog->InitialDir = Config ? Config->DefaultConfig.SavePath : QString();
+  SaveDialog->Filter = kAreaFilter;
+  const TCaptureFormat fmt = Config ? Config->DefaultConfig.SaveImageFormat : cfJPG;
+  SaveDialog->DefaultExt = QLatin1Char('.') + CaptureFormatText[fmt].toLower();
+  SaveDialog->FilterIndex = 1;
+  if (!SaveDialog->Execute()) return;
+  WritePicture(CopyAreaBitmap(FSelectedArea), SaveDialog->FileName);
+}
+
+void TFormBlackboardCanvas::CopyArea() {
+  const QImage area = CopyAreaBitmap(FSelectedArea);
+  if (area.isNull()) return;
+  try {
+    platform::Clipboard().SetPicture(area);
+  } catch (const platform::EClipboardError& e) {
+    ShowError(QString::fromUtf8(e.what()));
+  }
+}
+
+void TFormBlackboardCanvas::CutArea() {
+  const QImage area = CopyAreaBitmap(FSelectedArea);
+  // An empty cut floats nothing and keeps the drawing.
+  if (area.isNull() || area.width() <= 0 || area.height() <= 0) return;
+  TvxBitmap piece;
+  piece.FromImage(area);
+  ClearCanvas();
+  SetAreaMode(false);
+  TakeThisImage(piece);
+}
+
+bool TFormBlackboardCanvas::SaveAreaJpeg(const QString& AFolder, QString& AFileName) {
+  const QString folder = AFolder.isEmpty() ? BoardFolder() : AFolder;
+  const QString pattern = LanguageTexts ? LanguageTexts->FileSaveFormatStr() : QStringLiteral("yyyy-mm-dd_hhnnss");
+  QString base = folder;
+  if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
+  const QString wanted = base + FormatFileDateTime(pattern, QDateTime::currentDateTime()) + QStringLiteral(".jpg");
+  platform::TPictureWriteOptions options;
+  options.JpegDensityDpi = 300;
+  try {
+    // Never over an earlier picture: "_2", "_3" ... before the extension.
+    AFileName = platform::SavePictureUnique(CopyAreaBitmap(FSelectedArea), wanted, options);
+    return true;
+  } catch (const platform::EPictureError& e) {
+    AFileName.clear();
+    ShowError(e.Message);
+    return false;
+  }
+}
+
+void TFormBlackboardCanvas::RunOCR(const QString& ASource, TOCRType AKind, QString& AResult, TOCRLanguage ALanguage) {
+  AResult = OCRResultName(ASource, AKind);
+  if (OCRConfig && OCRConfig->Value.UseOption && OCRAssist && OCRReaderExists()) {
+    // Pre-processed in place with the stored options, written back without a density.
+    try {
+      TvxBitmap pic;
+      platform::LoadPicture(ASource, pic);
+      const TOCRConfigRecord& o = OCRConfig->Value;
+      OCRAssist->ImageProcess(pic, pic, o.Deskew, o.Greyscale, o.RemoveLines, o.MinPixel, o.Dilate, o.Rotation * 90);
+      platform::SavePicture(pic, ASource);
+    } catch (const platform::EPictureError& e) {
+      ShowError(e.Message);
+    }
+  }
+  TOCRReaderJob job;
+  job.Source = ASource;
+  job.Output = AResult;
+  job.Kind = AKind;
+  job.Language = ALanguage;
+  // The reader starts in the source's folder; this process's folder stays.
+  const TOCRReaderResult r = RunOCRReader(job);
+  if (!r.Ok()) AResult.clear();
+}
+
+void TFormBlackboardCanvas::OCRCommand(TOCRType AKind) {
+  QString file, result;
+  if (SaveAreaJpeg(QString(), file))
+    RunOCR(file, AKind, result, Config ? Config->DefaultConfig.OCRLanguage : ocrKorean);
+  // A failure is shown as one, not as a saved empty name.
+  if (result.isEmpty())
+    platform::MessageBox(qApp->activeWindow(), QStringLiteral("OCR failed"), QStringLiteral("OCR"),
+                         platform::mbOK | platform::mbIconError);
+  else
+    platform::MessageBox(qApp->activeWindow(), QStringLiteral("Saved As \"%1\"").arg(result), QStringLiteral("OCR"),
+                         platform::mbOK | platform::mbIconInformation);
+}
+
+void TFormBlackboardCanvas::SearchArea() {
+  QString file, result;
+  if (!SaveAreaJpeg(QString(), file)) return;
+  RunOCR(file, ocrText, result, Config ? Config->DefaultConfig.OCRLanguage : ocrKorean);
+  if (result.isEmpty()) return;
+  const QString words = ReadText(result);
+  QFile::remove(result);
+  // Encoded, and opened only when it is a web address.
+  OpenSearchURL(MakeSearchURL(SearchSite ? SearchSite->CurrentValue() : QString(), words));
+}
+
+void TFormBlackboardCanvas::ShowOCRSubMenu() {
+  if (!FSubCommand->isVisible() || !FormBlackboardSubOCR) return;
+  FormBlackboardSubOCR->CommandCallBack = [this](QObject* s) { SubCommandClick(s); };
+  const QPoint at = mapFromGlobal(FSubCommand->pos());
+  const TexRect bar{float(at.x()), float(at.y()), float(FSubCommand->width()), float(FSubCommand->height())};
+  const TexRect sub{0, 0, float(FormBlackboardSubOCR->width()), float(FormBlackboardSubOCR->height())};
+  ShowSubTool(FormBlackboardSubOCR, bar, exChooseSubPlacement(sub, bar, TexSize{float(width()), float(height())}));
+}
+
+void TFormBlackboardCanvas::SpeakArea() {
+  if (!TTSCallBack) return;
+  QString file;
+  if (SaveAreaJpeg(Config ? Config->DefaultConfig.TTSEnglishPath : QString(), file)) TTSCallBack(this, file);
+}
+
+void TFormBlackboardCanvas::SubCommandClick(QObject* Sender) {
+  const auto* obj = dynamic_cast<TvxObject*>(Sender);
+  if (!obj) return;
+  switch (obj->Tag()) {
+    case 14: case 20: SaveArea(); break;
+    case 15: case 21: CopyArea(); break;
+    case 16: case 22: CutArea(); break;
+    case 17: SearchArea(); break;
+    case 18: ShowOCRSubMenu(); break;
+    case 19: case 26: SetAreaMode(false); break;
+    case 25: SpeakArea(); break;
+    case 27: OCRCommand(ocrPDF); break;
+    case 28: OCRCommand(ocrWord); break;
+    case 29: OCRCommand(ocrText); break;
+    case 30:
+      if (FormBlackboardSubOCR) FormBlackboardSubOCR->close();
+      break;
+    default: break;
+  }
+}
+
+// ------------------------------------------------------------ floating pictures
+
+void TFormBlackboardCanvas::TakeThisImage(const TvxBitmap& AvxBitmap) {
+  if (AvxBitmap.Empty()) return;
+  FCanvasObject->Close();
+  TObjectSelector* frame = FSelGroup->NewItem(Root1, vxScene1);
+  frame->SetVisible(true);
+  frame->SetSelectionMode(true);
+  frame->SetShowGrip(true);
+  frame->SetSelectorGripSize(5);
+  frame->LoadImageFrom(AvxBitmap);
+  frame->CallBackOnPaste = [this](TvxObject*& AParent, TvxVisualObject* AObject) { PasteSelector(AParent, AObject); };
+  FSelGroup->AddItem(frame);
+  FSelectorList.append(TSelectorListEntry{QString(), frame});
+  const TexSize s = frame->SelectorSize();
+  frame->SetSelectorPosition(TexPoint{(float(width()) - s.CX) / 2, (float(height()) - s.CY) / 2});
+}
+
+void TFormBlackboardCanvas::PasteSelector(TvxObject*& /*AParent*/, TvxVisualObject* AObject) {
+  auto* frame = dynamic_cast<TObjectSelector*>(AObject);
+  if (frame) frame->SetShowGrip(false);
+  QImage shot(vxScene1->size(), QImage::Format_RGB32);
+  shot.fill(QColor(0x66, 0x66, 0x66));
+  vxScene1->render(&shot);
+  if (frame) frame->SetVisible(false);
+  FCanvasObject->Show();
+  FDrawCanvas->SetBackGround(TColor(0x666666));
+  FDrawCanvas->SetBackGround(shot, true);
+  CanvasReset();
+}
+
+// ------------------------------------------------------------ whole-board pictures
+
+void TFormBlackboardCanvas::ClearCanvas() {
+  FDrawCanvas->SetBackGround(TColor(0x666666));
+  CanvasReset();
+}
+
+void TFormBlackboardCanvas::SetBackground(const QString& AFileName) {
+  ClearCanvas();
+  LoadPicture(AFileName);
+}
+
+void TFormBlackboardCanvas::SaveSequence() {
+  SaveDialog->InitialDir = SaveFolder();
+  QImage board;
+  FDrawCanvas->SendToBitmap(&board);
+  if (SaveDialog->Execute()) WritePicture(board, SaveDialog->FileName);
+}
+
+void TFormBlackboardCanvas::LoadSequence() {
+  OpenDialog->InitialDir = SaveFolder();
+  if (OpenDialog->Execute()) LoadPicture(OpenDialog->FileName);
+}
+
+bool TFormBlackboardCanvas::LoadPicture(const QString& AFileName) {
+  if (!QFileInfo::exists(AFileName)) return false;
+  QImage pic;
+  try {
+    pic = platform::LoadPicture(AFileName);
+  } catch (const platform::EPictureError& e) {
+    ShowError(e.Message);
+    return false;
+  }
+  if (pic.width() > width() || pic.height() > height()) {
+    const TexPoint s = exFitSize(float(pic.width()), float(pic.height()), float(width()), float(height()));
+    // Nearest pixel, no smoothing.
+    pic = pic.scaled(int(std::lrint(s.X)), int(std::lrint(s.Y)), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  }
+  FDrawCanvas->SetBackGround(pic, true);
+  CanvasReset();
+  return true;
+}

@@ -1,0 +1,434 @@
+#include "canvas/unitBlackboardCanvas.h"
+
+#include "common/u_Config.h"
+#include "common/u_Language.h"
+#include "common/u_common.h"
+#include "common/unitTools.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/dialogs/FileDialogs.h"
+#include "platform/process/Process.h"
+#include "platform/vcl/Application.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/TempDir.h"
+#include "tools/unitOCRReader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QPainter>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testsupport::EnvGuard;
+using testsupport::TempDir;
+
+namespace {
+
+QImage Pattern(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x & 255, y & 255, (x * 3 + y) & 255));
+  return img;
+}
+
+// Collects the zoom requests the board posts to its owner window.
+class Owner : public QObject {
+public:
+  std::vector<int> Steps;
+  bool event(QEvent* e) override {
+    if (e->type() == WM_BOARDZOOM) {
+      Steps.push_back(static_cast<TBoardZoomEvent*>(e)->WParam);
+      return true;
+    }
+    return QObject::event(e);
+  }
+};
+
+// Answers every file dialog with the next name; an empty one cancels.
+class ScriptedDialog : public platform::IFileDialog {
+public:
+  QString Answer;
+  std::vector<platform::TFileDialogRequest> Requests;
+  platform::TFileDialogResult Run(const platform::TFileDialogRequest& r) override {
+    Requests.push_back(r);
+    platform::TFileDialogResult res;
+    res.Accepted = !Answer.isEmpty();
+    res.FileName = platform::ApplyDefaultExt(Answer, r.DefaultExt);
+    return res;
+  }
+};
+
+class WatchedClipboard : public platform::IClipboard {
+public:
+  std::vector<QImage> Pictures;
+  void SetPicture(const QImage& img) override { Pictures.push_back(img); }
+  QImage Picture() const override { return Pictures.empty() ? QImage() : Pictures.back(); }
+};
+
+// A board with scripted dialogs, clipboard and message boxes, settings in a
+// temporary program folder and a stand-in reader in a temporary engine folder.
+class Board : public ::testing::Test {
+protected:
+  TempDir FApp, FPf, FSave;
+  EnvGuard FPfEnv{"LUMIDESK_PROGRAM_FILES", FPf.Path().toUtf8()};
+  EnvGuard FMode{"FAKE_READER_MODE", QByteArray()};
+  ScriptedDialog FDialog;
+  QString& FSaveAnswer = FDialog.Answer;
+  WatchedClipboard FClip;
+  std::vector<QImage>& FClipboard = FClip.Pictures;
+  QStringList FMessages;
+  platform::IFileDialog* FOldDialog = nullptr;
+  platform::IClipboard* FOldClipboard = nullptr;
+  platform::MessageBoxHandler FOldBox;
+  std::unique_ptr<TFormBlackboardCanvas> B;
+  Owner FOwner;
+
+  void SetUp() override {
+    AppPath = FApp.Path() + "/";
+    Config = new TConfig;
+    Config->DefaultConfig.BoardSavePath = FSave.Path();
+    Config->DefaultConfig.SavePath = FSave.Path();
+    WorkTool = new TWorkTool;
+    SearchSite = new TSearchSite;
+    FormBlackboardSubOCR = new TFormBlackboardSubOCR;
+    FOldDialog = platform::SetFileDialogService(&FDialog);
+    FOldClipboard = platform::SetClipboard(&FClip);
+    FOldBox = platform::SetMessageBoxHandler([this](QWidget*, const QString& t, const QString& c, int flags) {
+      FMessages << ((flags & 0xF0) == platform::mbIconError ? "!" : "") + c + ": " + t;
+      return platform::idOK;
+    });
+    u_ECanvasDefine_Init();
+    B = std::make_unique<TFormBlackboardCanvas>();
+    B->hWndOwner = &FOwner;
+  }
+  void TearDown() override {
+    B.reset();
+    platform::SetFileDialogService(FOldDialog);
+    platform::SetClipboard(FOldClipboard);
+    platform::SetMessageBoxHandler(FOldBox);
+    delete FormBlackboardSubOCR;
+    FormBlackboardSubOCR = nullptr;
+    delete SearchSite;
+    SearchSite = nullptr;
+    delete WorkTool;
+    WorkTool = nullptr;
+    delete Config;
+    Config = nullptr;
+  }
+  QString Picture(const QString& name, const QImage& img) {
+    const QString path = FSave.File(name);
+    EXPECT_TRUE(img.save(path));
+    return path;
+  }
+  void InstallReader() {
+    ASSERT_TRUE(QDir().mkpath(FPf.File("Quorin/OCR")));
+    ASSERT_TRUE(QFile::copy(FAKE_READER, FPf.File("Quorin/OCR/Reader.exe")));
+  }
+  QStringList SavedFiles(const QString& filter) const {
+    return QDir(FSave.Path()).entryList({filter}, QDir::Files, QDir::Name);
+  }
+};
+
+TEST(SubToolBars, TagsPositionsAndForwarding) {
+  struct Case {
+    std::function<TFormBoardSubTool*()> make;
+    QSize size;
+    QString caption;
+    std::vector<int> tags;
+  };
+  const Case cases[] = {
+      {[] { return new TFormBoardSubLDesk; }, {161, 110}, "서브툴", {14, 15, 16, 17, 18, 19}},
+      {[] { return new TFormBoardSubPagewell; }, {265, 55}, "서브툴", {20, 21, 22, 25, 26}},
+      {[] { return new TFormBlackboardSubOCR; }, {213, 55}, "OCR sub menu", {27, 28, 29, 30}},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<TFormBoardSubTool> f(c.make());
+    EXPECT_EQ(f->size(), c.size);
+    EXPECT_EQ(f->windowTitle(), c.caption);
+    std::vector<int> tags;
+    for (size_t i = 0; i < f->Buttons().size(); ++i) {
+      TvxBitmapStateButton* b = f->Buttons()[i];
+      tags.push_back(b->Tag());
+      EXPECT_EQ(b->Width(), 40.0f);
+      EXPECT_EQ(int(b->Position().X - 8) % 52, 0);
+      EXPECT_TRUE(b->ShowHint());
+    }
+    EXPECT_EQ(tags, c.tags);
+    // Nothing assigned yet: a click does nothing; then it forwards the button.
+    f->Buttons()[0]->OnClick(f->Buttons()[0]);
+    QObject* got = nullptr;
+    if (auto* l = dynamic_cast<TFormBoardSubLDesk*>(f.get())) l->OnCommand = [&](QObject* s) { got = s; };
+    if (auto* p = dynamic_cast<TFormBoardSubPagewell*>(f.get())) p->OnCommand = [&](QObject* s) { got = s; };
+    if (auto* o = dynamic_cast<TFormBlackboardSubOCR*>(f.get())) o->CommandCallBack = [&](QObject* s) { got = s; };
+    f->Buttons().back()->OnClick(f->Buttons().back());
+    EXPECT_EQ(got, f->Buttons().back());
+  }
+}
+
+TEST_F(Board, ZoomStepsWheelAndResets) {
+  std::vector<int> zooms;
+  B->DrawCanvas()->Callback_DrawMsg = [&](const TMsgData& m) {
+    if (m.Msg == dmZoom) zooms.push_back(+m.Data);
+  };
+  EXPECT_EQ(B->ZoomValue(), 1);
+  B->SetZoomValue(1);  // the current step: the canvas is not asked
+  EXPECT_TRUE(zooms.empty());
+  B->SetZoomValue(3);
+  EXPECT_FLOAT_EQ(B->DrawCanvas()->Scale(), 3.0f);
+  B->SetZoomValue(4);  // clamped to 3 and applied again
+  EXPECT_EQ(B->ZoomValue(), 3);
+  // Resampled once (two messages), then only repositioned (one).
+  EXPECT_EQ(zooms, (std::vector<int>{300, 300, 300}));
+
+  // A wheel notch made of three high-resolution parts is one request.
+  for (int i = 0; i < 3; ++i) {
+    QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 40), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(B.get(), &e);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(FOwner.Steps, (std::vector<int>{4}));
+
+  // Opening a picture resets the canvas to 100 %, and the step with it.
+  ASSERT_TRUE(B->LoadPicture(Picture("small.png", Pattern(400, 300))));
+  EXPECT_EQ(B->ZoomValue(), 1);
+  EXPECT_FLOAT_EQ(B->DrawCanvas()->Scale(), 1.0f);
+  QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+  QApplication::sendEvent(B.get(), &down);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(FOwner.Steps.back(), 0);
+  B->SetZoomValue(FOwner.Steps.back());  // the panel's answer: stays at 100 %
+  EXPECT_EQ(B->ZoomValue(), 1);
+  EXPECT_FLOAT_EQ(B->DrawCanvas()->Scale(), 1.0f);
+}
+
+TEST_F(Board, PicturesFitTheBoard) {
+  ASSERT_TRUE(B->LoadPicture(Picture("small.png", Pattern(400, 300))));
+  QImage out;
+  B->DrawCanvas()->GetBackGround(&out);
+  const int cw = B->DrawCanvas()->CanvasWidth(), ch = B->DrawCanvas()->CanvasHeight();
+  // Unscaled and centred.
+  EXPECT_EQ(out.pixel((cw - 400) / 2 + 10, (ch - 300) / 2 + 20), Pattern(400, 300).pixel(10, 20));
+  QImage green(4000, 3000, QImage::Format_RGB32);
+  green.fill(qRgb(0, 200, 0));
+  ASSERT_TRUE(B->LoadPicture(Picture("big.png", green)));
+  // Shrunk to fit the board, aspect kept; the canvas keeps its screen size.
+  const TexPoint fit = exFitSize(4000, 3000, float(B->width()), float(B->height()));
+  QImage big;
+  B->DrawCanvas()->GetBackGround(&big);
+  EXPECT_EQ(big.size(), QSize(cw, ch));
+  int n = 0;
+  for (int y = 0; y < big.height(); ++y)
+    for (int x = 0; x < big.width(); ++x) n += big.pixel(x, y) == qRgb(0, 200, 0);
+  EXPECT_EQ(n, int(std::lrint(fit.X)) * int(std::lrint(fit.Y)));
+  EXPECT_LE(std::lrint(fit.X), B->width());
+  EXPECT_LE(std::lrint(fit.Y), B->height());
+
+  // Unreadable or missing: a message, nothing changes.
+  FSave.Write("broken.png", "not a picture");
+  EXPECT_FALSE(B->LoadPicture(FSave.File("broken.png")));
+  EXPECT_EQ(FMessages.size(), 1);
+  EXPECT_FALSE(B->LoadPicture(FSave.File("missing.png")));
+  QImage after;
+  B->DrawCanvas()->GetBackGround(&after);
+  EXPECT_EQ(after, big);
+}
+
+TEST_F(Board, SaveSequenceWritesTheWholeBoardPixelForPixel) {
+  ASSERT_TRUE(B->LoadPicture(Picture("small.png", Pattern(400, 300))));
+  B->SetZoomValue(2);
+  FSaveAnswer = FSave.File("board.png");
+  B->SaveSequence();
+  QImage expected;
+  B->DrawCanvas()->SendToBitmap(&expected);
+  const QImage written(FSaveAnswer);
+  ASSERT_FALSE(written.isNull());
+  EXPECT_EQ(written.size(), QSize(B->DrawCanvas()->CanvasWidth(), B->DrawCanvas()->CanvasHeight()));
+  EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+  // Cancelled: nothing written. No area save yet: no filter, ".jpg" by default.
+  FSaveAnswer.clear();
+  B->SaveSequence();
+  EXPECT_EQ(SavedFiles("board*").size(), 1);
+  EXPECT_EQ(FDialog.Requests.back().Filter, "");
+  EXPECT_EQ(FDialog.Requests.back().DefaultExt, "jpg");
+  EXPECT_EQ(FDialog.Requests.back().InitialDir, FSave.Path());
+}
+
+TEST_F(Board, AreaModeShowsTheSubToolAndItsCommandsWork) {
+  ASSERT_TRUE(B->LoadPicture(Picture("small.png", Pattern(400, 300))));
+  B->DrawCanvas()->SetPenTool(ptLine);
+  B->SetAreaMode(true);
+  EXPECT_EQ(B->DrawCanvas()->PenTool(), ptArea);
+  B->AreaSelected(TRect{100, 80, 160, 120});
+  EXPECT_TRUE(B->IsAreaSelected());
+  EXPECT_TRUE(B->GetSubTool()->isVisible());
+  EXPECT_TRUE(B->DrawCanvas()->FlagArea);
+  auto* bar = dynamic_cast<TFormBoardSubLDesk*>(B->GetSubTool());
+  ASSERT_NE(bar, nullptr);
+  // Beside the area, one pixel away, not over it.
+  const QRect area(B->DrawCanvas()->mapToGlobal(QPoint(100, 80)), QSize(60, 40));
+  const QRect placed = bar->frameGeometry();
+  EXPECT_FALSE(placed.intersects(area));
+  const int gapX = std::max(placed.left() - area.right(), area.left() - placed.right());
+  const int gapY = std::max(placed.top() - area.bottom(), area.top() - placed.bottom());
+  EXPECT_EQ(std::max(gapX, gapY), 2) << placed.x() << "," << placed.y();  // QRect's right is inclusive
+
+  FSaveAnswer = FSave.File("area.bmp");
+  bar->vxBtnSave->OnClick(bar->vxBtnSave);
+  EXPECT_EQ(QImage(FSaveAnswer).size(), QSize(60, 40));
+  EXPECT_EQ(FDialog.Requests.back().DefaultExt, "jpg");
+  EXPECT_EQ(FDialog.Requests.back().InitialDir, FSave.Path());
+  FSaveAnswer = FSave.File("no such folder/area.png");  // cannot be written: said, nothing left
+  bar->vxBtnSave->OnClick(bar->vxBtnSave);
+  EXPECT_FALSE(QFile::exists(FSaveAnswer));
+  ASSERT_EQ(FMessages.size(), 1);
+  EXPECT_TRUE(FMessages[0].startsWith("!"));
+
+  bar->vxBtnCopy->OnClick(bar->vxBtnCopy);
+  ASSERT_EQ(FClipboard.size(), 1u);
+  EXPECT_EQ(FClipboard[0].size(), QSize(60, 40));
+  QImage whole;
+  B->DrawCanvas()->SendToBitmap(&whole);
+  EXPECT_EQ(FClipboard[0], whole.copy(100, 80, 60, 40));
+
+  bar->vxBtnOCR->OnClick(bar->vxBtnOCR);
+  EXPECT_TRUE(FormBlackboardSubOCR->isVisible());
+  bar->vxBtnEscape->OnClick(bar->vxBtnEscape);
+  EXPECT_FALSE(B->AreaMode());
+  EXPECT_FALSE(B->GetSubTool()->isVisible());
+  EXPECT_FALSE(FormBlackboardSubOCR->isVisible());
+  EXPECT_EQ(B->DrawCanvas()->PenTool(), ptLine);
+  // Tags without a command do nothing.
+  TvxObject none;
+  for (int tag : {0, 13, 23, 24, 31}) {
+    none.SetTag(tag);
+    B->SubCommandClick(&none);
+  }
+  EXPECT_FALSE(B->AreaMode());
+}
+
+TEST_F(Board, OCRLeavesThePictureAndTheResultAndShowsItsPath) {
+  InstallReader();
+  ASSERT_TRUE(B->LoadPicture(Picture("small.png", Pattern(400, 300))));
+  B->SetAreaMode(true);
+  B->AreaSelected(TRect{10, 10, 110, 60});
+  FormBlackboardSubOCR->vxBtnWord->OnClick(FormBlackboardSubOCR->vxBtnWord);  // before the menu is opened
+  EXPECT_TRUE(FMessages.isEmpty());
+  auto* bar = dynamic_cast<TFormBoardSubLDesk*>(B->GetSubTool());
+  bar->vxBtnOCR->OnClick(bar->vxBtnOCR);
+  FormBlackboardSubOCR->vxBtnWord->OnClick(FormBlackboardSubOCR->vxBtnWord);
+  const QStringList jpgs = SavedFiles("*.jpg"), rtfs = SavedFiles("*.rtf");
+  ASSERT_EQ(jpgs.size(), 1);
+  ASSERT_EQ(rtfs.size(), 1);
+  EXPECT_EQ(QFileInfo(jpgs[0]).completeBaseName(), QFileInfo(rtfs[0]).completeBaseName());
+  const QImage shot(FSave.File(jpgs[0]));
+  EXPECT_EQ(shot.size(), QSize(100, 50));
+  EXPECT_EQ(shot.dotsPerMeterX(), 11811);  // 300 dpi
+  ASSERT_EQ(FMessages.size(), 1);
+  EXPECT_EQ(FMessages[0], QString("OCR: Saved As \"%1\"").arg(FSave.File(rtfs[0])));
+
+  // A failing reader is shown as a failure; a second area never overwrites the first.
+  qputenv("FAKE_READER_MODE", "none");  // FMode restores it
+  FormBlackboardSubOCR->vxBtnText->OnClick(FormBlackboardSubOCR->vxBtnText);
+  ASSERT_EQ(FMessages.size(), 2);
+  EXPECT_TRUE(FMessages[1].startsWith("!OCR"));
+  EXPECT_EQ(SavedFiles("*.jpg").size(), 2);
+}
+
+TEST_F(Board, OCRWithTheRealReader) {
+  EnvGuard pf("LUMIDESK_PROGRAM_FILES", BUILD_PROGRAM_FILES);
+  ASSERT_TRUE(OCRReaderExists());
+  QImage page(800, 300, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter p(&page);
+  p.setPen(Qt::black);
+  p.setFont(QFont(QStringLiteral("DejaVu Sans"), 40, QFont::Bold));
+  p.drawText(QRect(0, 0, 800, 300), Qt::AlignCenter, QStringLiteral("HELLO BOARD"));
+  p.end();
+  Config->DefaultConfig.OCRLanguage = ocrEnglish;
+  ASSERT_TRUE(B->LoadPicture(Picture("page.png", page)));
+  const QPoint at((B->DrawCanvas()->CanvasWidth() - 800) / 2, (B->DrawCanvas()->CanvasHeight() - 300) / 2);
+  B->SetAreaMode(true);
+  B->AreaSelected(TRect{at.x() + 50, at.y() + 75, at.x() + 750, at.y() + 225});
+  B->OCRCommand(ocrText);
+  const QStringList jpgs = SavedFiles("*.jpg"), txts = SavedFiles("*.txt");
+  ASSERT_EQ(jpgs.size(), 1);
+  ASSERT_EQ(txts.size(), 1);
+  EXPECT_EQ(QImage(FSave.File(jpgs[0])).dotsPerMeterX(), 11811);
+  EXPECT_TRUE(QString::fromUtf8(FSave.Read(txts[0])).contains("HELLO")) << FSave.Read(txts[0]).toStdString();
+  ASSERT_EQ(FMessages.size(), 1);
+  EXPECT_EQ(FMessages[0], QString("OCR: Saved As \"%1\"").arg(FSave.File(txts[0])));
+}
+
+TEST_F(Board, WebSearchOpensTheEncodedAddressAndRemovesTheText) {
+  InstallReader();
+  QStringList opened;
+  const auto old = platform::SetShellOpenHandler([&](const QString& path, const QStringList&, const QString&) {
+    opened << path;
+    return true;
+  });
+  Config->DefaultConfig.SearchSiteIndex = 2;
+  B->SetAreaMode(true);
+  B->AreaSelected(TRect{10, 10, 110, 60});
+  auto* bar = dynamic_cast<TFormBoardSubLDesk*>(B->GetSubTool());
+  bar->vxBtnExplorer->OnClick(bar->vxBtnExplorer);
+  platform::SetShellOpenHandler(old);
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened[0], "http://search.daum.net/search?w=tot&t__nil_searchbox=btn&q=recognised%20text");
+  EXPECT_TRUE(FMessages.isEmpty());
+  EXPECT_TRUE(SavedFiles("*.txt").isEmpty());
+  EXPECT_EQ(SavedFiles("*.jpg").size(), 1);
+}
+
+TEST_F(Board, CutFloatsTheAreaAndPasteMakesItTheBackground) {
+  ASSERT_TRUE(B->LoadPicture(Picture("small.png", Pattern(400, 300))));
+  B->SetZoomValue(2);
+  B->SetAreaMode(true);
+  B->AreaSelected(TRect{0, 0, 0, 50});  // empty: ignored
+  auto* bar = dynamic_cast<TFormBoardSubLDesk*>(B->GetSubTool());
+  bar->vxBtnCut->OnClick(bar->vxBtnCut);
+  EXPECT_TRUE(B->SelectorList().isEmpty());
+  EXPECT_TRUE(B->AreaMode());
+
+  B->AreaSelected(TRect{200, 200, 300, 260});
+  bar->vxBtnCut->OnClick(bar->vxBtnCut);
+  EXPECT_FALSE(B->AreaMode());
+  ASSERT_EQ(B->SelectorList().size(), 1);
+  EXPECT_FALSE(B->CanvasObject()->Visible());
+  EXPECT_EQ(B->ZoomValue(), 1);
+  TObjectSelector* frame = B->SelectorList()[0].Object;
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->SelectorSize().CX, 50.0f);  // the area at 100 %
+
+  TvxObject* parent = nullptr;
+  B->PasteSelector(parent, frame);
+  EXPECT_TRUE(B->CanvasObject()->Visible());
+  EXPECT_FALSE(frame->Visible());
+  EXPECT_EQ(B->ZoomValue(), 1);
+  QImage bg;
+  B->DrawCanvas()->GetBackGround(&bg);
+  EXPECT_FALSE(bg.isNull());
+}
+
+TEST_F(Board, ACutClosedWithoutPastingShowsTheCanvasAtTheNextOpening) {
+  TvxBitmap piece(30, 20);
+  piece.Clear(0xFF00FF00u);
+  B->TakeThisImage(piece);
+  EXPECT_FALSE(B->CanvasObject()->Visible());
+  B->close();
+  B->show();
+  EXPECT_TRUE(B->CanvasObject()->Visible());
+  B->hide();
+}
+
+TEST_F(Board, AnEmptyBoardFolderMeansTheDocumentsFolder) {
+  Config->DefaultConfig.BoardSavePath.clear();
+  EXPECT_EQ(TFormBlackboardCanvas::BoardFolder(), WorkTool->GetMyDocuments());
+  EXPECT_NE(TFormBlackboardCanvas::BoardFolder(), "/");
+}
+
+}  // namespace
