@@ -488,8 +488,11 @@ class Session:
     # ---- synthetic input
 
     def click(self, x, y, button=1, repeat=1):
-        self._x(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", str(repeat), "--delay", "80",
-                 str(button)], check=True)
+        # The move waits until the pointer has arrived; a move to where the
+        # pointer already is would wait for ever, so it is left out then.
+        here = self._x(["xdotool", "getmouselocation"])
+        move = [] if f"x:{x} y:{y} " in here else ["mousemove", "--sync", str(x), str(y)]
+        self._x(["xdotool", *move, "click", "--repeat", str(repeat), "--delay", "80", str(button)], check=True)
 
     def key(self, *keys, window=None):
         argv = ["xdotool", "key", "--clearmodifiers"]
