@@ -67,10 +67,10 @@ def _env_path(name):
 def _display_pool():
     # A list like "17-19" or "150,151": parallel runs each take the first
     # number whose Xvfb starts (Xvfb's own lock file settles any race).
-    spec = os.environ.get("LUMIDESK_E2E_DISPLAYS", "150-199")
+    pool = os.environ.get("LUMIDESK_E2E_DISPLAYS", "150-199")
     numbers = []
-    for part in spec.split(","):
-        lo, _, hi = part.strip().partition("-")
+    for item in pool.split(","):
+        lo, _, hi = item.strip().partition("-")
         numbers.extend(range(int(lo), int(hi or lo) + 1))
     return numbers
 
