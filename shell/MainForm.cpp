@@ -15,14 +15,20 @@
 #include "shell/FlashMsgBox.h"
 #include "shell/u_FormDummy.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFileInfo>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QPainter>
+#include <QPixmap>
 #include <QRegion>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <cmath>
 
@@ -79,8 +85,69 @@ const TMenuButton kMenuButtons[] = {
 };
 
 // Buttons whose windows are not part of this program yet: shown greyed,
-// without a click handler. (Board, book window.)
-bool WindowMissing(int ATag) { return ATag == 25 || ATag == 23; }
+// without a click handler. (Book window.)
+bool WindowMissing(int ATag) { return ATag == 23; }
+
+// The board face: the three small command pictures and the twelve board
+// buttons, with their tags.
+struct TBoardButton {
+  TvxBitmapStateButton* TMainForm::*Field;
+  const char* Name;
+  bool Command;  // in lytBoardCmd, else in lytBoardMenu
+  float X, Y;
+  int Tag;
+  QString THint_Board::*Hint;  // none for the command pictures
+  const char* Picture;
+};
+
+const TBoardButton kBoardButtons[] = {
+    {&TMainForm::vxBtnCmdConfig, "vxBtnCmdConfig", true, 0, 0, 1, nullptr, "CMD_CONFIG"},
+    {&TMainForm::vxBtnCmdMinimize, "vxBtnCmdMinimize", true, 18, 0, 2, nullptr, "CMD_MINIMIZE"},
+    {&TMainForm::vxBtnCmdClose, "vxBtnCmdClose", true, 36, 0, 3, nullptr, "CMD_CLOSE"},
+    {&TMainForm::vxBoardBtnOpen, "vxBoardBtnOpen", false, 4, 0, 4, &THint_Board::Open, "OPEN"},
+    {&TMainForm::vxBoardBtnMove, "vxBoardBtnMove", false, 40, 0, 5, &THint_Board::Move, "MOVE"},
+    {&TMainForm::vxBoardBtnPen, "vxBoardBtnPen", false, 76, 0, 6, &THint_Board::Pen, "PEN"},
+    {&TMainForm::vxBoardBtnShape, "vxBoardBtnShape", false, 112, 0, 7, &THint_Board::Shape, "SHAPE"},
+    {&TMainForm::vxBoardBtnSave, "vxBoardBtnSave", false, 4, 39, 8, &THint_Board::Save, "SAVE"},
+    {&TMainForm::vxBoardBtnEraser, "vxBoardBtnEraser", false, 40, 39, 9, &THint_Board::Eraser, "ERASER"},
+    {&TMainForm::vxBoardBtnThickness, "vxBoardBtnThickness", false, 76, 39, 10, &THint_Board::Thickness,
+     "THICKNESS"},
+    {&TMainForm::vxBoardBtnColor, "vxBoardBtnColor", false, 112, 39, 11, &THint_Board::Color, "COLOR"},
+    {&TMainForm::vxBoardBtnZoomIn, "vxBoardBtnZoomIn", false, 4, 78, 12, &THint_Board::ZoomIn, "ZOOMIN"},
+    {&TMainForm::vxBoardBtnZoomOut, "vxBoardBtnZoomOut", false, 40, 78, 13, &THint_Board::ZoomOut, "ZOOMOUT"},
+    {&TMainForm::vxBoardBtnArea, "vxBoardBtnArea", false, 76, 78, 14, &THint_Board::Area, "AREA"},
+    {&TMainForm::vxBoardBtnEscape, "vxBoardBtnEscape", false, 112, 78, 15, &THint_Board::Escape, "ESCAPE"},
+};
+
+// The popup items in the order they are set up, with their default captions.
+struct TPopupItem {
+  QAction* TMainForm::*Field;
+  int Menu;  // 0 thickness, 1 figures, 2 erasers
+  int Tag;
+  const char* Bitmap;
+  QString TCaption_Popup::*Caption;
+  const char* Default;
+};
+
+const TPopupItem kPopupItems[] = {
+    {&TMainForm::miThickness1, 0, 1, "MENUBOX_POP_THICKNESS1", &TCaption_Popup::Thickness1, "굵기1"},
+    {&TMainForm::miThickness2, 0, 2, "MENUBOX_POP_THICKNESS2", &TCaption_Popup::Thickness2, "굵기2"},
+    {&TMainForm::miThickness3, 0, 3, "MENUBOX_POP_THICKNESS3", &TCaption_Popup::Thickness3, "굵기3"},
+    {&TMainForm::miThickness4, 0, 4, "MENUBOX_POP_THICKNESS4", &TCaption_Popup::Thickness4, "굵기4"},
+    {&TMainForm::miThickness5, 0, 5, "MENUBOX_POP_THICKNESS5", &TCaption_Popup::Thickness5, "굵기5"},
+    {&TMainForm::miThickness6, 0, 6, "MENUBOX_POP_THICKNESS6", &TCaption_Popup::Thickness6, "굵기6"},
+    {&TMainForm::miLine, 1, 7, "MENUBOX_POP_LINE", &TCaption_Popup::Line, "선"},
+    {&TMainForm::miRectangle, 1, 8, "MENUBOX_POP_Rectangle", &TCaption_Popup::Rectangle, "사각형"},
+    {&TMainForm::miCircle, 1, 9, "MENUBOX_POP_Circle", &TCaption_Popup::Circle, "원"},
+    {&TMainForm::miFillREct, 1, 10, "MENUBOX_POP_FillRect", &TCaption_Popup::FilLRect, "채워진 사각형"},
+    {&TMainForm::miEraser_normal, 2, 11, "MENUBOX_POP_ERASER", &TCaption_Popup::Eraser, "지우개"},
+    {&TMainForm::miEraser_Rect, 2, 12, "MENUBOX_POP_ERASER_RECT", &TCaption_Popup::EraserRect, "영역지우개"},
+    {&TMainForm::miEraser_All, 2, 13, "MENUBOX_POP_ERASER_ALL", &TCaption_Popup::EraserAll, "전체지우기"},
+};
+
+// Without a playing camera no still shot ever comes; the draw command says so.
+const char* const kNoCameraForBoard = "카메라 영상이 없어 판서 모드로 바꿀 수 없습니다.";
+const char* const kBoardShotUnreadable = "정지 화면을 읽을 수 없어 판서 모드로 바꿀 수 없습니다.";
 
 TvxText* MakeText(QObject* AOwner, TvxVisualObject* AParent, const QString& AName, float X, float Y, float W,
                   float H, const QString& AText) {
@@ -238,6 +305,85 @@ void TMainForm::CreateControls() {
     (row.InLayout1 ? static_cast<TvxVisualObject*>(Layout1) : imgBackground)->AddObject(button);
     this->*row.Field = button;
   }
+  CreateBoardControls();
+}
+
+void TMainForm::CreateBoardControls() {
+  imgBoard->SetBounds(0, 0, 186, 208);
+  imgBoard->SetBitmap(Picture(QStringLiteral("PANEL_BOARD")));
+  imgBoardTitleLDesk = new TvxImage(this);
+  imgBoardTitleLDesk->SetName(QStringLiteral("imgBoardTitleLDesk"));
+  imgBoardTitleLDesk->SetBounds(31, 36, 62, 10);
+  imgBoardTitleLDesk->SetBitmap(Picture(QStringLiteral("PANEL_TITLE_LDESK")));
+  imgBoardTitlePagewell = new TvxImage(this);
+  imgBoardTitlePagewell->SetName(QStringLiteral("imgBoardTitlePagewell"));
+  imgBoardTitlePagewell->SetBounds(29, 36, 66, 10);
+  imgBoardTitlePagewell->SetBitmap(Picture(QStringLiteral("PANEL_TITLE_PAGEWELL")));
+  for (TvxImage* title : {imgBoardTitleLDesk, imgBoardTitlePagewell}) {
+    title->SetHitTest(false);
+    title->SetVisible(false);  // until ApplyEdition
+    imgBoard->AddObject(title);
+  }
+  lytBoardCmd = new TvxLayout(this);
+  lytBoardCmd->SetName(QStringLiteral("lytBoardCmd"));
+  lytBoardCmd->SetBounds(103, 26, 83, 20);
+  lytBoardCmd->SetVisible(false);
+  imgBoard->AddObject(lytBoardCmd);
+  lytBoardMenu = new TvxLayout(this);
+  lytBoardMenu->SetName(QStringLiteral("lytBoardMenu"));
+  lytBoardMenu->SetBounds(18, 62, 148, 124);
+  lytBoardMenu->SetVisible(false);
+  imgBoard->AddObject(lytBoardMenu);
+  for (const TBoardButton& row : kBoardButtons) {
+    auto* button = new TvxBitmapStateButton(this);
+    button->SetName(QString::fromLatin1(row.Name));
+    const float size = row.Command ? 20 : 33;
+    button->SetBounds(row.X, row.Y, size, size);
+    const QString picture = QString::fromLatin1(row.Picture);
+    button->SetBitmaps(Picture("BOARD_N_" + picture), Picture("BOARD_O_" + picture), Picture("BOARD_D_" + picture));
+    button->SetCursor(QCursor(Qt::PointingHandCursor));
+    (row.Command ? lytBoardCmd : lytBoardMenu)->AddObject(button);
+    this->*row.Field = button;
+  }
+
+  popThickness = new QMenu(this);
+  popShape = new QMenu(this);
+  popEraser = new QMenu(this);
+  QMenu* menus[] = {popThickness, popShape, popEraser};
+  for (const TPopupItem& item : kPopupItems) this->*item.Field = menus[item.Menu]->addAction(QString());
+
+  // The colour popup opens to the right of its button, in its own window.
+  vxPopupColor = new TvxPopup(this);
+  vxPopupColor->SetName(QStringLiteral("vxPopupColor"));
+  vxPopupColor->SetBounds(0, 0, 175, 144);
+  vxPopupColor->SetPlacementTarget(vxBoardBtnColor);
+  vxPopupColor->SetPlacement(vplRight);
+  imgBoard->AddObject(vxPopupColor);
+  pnlColor = new TvxHudPanel(this);
+  pnlColor->SetName(QStringLiteral("pnlColor"));
+  pnlColor->SetBounds(5, 5, 165, 134);
+  vxPopupColor->AddObject(pnlColor);
+  vxColorPopupQuad = new TvxColorQuad(this);
+  vxColorPopupQuad->SetName(QStringLiteral("vxColorPopupQuad"));
+  vxColorPopupQuad->SetBounds(5, 7, 95, 95);
+  vxColorPopupBox = new TvxColorBox(this);
+  vxColorPopupBox->SetName(QStringLiteral("vxColorPopupBox"));
+  vxColorPopupBox->SetBounds(105, 9, 52, 66);
+  vxColorPopupBox->SetHitTest(false);
+  vxColorPopupString = new TvxTextBox(this);
+  vxColorPopupString->SetName(QStringLiteral("vxColorPopupString"));
+  vxColorPopupString->SetBounds(109, 82, 45, 20);
+  vxColorPopupString->SetReadOnly(true);
+  vxColorPopupString->SetText(QStringLiteral("FFFFFF"));
+  vxColorPopupPicker = new TvxColorPicker(this);
+  vxColorPopupPicker->SetName(QStringLiteral("vxColorPopupPicker"));
+  vxColorPopupPicker->SetBounds(75, 44, 14, 152);
+  vxColorPopupPicker->SetRotateAngle(-90);  // lies horizontally under the quad
+  pnlColor->AddObject(vxColorPopupQuad);
+  pnlColor->AddObject(vxColorPopupBox);
+  pnlColor->AddObject(vxColorPopupString);
+  pnlColor->AddObject(vxColorPopupPicker);
+  vxColorPopupQuad->SetColorBox(vxColorPopupBox);
 }
 
 // --- construction
@@ -266,7 +412,15 @@ void TMainForm::InitMainForm() {
 
   CreateVideoForms();
   InitMenuButtons();
-  // The board window and its popup menus are created here once they exist.
+  FCanvasForm = new TFormBlackboardCanvas(nullptr);
+  FCanvasForm->hWndOwner = this;
+  platform::SkipTaskbar(FCanvasForm);
+  InitPopupMenus();
+  // Opaque blue to start with; the quad takes its hue from the picker.
+  vxColorPopupBox->SetColor(0xFF0000FF);
+  vxColorPopupPicker->SetColor(0xFF0000FF);
+  vxColorPopupPicker->SetColorQuad(vxColorPopupQuad);
+  vxColorPopupQuad->OnChange = [this](QObject* Sender) { vxColorPopupQuadChange(Sender); };
   SetMenuType(0);
   vxBtnToggleNavigation->SetText(LanguageTexts ? LanguageTexts->u_MainUI().ButtonNaviHide : QString());
   FVideoForm->TTSCallBack = [this](QObject* Sender, const QString& AFileName) { TTSShotDone(Sender, AFileName); };
@@ -300,6 +454,7 @@ void TMainForm::CreateVideoForms() {
   FVideoForm->SetCallParentCommand([this](QObject* Sender) { VideoParentCommand(Sender); });
   FVideoForm->OnEventAreaSelect = [this](QObject* Sender) { VideoAreaSelect(Sender); };
   FVideoForm->OnOCRCommand = [this](QObject* Sender) { VideoOCRCommand(Sender); };
+  FVideoForm->Callback_OnCut = [this](QObject* Sender, const TvxBitmap& ABitmap) { CutToBoard(Sender, ABitmap); };
 
   // The capture component chains these behind its own handlers: moving a
   // track bar sets the camera first, then the value text.
@@ -402,6 +557,8 @@ void TMainForm::FormDestroy() {
 }
 
 void TMainForm::FreeChildForms() {
+  delete FCanvasForm;
+  FCanvasForm = nullptr;
   if (!FVideoForm) return;
   // The track bars stop calling into the capture component before it goes.
   vxTrackBrightness->OnChange = nullptr;
@@ -516,6 +673,8 @@ void TMainForm::ApplyEdition() {
   vxBtnOCR->SetVisible(ldesk);
   vxBtnEbook->SetVisible(ldesk);
   imgTitlePagewell->SetVisible(!ldesk);
+  imgBoardTitleLDesk->SetVisible(ldesk);
+  imgBoardTitlePagewell->SetVisible(!ldesk);
   vxBtnPicasa->SetVisible(!ldesk);
   vxBtnTTS->SetVisible(!ldesk);
 }
@@ -622,6 +781,7 @@ void TMainForm::ApplicationEvents1Minimize() {
   if (FormDummy && !FormDummy->isMinimized()) return;
   hide();
   FVideoForm->hide();
+  if (FCanvasForm) FCanvasForm->hide();  // hidden, not closed: the drawing stays
 }
 
 void TMainForm::ApplicationEvents1Restore() {
@@ -630,6 +790,7 @@ void TMainForm::ApplicationEvents1Restore() {
   update();
   // Keyed on the mode, not on a face that iconising may have hidden.
   if (FMenuType == 0 && (FVideoForm->isMinimized() || FVideoForm->isHidden())) FVideoForm->showNormal();
+  if (FMenuType != 0 && FCanvasForm && FCanvasForm->isHidden()) FCanvasForm->show();
   raise();
 }
 
@@ -866,14 +1027,235 @@ void TMainForm::StartTTSProgram(const QString& AFileName) {
 }
 
 void TMainForm::SetMenuType(int AType) {
-  // Board mode comes with the board window; until the board really opens the
-  // menu type stays as it is.
-  if (AType != 0) return;
+  if (AType != 0) {
+    // Board mode begins once the still shot has become the board's
+    // background (OpenBoardWith); until then the panel stays in live video.
+    if (!FCanvasForm) return;
+    if (!FVideoForm->DSVideo()->IsPlaying()) {
+      platform::MessageBox(this, QString::fromUtf8(kNoCameraForBoard), QGuiApplication::applicationDisplayName(),
+                           platform::mbOK | platform::mbIconWarning);
+      return;
+    }
+    // The shot goes into a folder of its own: only that file is deleted
+    // later, never a picture the user saved.
+    if (!FBoardShotFolder || !FBoardShotFolder->isValid())
+      FBoardShotFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lumidesk-board-XXXXXX"));
+    if (!FBoardShotFolder->isValid()) {
+      platform::MessageBox(this, QString::fromUtf8(kBoardShotUnreadable), QGuiApplication::applicationDisplayName(),
+                           platform::mbOK | platform::mbIconError);
+      return;
+    }
+    FVideoForm->OnStillShotCallBack = [this](QObject* S, const QString& F) { BoardShotDone(S, F); };
+    FVideoForm->SetSaveAlteredFolder(FBoardShotFolder->path());
+    FVideoForm->StillShot(true);
+    return;
+  }
   FMenuType = AType;
   if (!FVideoForm->DSVideo()->IsPlaying()) FVideoForm->OpenVideo();
   if (!FVideoForm->isVisible()) FVideoForm->show();
+  FollowWindow(FVideoForm);
   imgBackground->SetVisible(!FIconized);
   imgBoard->SetVisible(false);
   SetVideoAreaMode(false);
+  if (FCanvasForm) FCanvasForm->close();
+  UpdateShape();
+}
+
+// --- the board face
+
+void TMainForm::FollowWindow(QWidget* AWindow) {
+  AWindow->winId();
+  winId();
+  QWindow* parent = AWindow->windowHandle();
+  if (windowHandle()->transientParent() == parent) return;
+  windowHandle()->setTransientParent(parent);
+  // The window manager reads the owner when the window is mapped.
+  if (isVisible()) {
+    hide();
+    show();
+    raise();
+  }
+}
+
+void TMainForm::InitBoardMenu(int AType) {
+  const THint_Board hints = LanguageTexts ? LanguageTexts->Hint_Board() : THint_Board();
+  for (const TBoardButton& row : kBoardButtons) {
+    TvxBitmapStateButton* button = this->*row.Field;
+    button->SetTag(row.Tag);
+    button->SetShowHint(row.Hint != nullptr);
+    if (row.Hint) button->SetHint(hints.*row.Hint);
+    if (AType == 1)
+      button->OnClick = [this](QObject* Sender) { BoardMenuClick1(Sender); };
+    else if (AType == 2)
+      button->OnClick = [this](QObject* Sender) { BoardMenuClick2(Sender); };
+  }
+}
+
+void TMainForm::BoardMenuClick1(QObject* Sender) { BoardMenuClick(Sender); }
+
+void TMainForm::BoardMenuClick2(QObject* Sender) { BoardMenuClick(Sender); }
+
+void TMainForm::BoardMenuClick(QObject* Sender) {
+  const auto* obj = dynamic_cast<const TvxObject*>(Sender);
+  if (!obj || !FCanvasForm) return;
+  TDrawCanvas* canvas = FCanvasForm->DrawCanvas();
+  switch (obj->Tag()) {
+    case 1: ShowSetting(); break;
+    case 2: MinimizeApplication(); break;
+    case 3:
+    case 15: SetMenuType(0); break;
+    case 4: FCanvasForm->LoadSequence(); break;
+    case 5: canvas->SetPenTool(ptMove); break;
+    case 6: canvas->SetPenTool(ptPen); break;
+    case 7: popShape->popup(QCursor::pos()); break;
+    case 8: FCanvasForm->SaveSequence(); break;
+    case 9: popEraser->popup(QCursor::pos()); break;
+    case 10: popThickness->popup(QCursor::pos()); break;
+    case 11: vxPopupColor->Popup(); break;
+    case 12: FCanvasForm->SetZoomValue(FCanvasForm->ZoomValue() + 1); break;
+    case 13: FCanvasForm->SetZoomValue(FCanvasForm->ZoomValue() - 1); break;
+    case 14: FCanvasForm->SetAreaMode(!FCanvasForm->AreaMode()); break;
+    default: break;
+  }
+  if (QWidget* sub = FCanvasForm->GetSubTool(); sub && sub->isVisible()) {
+    sub->hide();
+    canvas->ClearArea();
+  }
+}
+
+void TMainForm::InitPopupMenus() {
+  const TCaption_Popup captions = LanguageTexts ? LanguageTexts->Caption_Popup() : TCaption_Popup();
+  for (const TPopupItem& item : kPopupItems) {
+    QAction* action = this->*item.Field;
+    QImage picture;
+    if (LoadResPicture(QString::fromLatin1(item.Bitmap), picture)) action->setIcon(QPixmap::fromImage(picture));
+    action->setData(item.Tag);
+    QObject::connect(action, &QAction::triggered, this, [this, action] { PopupMenuClick(action); });
+    const QString caption = captions.*item.Caption;
+    action->setText(caption.isEmpty() ? QString::fromUtf8(item.Default) : caption);
+  }
+}
+
+void TMainForm::PopupMenuClick(QObject* Sender) {
+  const auto* action = qobject_cast<const QAction*>(Sender);
+  if (!action || !FCanvasForm) return;
+  TDrawCanvas* canvas = FCanvasForm->DrawCanvas();
+  static constexpr float kWidths[] = {1.0f, 3.0f, 5.0f, 7.0f, 9.0f, 11.0f};
+  const int tag = action->data().toInt();
+  switch (tag) {
+    case 1: case 2: case 3: case 4: case 5: case 6: canvas->SetPenWidth(kWidths[tag - 1]); break;
+    case 7: canvas->SetPenTool(ptLine); break;
+    case 8: canvas->SetPenTool(ptRectangle); break;
+    case 9: canvas->SetPenTool(ptCircle); break;
+    case 10: canvas->SetPenTool(ptFillrect); break;
+    case 11:
+      canvas->SetPenTool(ptEraser);
+      canvas->SetPenWidth(15.0f);
+      break;
+    case 12: canvas->SetPenTool(ptEraserRect); break;
+    case 13: canvas->EraserAll(); break;
+    default: break;
+  }
+}
+
+void TMainForm::vxColorPopupQuadChange(QObject* /*Sender*/) {
+  const TvxColor c = vxColorPopupBox->Color();  // the alpha is dropped
+  const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+  vxColorPopupString->SetText(QString::asprintf("%02X%02X%02X", r, g, b));
+  if (FCanvasForm) FCanvasForm->DrawCanvas()->SetPenColor(TColor(r + g * 256 + b * 65536));
+}
+
+void TMainForm::WMBoardZoom(TBoardZoomEvent& Message) {
+  if (FCanvasForm) FCanvasForm->SetZoomValue(Message.WParam);
+}
+
+bool TMainForm::event(QEvent* AEvent) {
+  if (AEvent->type() == WM_BOARDZOOM) {
+    WMBoardZoom(static_cast<TBoardZoomEvent&>(*AEvent));
+    return true;
+  }
+  return QWidget::event(AEvent);
+}
+
+// --- into board mode
+
+void TMainForm::BoardShotDone(QObject* /*Sender*/, const QString& AFileName) {
+  if (FMenuType != 0) {
+    // A second draw click's shot arrived after the board opened.
+    if (FBoardShotFolder && QFileInfo(AFileName).absolutePath() == QDir(FBoardShotFolder->path()).absolutePath())
+      QFile::remove(AFileName);
+    return;
+  }
+  OpenBoardWith(AFileName);
+}
+
+bool TMainForm::OpenBoardWith(const QString& AFileName) {
+  // Only a shot of the private folder is deleted, whatever happens to it.
+  const auto remove = qScopeGuard([&] {
+    if (FBoardShotFolder && QFileInfo(AFileName).absolutePath() == QDir(FBoardShotFolder->path()).absolutePath())
+      QFile::remove(AFileName);
+  });
+  QImage picture;
+  try {
+    picture = platform::LoadPicture(AFileName);
+  } catch (const platform::EPictureError& e) {
+    platform::MessageBox(this, QString::fromUtf8(kBoardShotUnreadable) + QStringLiteral("\n") + e.Message,
+                         QGuiApplication::applicationDisplayName(), platform::mbOK | platform::mbIconError);
+    return false;
+  }
+  // The live picture's size as it shows: turned a quarter, width and height swap.
+  TvxVideoImage* frame = FVideoForm->ImgFrame;
+  const TvxBitmap& shown = frame->Bitmap();
+  const int rotation = Config ? int(Config->DefaultConfig.DefaultRotation) : 0;
+  const bool quarter = rotation == 1 || rotation == 3;
+  double w = quarter ? double(shown.Height()) * frame->Scale().Y : double(shown.Width()) * frame->Scale().X;
+  double h = quarter ? double(shown.Width()) * frame->Scale().X : double(shown.Height()) * frame->Scale().Y;
+  if (std::lrint(w) <= 0 || std::lrint(h) <= 0) {
+    w = picture.width();  // no frame has shown yet: the shot's own size
+    h = picture.height();
+  }
+  // A zoomed live picture may be larger than the canvas can hold.
+  if (w * h > double(TDrawCanvas::MaxBitmapPixels)) {
+    const double k = std::sqrt(double(TDrawCanvas::MaxBitmapPixels) / (w * h));
+    w = std::floor(w * k);
+    h = std::floor(h * k);
+  }
+  const QImage background = picture.scaled(std::max(1, int(std::lrint(w))), std::max(1, int(std::lrint(h))),
+                                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  FVideoForm->CloseVideo();
+  FCanvasForm->DrawCanvas()->SetBackGround(background, true);
+  FMenuType = BoardMenuType;
+  ShowBoardFace();
+  FCanvasForm->DrawCanvas()->SetPenTool(ptPen);
+  FCanvasForm->TTSCallBack = [this](QObject* Sender, const QString& AFile) { TTSShotDone(Sender, AFile); };
+  FCanvasForm->show();
+  FollowWindow(FCanvasForm);
+  const QRectF at = frame->AbsoluteMatrix().mapRect(frame->LocalRect());
+  FCanvasForm->DrawCanvas()->SetCanvasPosition(QPoint(int(std::lrint(at.left())), int(std::lrint(at.top()))));
+  if (FVideoForm->isVisible()) FVideoForm->hide();
+  return true;
+}
+
+void TMainForm::CutToBoard(QObject* /*Sender*/, const TvxBitmap& AvxBitmap) {
+  if (AvxBitmap.Empty() || !FCanvasForm) return;  // nothing to float on the board
+  FMenuType = BoardMenuType;
+  if (FVideoForm->DSVideo()->IsPlaying()) FVideoForm->CloseVideo();
+  ShowBoardFace();
+  FCanvasForm->DrawCanvas()->SetPenTool(ptPen);
+  FCanvasForm->TakeThisImage(AvxBitmap);
+  FCanvasForm->show();
+  FollowWindow(FCanvasForm);
+  if (FVideoForm->isVisible()) FVideoForm->hide();
+}
+
+void TMainForm::ShowBoardFace() {
+  imgBoard->SetVisible(!FIconized);
+  lytBoardMenu->SetVisible(true);
+  lytBoardCmd->SetVisible(true);
+  lytBoardMenu->SetPosition(18, 62);
+  lytBoardCmd->SetPosition(103, 26);
+  InitBoardMenu(FMenuType);
+  imgBoard->SetPosition(imgBackground->Position().X - 12, imgBackground->Position().Y);
+  imgBackground->SetVisible(false);
   UpdateShape();
 }

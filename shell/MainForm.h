@@ -4,17 +4,25 @@
 // its navigation thumbnail, resolution and zoom, binds the brightness and
 // contrast track bars to the camera, and sends every button click through
 // one handler that switches on the button's tag.
+#include "canvas/unitBlackboardCanvas.h"
 #include "capture/u_video.h"
 #include "common/unitexDefine.h"
+#include "platform/scene/vxColor.h"
 #include "platform/scene/vxControls.h"
+#include "platform/scene/vxPopup.h"
 #include "platform/scene/vxScene.h"
 #include "platform/scene/vxShapes.h"
+#include "platform/scene/vxTextBox.h"
 #include "platform/scene/vxTrackBar.h"
 #include "shell/u_ApplicationEvents.h"
 #include "shell/u_Setting.h"
 
 #include <QWidget>
 #include <memory>
+
+class QAction;
+class QMenu;
+class QTemporaryDir;
 
 class TMainForm : public QWidget {
 public:
@@ -40,11 +48,29 @@ public:
   TvxBitmapStateButton *vxBtnCapture, *vxBtnRotate, *vxBtnNegative, *vxBtnOpen, *vxBtnZoomIn, *vxBtnZoomOut,
       *vxBtnCompare, *vxBtnArea, *vxBtnEditor, *vxBtnNDrive, *vxBtnOCR, *vxBtnPicasa, *vxBtnEbook, *vxBtnTTS,
       *vxBtnDraw, *vxBtnIcon;
+  // The board face.
+  TvxImage *imgBoardTitleLDesk, *imgBoardTitlePagewell;
+  TvxLayout *lytBoardCmd, *lytBoardMenu;
+  TvxBitmapStateButton *vxBtnCmdConfig, *vxBtnCmdMinimize, *vxBtnCmdClose;
+  TvxBitmapStateButton *vxBoardBtnOpen, *vxBoardBtnMove, *vxBoardBtnPen, *vxBoardBtnShape, *vxBoardBtnSave,
+      *vxBoardBtnEraser, *vxBoardBtnThickness, *vxBoardBtnColor, *vxBoardBtnZoomIn, *vxBoardBtnZoomOut,
+      *vxBoardBtnArea, *vxBoardBtnEscape;
+  // The board's popup menus; each item's tag is its data.
+  QMenu *popThickness, *popShape, *popEraser;
+  QAction *miThickness1, *miThickness2, *miThickness3, *miThickness4, *miThickness5, *miThickness6, *miLine,
+      *miRectangle, *miCircle, *miFillREct, *miEraser_normal, *miEraser_Rect, *miEraser_All;
+  TvxPopup* vxPopupColor;
+  TvxHudPanel* pnlColor;
+  TvxColorQuad* vxColorPopupQuad;
+  TvxColorBox* vxColorPopupBox;
+  TvxTextBox* vxColorPopupString;
+  TvxColorPicker* vxColorPopupPicker;
   // The application's message hook (Alt+F4, double click, minimise, restore).
   TApplicationEvents* ApplicationEvents1;
 
   TVideoForm* VideoForm() const { return FVideoForm; }
   TSettingForm* SettingForm() const { return FSettingForm; }
+  TFormBlackboardCanvas* CanvasForm() const { return FCanvasForm; }
   int MenuType() const { return FMenuType; }
   bool Iconized() const { return FIconized; }
   bool First() const { return FFirst; }
@@ -109,11 +135,31 @@ public:
   void ShowAreaSubToolPagewell(bool AShow);
   void SetVideoOCRPanel(bool AShow);
 
+  // The board face and the way into board mode.
+  void InitBoardMenu(int AType);
+  void BoardMenuClick1(QObject* Sender);
+  void BoardMenuClick2(QObject* Sender);
+  void InitPopupMenus();
+  void PopupMenuClick(QObject* Sender);
+  void vxColorPopupQuadChange(QObject* Sender);
+  void WMBoardZoom(TBoardZoomEvent& Message);
+  void BoardShotDone(QObject* Sender, const QString& AFileName);
+  // False, with a message, when the picture cannot be read; the panel then
+  // stays in live video.
+  bool OpenBoardWith(const QString& AFileName);
+  void CutToBoard(QObject* Sender, const TvxBitmap& AvxBitmap);
+
 protected:
   void showEvent(QShowEvent* AEvent) override;
   void closeEvent(QCloseEvent* AEvent) override;
+  bool event(QEvent* AEvent) override;
 
 private:
+  void CreateBoardControls();
+  void BoardMenuClick(QObject* Sender);
+  void ShowBoardFace();
+  // The window manager keeps the panel above the window it is a transient of.
+  void FollowWindow(QWidget* AWindow);
   void CreateControls();
   // Clicks reach only the visible face: the window's shape is the set of
   // pixels the scene paints, at the current scale.
@@ -124,6 +170,10 @@ private:
   bool FFirst = true;
   TVideoForm* FVideoForm = nullptr;  // freed first of all in FormDestroy
   TSettingForm* FSettingForm = nullptr;  // a child of the panel; it lets go of the camera when freed
+  TFormBlackboardCanvas* FCanvasForm = nullptr;
+  // The still shot that opens the board is taken here, never into save/.
+  std::unique_ptr<QTemporaryDir> FBoardShotFolder;
+  bool FBoardShotPending = false;
   bool FNavigationMoveDown = false;
   TvxPoint FNavigationMovePos;
   TvxImage* FBoardMenu = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/scene/vxScene.h"
 
 #include <QHideEvent>
+#include <QMouseEvent>
 #include <cmath>
 
 namespace {
@@ -18,6 +19,15 @@ public:
   }
 
 protected:
+  // Qt hands an open popup every press, also those outside it; the scene
+  // would take them as its own, so an outside press closes the popup here.
+  void mousePressEvent(QMouseEvent* AEvent) override {
+    if (!rect().contains(AEvent->position().toPoint())) {
+      close();
+      return;
+    }
+    TvxScene::mousePressEvent(AEvent);
+  }
   void hideEvent(QHideEvent* AEvent) override {
     TvxScene::hideEvent(AEvent);
     if (FPopup && FPopup->IsOpen()) FPopup->ClosePopup();

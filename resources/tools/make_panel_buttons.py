@@ -69,6 +69,28 @@ def document(label):
             f'<text x="12" y="17.5" font-size="5.6" {FONT}>{label}</text>')
 
 
+# The board face's own pictograms.
+GLYPHS["MOVE"] = (f'<path d="M12 2.5 V21.5 M2.5 12 H21.5" {W}/>'
+                  f'<path d="M9 5.5 L12 2.5 L15 5.5 M9 18.5 L12 21.5 L15 18.5 M5.5 9 L2.5 12 L5.5 15 '
+                  f'M18.5 9 L21.5 12 L18.5 15" {W}/>')
+GLYPHS["PEN"] = f'<path d="M4 20 L5 15.5 L16 4.5 L19.5 8 L8.5 19 Z M13.5 7 L17 10.5" {W}/>'
+GLYPHS["SHAPE"] = (f'<rect x="2.5" y="3" width="10" height="10" {W}/><circle cx="15.5" cy="15.5" r="5.5" {W}/>')
+GLYPHS["ERASER"] = (f'<path d="M3.5 15.5 L13 6 L20 13 L13.5 19.5 H7.5 Z" {W}/>'
+                    f'<path d="M8.5 10.5 L15.5 17.5 M13.5 19.5 H21" {W}/>')
+GLYPHS["THICKNESS"] = (f'<path d="M3.5 5.5 H20.5" stroke="#FFFFFF" stroke-width="1.2" stroke-linecap="round"/>'
+                       f'<path d="M3.5 11 H20.5" stroke="#FFFFFF" stroke-width="2.6" stroke-linecap="round"/>'
+                       f'<path d="M3.5 17.5 H20.5" stroke="#FFFFFF" stroke-width="4.4" stroke-linecap="round"/>')
+GLYPHS["COLOR"] = (f'<circle cx="8" cy="9" r="5" fill="#FF4040"/><circle cx="16" cy="9" r="5" fill="#40C040"/>'
+                   f'<circle cx="12" cy="16" r="5" fill="#4080FF"/>')
+GLYPHS["LINE"] = f'<path d="M4 20 L20 4" {W}/>'
+GLYPHS["RECT"] = f'<rect x="4" y="6" width="16" height="12" {W}/>'
+GLYPHS["CIRCLE"] = f'<circle cx="12" cy="12" r="8" {W}/>'
+GLYPHS["FILLRECT"] = f'<rect x="4" y="6" width="16" height="12" {SOLID}/>'
+GLYPHS["ERASER_RECT"] = (f'<rect x="3" y="4" width="18" height="16" {W} stroke-dasharray="3 2.5"/>'
+                         f'<path d="M8 16 L13 9 L17 13 L14 16 Z" {SOLID}/>')
+GLYPHS["ERASER_ALL"] = (f'<rect x="3" y="4" width="18" height="16" rx="1" {W}/>'
+                        f'<path d="M8 8.5 L16 15.5 M16 8.5 L8 15.5" {W}/>')
+
 GLYPHS["PDF"] = document("PDF")
 GLYPHS["DOC"] = document("DOC")
 GLYPHS["TXT"] = document("TXT")
@@ -87,6 +109,21 @@ for n, g in [("OPEN", "OPEN"), ("ZOOMIN", "ZOOMIN"), ("ZOOMOUT", "ZOOMOUT"), ("E
              ("COPY", "COPY"), ("CUT", "CUT"), ("WEB", "WEB"), ("OCR", "OCR"), ("TTS", "TTS"), ("PDF", "PDF"),
              ("DOC", "DOC"), ("TXT", "TXT")]:
     BUTTONS["VIEW_%s_" + n] = (40, 40, g)
+# The board face: twelve tiles, three small command tiles.
+for n, g in [("OPEN", "OPEN"), ("MOVE", "MOVE"), ("PEN", "PEN"), ("SHAPE", "SHAPE"), ("SAVE", "SAVE"),
+             ("ERASER", "ERASER"), ("THICKNESS", "THICKNESS"), ("COLOR", "COLOR"), ("ZOOMIN", "ZOOMIN"),
+             ("ZOOMOUT", "ZOOMOUT"), ("AREA", "AREA"), ("ESCAPE", "EXIT")]:
+    BUTTONS["BOARD_%s_" + n] = (33, 33, g)
+for n, g in [("CONFIG", "SETTING"), ("MINIMIZE", "MINIMIZE"), ("CLOSE", "EXIT")]:
+    BUTTONS["BOARD_%s_CMD_" + n] = (20, 20, g)
+
+# The board popups' item pictures: 16 x 16, a dark pictogram.
+POPUP_ITEMS = {"MENUBOX_POP_THICKNESS%d" % (i + 1): f'<path d="M3 12 H21" stroke="#20242A" stroke-width="{w}" '
+                                                   f'stroke-linecap="round"/>'
+               for i, w in enumerate([1, 2, 3.2, 4.4, 5.6, 7])}
+for name, glyph in [("LINE", "LINE"), ("RECTANGLE", "RECT"), ("CIRCLE", "CIRCLE"), ("FILLRECT", "FILLRECT"),
+                    ("ERASER", "ERASER"), ("ERASER_RECT", "ERASER_RECT"), ("ERASER_ALL", "ERASER_ALL")]:
+    POPUP_ITEMS["MENUBOX_POP_" + name] = GLYPHS[glyph].replace("#FFFFFF", "#20242A")
 
 
 def svg(w, h, body):
@@ -128,6 +165,17 @@ def background():
                f'<g transform="translate(15 154.5)">{sun}</g><g transform="translate(15 168.5)">{contrast}</g>')
 
 
+def board_face():
+    # The board face: 186 x 208 with 12 clear units on the left, where the
+    # live face's left edge is, so both faces share the panel's left edge.
+    return svg(186, 208,
+               '<defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1">'
+               '<stop offset="0" stop-color="#39414D"/><stop offset="1" stop-color="#1B1F25"/></linearGradient>'
+               '</defs>'
+               '<rect x="13" y="16" width="156" height="190" rx="12" fill="url(#g)" stroke="#6C7786" '
+               'stroke-width="2"/><path d="M14 52 H168" stroke="#56606E" stroke-width="1"/>')
+
+
 def title(w, h, text):
     return svg(w, h, f'<text x="{w / 2}" y="{h - 1}" font-size="{h}" {FONT}>{text}</text>')
 
@@ -150,6 +198,9 @@ def main():
     files["PANEL_TITLE_LDESK"] = title(62, 10, "LUMIDESK")
     files["PANEL_TITLE_PAGEWELL"] = title(66, 10, "PAGEWELL")
     files["PANEL_ICONIZE"] = iconized()
+    files["PANEL_BOARD"] = board_face()
+    for name, body in POPUP_ITEMS.items():
+        files[name] = svg(16, 16, f'<g transform="scale(0.6667)">{body}</g>')
     for name, text in files.items():
         with open(os.path.join(out, name + ".svg"), "w") as f:
             f.write(text)

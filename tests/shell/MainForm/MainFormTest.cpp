@@ -14,7 +14,12 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCursor>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -199,10 +204,15 @@ TEST_F(Panel, EveryTagOfTheLiveFaceHasItsEffect) {
        }},
       {25, [&] { return panel->vxBtnDraw; },
        [&] {
-         // No board window yet: shown greyed, and the click changes nothing.
-         EXPECT_LT(panel->vxBtnDraw->Opacity(), 1.0f);
+         // The still shot opens the board; the close command comes back.
+         ASSERT_TRUE(WaitUntil([&] { return panel->MenuType() == BoardMenuType; }));
+         EXPECT_TRUE(panel->CanvasForm()->isVisible());
+         EXPECT_FALSE(Playing());
+         EXPECT_TRUE(panel->imgBoard->Visible());
+         Click(panel->vxBtnCmdClose);
          EXPECT_EQ(panel->MenuType(), 0);
          EXPECT_TRUE(Playing());
+         ASSERT_TRUE(WaitForFrames());
        }},
       {888, [&] { return panel->vxBtnSetting; },
        [&] {
@@ -546,8 +556,9 @@ TEST_F(Panel, EveryPictureButtonHasItsThreePicturesAtItsOwnSize) {
     // The tile itself lights up under the pointer.
     EXPECT_NE(b->Bitmap().Pixel(4, b->Height() / 2), b->BitmapHot().Pixel(4, b->Height() / 2));
   }
-  EXPECT_EQ(buttons, 19);
-  for (TvxImage* picture : {panel->imgBackground, panel->imgIconize, panel->imgTitleLDesk})
+  EXPECT_EQ(buttons, 19 + 15);  // the live face's and the board face's
+  for (TvxImage* picture : {panel->imgBackground, panel->imgIconize, panel->imgTitleLDesk, panel->imgBoard,
+                            panel->imgBoardTitleLDesk})
     EXPECT_FALSE(picture->Bitmap().Empty()) << picture->Name().toStdString();
 }
 
@@ -713,4 +724,259 @@ TEST_F(Panel, SettingsDialogAppliedOrCancelled) {
   Click(panel->vxBtnSetting);
   EXPECT_TRUE(Playing());
   EXPECT_EQ(Live()->DSVideo()->CurrentVideoFormat(), stored);
+}
+
+// --- the board face and the way into board mode
+
+namespace {
+
+class Board : public Panel {
+protected:
+  // Into board mode through the draw button, as the user goes.
+  void OpenBoard() {
+    ASSERT_TRUE(WaitForFrames());
+    Click(panel->vxBtnDraw);
+    ASSERT_TRUE(WaitUntil([&] { return panel->MenuType() == BoardMenuType; }));
+  }
+  TDrawCanvas* Canvas() const { return panel->CanvasForm()->DrawCanvas(); }
+  void Drag(const std::vector<QPoint>& APath) {
+    auto send = [&](QEvent::Type AType, QPoint p, Qt::MouseButton b, Qt::MouseButtons bs) {
+      QMouseEvent e(AType, QPointF(p), Canvas()->mapToGlobal(QPointF(p)), b, bs, Qt::NoModifier);
+      QApplication::sendEvent(Canvas(), &e);
+    };
+    send(QEvent::MouseButtonPress, APath.front(), Qt::LeftButton, Qt::LeftButton);
+    for (size_t i = 1; i < APath.size(); ++i) send(QEvent::MouseMove, APath[i], Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, APath.back(), Qt::LeftButton, Qt::NoButton);
+    Canvas()->WaitForPump();
+  }
+  static int Count(const platform::Bitmap32& ABitmap, uint32_t AColor) {
+    int n = 0;
+    for (int y = 0; y < ABitmap.Height(); ++y)
+      for (int x = 0; x < ABitmap.Width(); ++x) n += (ABitmap.ScanLine(y)[x] & 0xFFFFFF) == (AColor & 0xFFFFFF);
+    return n;
+  }
+};
+
+}  // namespace
+
+TEST_F(Board, DrawButtonOpensTheBoardWithTheShownPictureAndLeavesSaveAlone) {
+  Config->DefaultConfig.DefaultRotation = rvRotate90;
+  Live()->SetRotateAngle(90);
+  Live()->SetZoom(1.5f);
+  const QStringList savedBefore = QDir(Config->DefaultConfig.SavePath).entryList(QDir::Files);
+  OpenBoard();
+  EXPECT_FALSE(Playing());
+  EXPECT_FALSE(Live()->isVisible());
+  EXPECT_TRUE(panel->CanvasForm()->isVisible());
+  EXPECT_EQ(panel->CanvasForm()->hWndOwner.data(), static_cast<QObject*>(panel));
+  EXPECT_EQ(panel->windowHandle()->transientParent(), panel->CanvasForm()->windowHandle());
+  // The shown size: the camera's 1280x720 turned a quarter and zoomed.
+  EXPECT_EQ(Canvas()->BaseBitmap().Width(), 1080);
+  EXPECT_EQ(Canvas()->BaseBitmap().Height(), 1920);
+  EXPECT_EQ(Canvas()->PenTool(), ptPen);
+  // The board face: its buttons and pictures, the live face gone.
+  EXPECT_TRUE(panel->imgBoard->Visible());
+  EXPECT_FALSE(panel->imgBackground->Visible());
+  EXPECT_TRUE(panel->lytBoardMenu->Visible());
+  EXPECT_TRUE(panel->lytBoardCmd->Visible());
+  EXPECT_EQ(panel->imgBoard->Position().X, -12);
+  // The still shot went to a private folder and is gone; save/ is as it was.
+  EXPECT_EQ(QDir(Config->DefaultConfig.SavePath).entryList(QDir::Files), savedBefore);
+  const QString shot = Live()->StillShotFileName();
+  EXPECT_FALSE(shot.startsWith(Config->DefaultConfig.SavePath));
+  EXPECT_TRUE(QDir(QFileInfo(shot).absolutePath()).entryList(QDir::Files).isEmpty());
+
+  Click(panel->vxBoardBtnEscape);
+  EXPECT_EQ(panel->MenuType(), 0);
+  EXPECT_FALSE(panel->CanvasForm()->isVisible());
+  EXPECT_TRUE(Live()->isVisible());
+  EXPECT_TRUE(Playing());
+  EXPECT_TRUE(panel->imgBackground->Visible());
+  EXPECT_EQ(panel->windowHandle()->transientParent(), Live()->windowHandle());
+}
+
+TEST_F(Board, WithoutAPlayingCameraTheDrawButtonSaysSoAndStaysLive) {
+  StopFrames();
+  Click(panel->vxBtnDraw);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes.size(), 1);
+  EXPECT_EQ(panel->MenuType(), 0);
+  EXPECT_FALSE(panel->CanvasForm()->isVisible());
+  EXPECT_TRUE(panel->imgBackground->Visible());
+}
+
+TEST_F(Board, AnUnreadableShotStaysLiveWithAMessageAndAUserFileIsNeverDeleted) {
+  ASSERT_TRUE(WaitForFrames());
+  dir.Write("mine.jpg", "not a picture");
+  EXPECT_FALSE(panel->OpenBoardWith(dir.File("mine.jpg")));
+  EXPECT_EQ(boxes.size(), 1);
+  EXPECT_EQ(panel->MenuType(), 0);
+  EXPECT_TRUE(Playing());
+  EXPECT_TRUE(QFileInfo::exists(dir.File("mine.jpg")));
+  // A readable picture of the user's own becomes the background and stays.
+  QImage pic(64, 48, QImage::Format_RGB32);
+  pic.fill(qRgb(10, 200, 30));
+  ASSERT_TRUE(pic.save(dir.File("own.png")));
+  EXPECT_TRUE(panel->OpenBoardWith(dir.File("own.png")));
+  EXPECT_EQ(panel->MenuType(), BoardMenuType);
+  EXPECT_TRUE(QFileInfo::exists(dir.File("own.png")));
+}
+
+TEST_F(Board, AHugeZoomIsCappedToTheCanvasBudget) {
+  ASSERT_TRUE(WaitForFrames());
+  Live()->ImgFrame->SetScale(vxPoint(8, 8));  // 10240 x 5760 shown
+  QImage pic(128, 72, QImage::Format_RGB32);
+  pic.fill(qRgb(200, 10, 10));
+  ASSERT_TRUE(pic.save(dir.File("own.png")));
+  ASSERT_TRUE(panel->OpenBoardWith(dir.File("own.png")));
+  const int64_t w = Canvas()->BaseBitmap().Width(), h = Canvas()->BaseBitmap().Height();
+  EXPECT_LE(w * h, TDrawCanvas::MaxBitmapPixels);
+  EXPECT_GT(w * h, TDrawCanvas::MaxBitmapPixels * 9 / 10);
+  EXPECT_NEAR(double(w) / double(h), 16.0 / 9.0, 0.01);
+}
+
+TEST_F(Board, ACutFloatsOnTheBoardAndAnEmptyOneDoesNothing) {
+  ASSERT_TRUE(WaitForFrames());
+  panel->CutToBoard(Live(), TvxBitmap());
+  EXPECT_EQ(panel->MenuType(), 0);
+  EXPECT_TRUE(Playing());
+  TvxBitmap cut(40, 30);
+  cut.Clear(0xFF00FF00u);
+  Live()->Callback_OnCut(Live(), cut);
+  EXPECT_EQ(panel->MenuType(), BoardMenuType);
+  EXPECT_FALSE(Playing());
+  EXPECT_FALSE(Live()->isVisible());
+  EXPECT_TRUE(panel->CanvasForm()->isVisible());
+  EXPECT_EQ(panel->CanvasForm()->SelectorList().size(), 1);
+  EXPECT_TRUE(panel->imgBoard->Visible());
+}
+
+TEST_F(Board, EveryButtonGetsItsTagHintAndHandler) {
+  OpenBoard();
+  const THint_Board hints = LanguageTexts->Hint_Board();
+  const std::pair<TvxBitmapStateButton*, QString> rows[] = {
+      {panel->vxBtnCmdConfig, {}},  {panel->vxBtnCmdMinimize, {}}, {panel->vxBtnCmdClose, {}},
+      {panel->vxBoardBtnOpen, hints.Open},       {panel->vxBoardBtnMove, hints.Move},
+      {panel->vxBoardBtnPen, hints.Pen},         {panel->vxBoardBtnShape, hints.Shape},
+      {panel->vxBoardBtnSave, hints.Save},       {panel->vxBoardBtnEraser, hints.Eraser},
+      {panel->vxBoardBtnThickness, hints.Thickness}, {panel->vxBoardBtnColor, hints.Color},
+      {panel->vxBoardBtnZoomIn, hints.ZoomIn},   {panel->vxBoardBtnZoomOut, hints.ZoomOut},
+      {panel->vxBoardBtnArea, hints.Area},       {panel->vxBoardBtnEscape, hints.Escape}};
+  int tag = 1;
+  for (const auto& [button, hint] : rows) {
+    SCOPED_TRACE(tag);
+    EXPECT_EQ(button->Tag(), tag++);
+    EXPECT_EQ(button->ShowHint(), tag > 4);
+    if (tag > 4) {
+      EXPECT_EQ(button->Hint(), hint);
+    }
+    EXPECT_TRUE(bool(button->OnClick));
+  }
+  // The tools: move and pen.
+  Click(panel->vxBoardBtnMove);
+  EXPECT_EQ(Canvas()->PenTool(), ptMove);
+  Click(panel->vxBoardBtnPen);
+  EXPECT_EQ(Canvas()->PenTool(), ptPen);
+  Click(panel->vxBoardBtnArea);
+  EXPECT_TRUE(panel->CanvasForm()->AreaMode());
+  Click(panel->vxBoardBtnArea);
+  EXPECT_FALSE(panel->CanvasForm()->AreaMode());
+}
+
+TEST_F(Board, PopupItemsSetWidthsToolsAndEraseAllKeepsTheBackground) {
+  OpenBoard();
+  const QAction* items[] = {panel->miThickness1, panel->miThickness2, panel->miThickness3, panel->miThickness4,
+                            panel->miThickness5, panel->miThickness6, panel->miLine, panel->miRectangle,
+                            panel->miCircle, panel->miFillREct, panel->miEraser_normal, panel->miEraser_Rect,
+                            panel->miEraser_All};
+  for (int i = 0; i < 13; ++i) {
+    EXPECT_EQ(items[i]->data().toInt(), i + 1);
+    EXPECT_FALSE(items[i]->icon().isNull()) << i;
+  }
+  EXPECT_EQ(panel->miFillREct->text(), LanguageTexts->Caption_Popup().FilLRect);
+  // The thickness button opens its popup; each width keeps the tool.
+  Click(panel->vxBoardBtnThickness);
+  EXPECT_TRUE(panel->popThickness->isVisible());
+  panel->popThickness->hide();
+  const float widths[] = {1, 3, 5, 7, 9, 11};
+  for (int i = 0; i < 6; ++i) {
+    const_cast<QAction*>(items[i])->trigger();
+    EXPECT_FLOAT_EQ(Canvas()->PenWidth(), widths[i]);
+    EXPECT_EQ(Canvas()->PenTool(), ptPen);
+  }
+  // A figure keeps the width; the eraser sets 15, and a width then keeps the eraser.
+  const std::pair<QAction*, TPenTool> figures[] = {{panel->miLine, ptLine},
+                                                   {panel->miRectangle, ptRectangle},
+                                                   {panel->miCircle, ptCircle},
+                                                   {panel->miFillREct, ptFillrect},
+                                                   {panel->miEraser_Rect, ptEraserRect}};
+  for (const auto& [item, tool] : figures) {
+    item->trigger();
+    EXPECT_EQ(Canvas()->PenTool(), tool);
+    EXPECT_FLOAT_EQ(Canvas()->PenWidth(), 11);
+  }
+  panel->miEraser_normal->trigger();
+  EXPECT_EQ(Canvas()->PenTool(), ptEraser);
+  EXPECT_FLOAT_EQ(Canvas()->PenWidth(), 15);
+  panel->miThickness3->trigger();
+  EXPECT_EQ(Canvas()->PenTool(), ptEraser);
+  EXPECT_FLOAT_EQ(Canvas()->PenWidth(), 5);
+
+  // A stroke in the start colour (blue), then erase-all: the live picture stays.
+  Click(panel->vxBoardBtnPen);
+  platform::Bitmap32 background;
+  background.Assign(Canvas()->BaseBitmap());
+  ASSERT_EQ(Canvas()->PenColor(), TColor(0xFF0000));
+  Drag({{20, 20}, {120, 20}, {220, 20}});
+  EXPECT_GT(Count(Canvas()->Bitmap(), 0x0000FF), 100);
+  panel->miEraser_All->trigger();
+  EXPECT_EQ(Canvas()->PenTool(), ptPen);
+  EXPECT_EQ(Count(Canvas()->Bitmap(), 0x0000FF), Count(background, 0x0000FF));
+  EXPECT_EQ(Canvas()->Bitmap().Width(), background.Width());
+  for (int x = 20; x < 220; x += 20) EXPECT_EQ(Canvas()->Bitmap().ScanLine(20)[x], background.ScanLine(20)[x]);
+}
+
+TEST_F(Board, ZoomButtonsAndTheBoardsMessageClampAtOneAndThree) {
+  OpenBoard();
+  for (int i = 0; i < 4; ++i) Click(panel->vxBoardBtnZoomIn);
+  EXPECT_EQ(panel->CanvasForm()->ZoomValue(), 3);
+  EXPECT_FLOAT_EQ(Canvas()->Scale(), 3.0f);
+  // The wheel on the board posts its wish to the panel, which hands it back.
+  QCoreApplication::postEvent(panel, new TBoardZoomEvent(4));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panel->CanvasForm()->ZoomValue(), 3);
+  QCoreApplication::postEvent(panel, new TBoardZoomEvent(2));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panel->CanvasForm()->ZoomValue(), 2);
+  for (int i = 0; i < 3; ++i) Click(panel->vxBoardBtnZoomOut);
+  EXPECT_EQ(panel->CanvasForm()->ZoomValue(), 1);
+  EXPECT_FLOAT_EQ(Canvas()->Scale(), 1.0f);
+}
+
+TEST_F(Board, ColourPickShowsItsHexAndThePenDrawsInIt) {
+  OpenBoard();
+  EXPECT_EQ(panel->vxColorPopupBox->Color(), 0xFF0000FFu);  // opaque blue to start
+  Click(panel->vxBoardBtnColor);
+  EXPECT_TRUE(panel->vxPopupColor->IsOpen());
+  panel->vxColorPopupPicker->SetHue(30.0f / 360.0f);
+  EXPECT_EQ(panel->vxColorPopupString->Text(), "FF8000");
+  EXPECT_EQ(Canvas()->PenColor(), TColor(0x0080FF));
+  panel->vxColorPopupQuad->SetBright(0.5f);
+  EXPECT_EQ(panel->vxColorPopupString->Text(), "804000");
+  EXPECT_EQ(Canvas()->PenColor(), TColor(0x004080));
+  Drag({{30, 40}, {130, 40}, {230, 40}});
+  EXPECT_GT(Count(Canvas()->Bitmap(), 0x804000), 100);
+}
+
+TEST_F(Board, AnyButtonHidesAVisibleSubToolBarAndClearsTheArea) {
+  OpenBoard();
+  QWidget* sub = panel->CanvasForm()->GetSubTool();
+  for (TvxBitmapStateButton* button : {panel->vxBoardBtnColor, panel->vxBoardBtnPen, panel->vxBoardBtnThickness}) {
+    Canvas()->FlagArea = true;
+    sub->show();
+    Click(button);
+    EXPECT_FALSE(sub->isVisible());
+    EXPECT_FALSE(Canvas()->FlagArea);
+    panel->popThickness->hide();
+  }
 }
