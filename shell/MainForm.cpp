@@ -375,6 +375,9 @@ void TMainForm::CreateBoardControls() {
   vxColorPopupString->SetName(QStringLiteral("vxColorPopupString"));
   vxColorPopupString->SetBounds(109, 82, 45, 20);
   vxColorPopupString->SetReadOnly(true);
+  TvxFont hex = vxColorPopupString->Font();
+  hex.Size = 9;  // six digits fit the box
+  vxColorPopupString->SetFont(hex);
   vxColorPopupString->SetText(QStringLiteral("FFFFFF"));
   vxColorPopupPicker = new TvxColorPicker(this);
   vxColorPopupPicker->SetName(QStringLiteral("vxColorPopupPicker"));

@@ -2,7 +2,9 @@
 #include "platform/scene/vxControls.h"
 #include "platform/scene/vxListBox.h"
 #include "platform/scene/vxNonVGLayout.h"
+#include "platform/scene/vxPopup.h"
 #include "platform/scene/vxScene.h"
+#include "platform/scene/vxShapes.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,35 @@ TEST(HudComboBox, DropsDownInItsOwnWindowAndTakesTheChoice) {
   box->DropDown();
   delete box;
   EXPECT_EQ(root->ChildrenCount(), 0);
+}
+
+TEST(Popup, APressOutsideClosesItAndAPressInsideReachesItsControls) {
+  TvxScene host;
+  host.resize(300, 200);
+  auto* root = new TvxBackground;
+  root->SetAlign(vaClient);
+  host.SetRoot(root);
+  auto* popup = new TvxPopup;
+  popup->SetBounds(0, 0, 100, 80);
+  root->AddObject(popup);
+  auto* inside = new TvxRectangle;
+  inside->SetBounds(0, 0, 100, 80);
+  int pressed = 0;
+  inside->OnMouseDown = [&](QObject*, TMouseButton, TShiftState, float, float) { ++pressed; };
+  popup->AddObject(inside);
+  host.show();
+  popup->Popup();
+  TvxScene* window = popup->PopupScene();
+  ASSERT_NE(window, nullptr);
+  QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
+  QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
+  EXPECT_EQ(pressed, 1);
+  EXPECT_TRUE(popup->IsOpen());
+  // An open popup is handed every press, also one outside its window.
+  QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, QPoint(150, 120));
+  EXPECT_EQ(pressed, 1);
+  EXPECT_FALSE(popup->IsOpen());
+  EXPECT_EQ(popup->Parent(), root);
 }
 
 TEST(ColorControls, PickerDrivesQuadAndQuadFeedsBox) {

@@ -8,6 +8,7 @@
 #include "common/u_common.h"
 #include "common/unitDefine.h"
 #include "platform/gr32/Cursors.h"
+#include "platform/gr32/Cursors.h"
 #include "platform/process/Process.h"
 #include "platform/vcl/Application.h"
 #include "shell/FlashMsgBox.h"
@@ -622,7 +623,10 @@ TEST_F(Panel, CompareButtonOpensThePaneWithAStillShotAndTheLiveViewClosesIt) {
 TEST_F(Panel, AreaModeShowsTheAreaPanelWhenAnAreaIsFinishedAndItsCloseEndsTheMode) {
   Click(panel->vxBtnArea);
   ASSERT_TRUE(Live()->ModeArea());
-  EXPECT_EQ(Live()->ImgFrame->Cursor().shape(), Qt::CrossCursor);
+  // The panel's board made the drawing canvas, which registered its magnifier.
+  ASSERT_TRUE(platform::TScreenCursors::Has(5));
+  EXPECT_EQ(Live()->ImgFrame->Cursor().shape(), platform::TScreenCursors::Get(5).shape());
+  EXPECT_EQ(Live()->ImgFrame->Cursor().shape(), Qt::BitmapCursor);
   Live()->LayoutFrame->SetTag(0);
   panel->VideoAreaSelect(Live()->LayoutFrame);
   EXPECT_FALSE(Live()->pnlAreaLDesk->Visible());
