@@ -1005,3 +1005,15 @@ TEST_F(Board, AnyButtonHidesAVisibleSubToolBarAndClearsTheArea) {
     panel->popThickness->hide();
   }
 }
+
+TEST_F(Board, MinimisingInBoardModeTakesTheBoardAlongAndRestoreBringsItBack) {
+  OpenBoard();
+  Click(panel->vxBtnCmdMinimize);
+  EXPECT_TRUE(FormDummy->isMinimized());
+  EXPECT_FALSE(panel->CanvasForm()->isVisible());
+  FormDummy->showNormal();
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_TRUE(panel->CanvasForm()->isVisible());
+  EXPECT_FALSE(Live()->isVisible());
+  EXPECT_EQ(panel->MenuType(), BoardMenuType);
+}
