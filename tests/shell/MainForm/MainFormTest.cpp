@@ -3,6 +3,7 @@
 // completions of the still shots, with the synthetic camera.
 #include "shell/MainForm.h"
 
+#include "canvas/u_ECanvasDefine.h"
 #include "common/u_Config.h"
 #include "common/u_Language.h"
 #include "common/u_common.h"
@@ -71,8 +72,10 @@ protected:
     unitDefine_Init();
     u_common_Init();
     u_Language_Init();
+    u_ECanvasDefine_Init();  // the board's canvas resamples through it
   }
   static void TearDownTestSuite() {
+    u_ECanvasDefine_Fini();
     u_Language_Fini();
     u_common_Fini();
     unitDefine_Fini();
