@@ -414,6 +414,32 @@ TEST_F(Board, CutFloatsTheAreaAndPasteMakesItTheBackground) {
   EXPECT_FALSE(bg.isNull());
 }
 
+TEST_F(Board, APastedPictureStaysWhereItWasLeft) {
+  // A board shorter than its canvas, as over a work area with a taskbar.
+  const int cw = B->DrawCanvas()->CanvasWidth(), ch = B->DrawCanvas()->CanvasHeight();
+  B->setGeometry(0, 0, cw, ch - 40);
+  B->show();
+  TvxBitmap piece(30, 20);
+  piece.Clear(0xFF00FF00u);
+  B->TakeThisImage(piece);
+  TObjectSelector* frame = B->SelectorList()[0].Object;
+  frame->SetSelectorPosition(TexPoint{100, 100});
+  TvxObject* parent = nullptr;
+  B->PasteSelector(parent, frame);
+  QImage out;
+  B->DrawCanvas()->SendToBitmap(&out);
+  ASSERT_EQ(out.size(), QSize(cw, ch));
+  // Board point p shows canvas pixel p - canvas position.
+  const QPoint at = B->DrawCanvas()->mapTo(B.get(), QPoint(0, 0));
+  auto shown = [&](int x, int y) { return out.pixel(x - at.x(), y - at.y()) & 0xFFFFFFu; };
+  EXPECT_EQ(shown(100, 100), 0x00FF00u);
+  EXPECT_EQ(shown(129, 119), 0x00FF00u);
+  EXPECT_EQ(shown(99, 100), 0x666666u);
+  EXPECT_EQ(shown(130, 100), 0x666666u);
+  EXPECT_EQ(shown(100, 120), 0x666666u);
+  B->hide();
+}
+
 TEST_F(Board, ACutClosedWithoutPastingShowsTheCanvasAtTheNextOpening) {
   TvxBitmap piece(30, 20);
   piece.Clear(0xFF00FF00u);
