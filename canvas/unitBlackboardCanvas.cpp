@@ -183,6 +183,7 @@ void TFormBlackboardCanvas::PostZoom(int AStep) {
 }
 
 void TFormBlackboardCanvas::wheelEvent(QWheelEvent* AEvent) {
+  FZoomValue = ZoomValue();
   // High-resolution wheels send parts of a notch: one step per whole notch.
   FWheelRemainder += AEvent->angleDelta().y();
   while (FWheelRemainder >= 120) {
@@ -196,7 +197,14 @@ void TFormBlackboardCanvas::wheelEvent(QWheelEvent* AEvent) {
   AEvent->accept();
 }
 
+int TFormBlackboardCanvas::ZoomValue() const {
+  if (!FDrawCanvas) return FZoomValue;
+  // The board only zooms in whole steps; anything else is the nearest step.
+  return std::clamp(int(std::lrint(FDrawCanvas->Scale())), 1, 3);
+}
+
 void TFormBlackboardCanvas::SetZoomValue(int Value) {
+  FZoomValue = ZoomValue();
   if (Value == FZoomValue) return;
   FZoomValue = std::clamp(Value, 1, 3);
   FDrawCanvas->SetZoom(FZoomValue * 100);

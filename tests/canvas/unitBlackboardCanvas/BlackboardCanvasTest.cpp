@@ -206,6 +206,28 @@ TEST_F(Board, ZoomStepsWheelAndResets) {
   EXPECT_FLOAT_EQ(B->DrawCanvas()->Scale(), 1.0f);
 }
 
+TEST_F(Board, ACanvasResetByThePanelResetsTheStep) {
+  std::vector<int> zooms;
+  B->DrawCanvas()->Callback_DrawMsg = [&](const TMsgData& m) {
+    if (m.Msg == dmZoom) zooms.push_back(+m.Data);
+  };
+  B->SetZoomValue(3);
+  // The panel hands a still shot straight to the canvas: back at 100 %.
+  B->DrawCanvas()->SetBackGround(Pattern(400, 300), true);
+  EXPECT_EQ(B->ZoomValue(), 1);
+  zooms.clear();
+  B->SetZoomValue(B->ZoomValue() - 1);  // the zoom-out button stays at 100 %
+  EXPECT_FLOAT_EQ(B->DrawCanvas()->Scale(), 1.0f);
+  B->SetZoomValue(1);  // the current step: the canvas is not asked
+  EXPECT_TRUE(zooms == std::vector<int>{100});
+  QWheelEvent up(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                 Qt::NoScrollPhase, false);
+  QApplication::sendEvent(B.get(), &up);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(FOwner.Steps.empty());
+  EXPECT_EQ(FOwner.Steps.back(), 2);
+}
+
 TEST_F(Board, PicturesFitTheBoard) {
   ASSERT_TRUE(B->LoadPicture(Picture("small.png", Pattern(400, 300))));
   QImage out;
