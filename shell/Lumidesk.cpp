@@ -14,6 +14,7 @@
 #include "shell/FlashMsgBox.h"
 #include "shell/MainForm.h"
 #include "shell/u_FormDummy.h"
+#include "tools/unitFormEBook.h"
 #include "tools/unitOCRAssist.h"
 
 #include <QCoreApplication>
@@ -49,11 +50,17 @@ void CreateForms() {
   };
   FlashMsgBox = new TFlashMsgBox();
   platform::SkipTaskbar(FlashMsgBox);
-  // FormEbook comes here.
+  FormEbook = new TFormEbook();
   FormBlackboardSubOCR = new TFormBlackboardSubOCR();
   platform::SkipTaskbar(FormBlackboardSubOCR);
   DlgWaitFor = new TDlgWaitFor();
   platform::SkipTaskbar(DlgWaitFor);
+  FormEbook->OnOpenWaitBox = [](const QString& AMsg) {
+    if (DlgWaitFor) DlgWaitFor->OpenMsg(AMsg);
+  };
+  FormEbook->OnCloseWaitBox = [] {
+    if (DlgWaitFor) DlgWaitFor->close();
+  };
 }
 
 void DestroyForms() {
@@ -61,6 +68,9 @@ void DestroyForms() {
   DlgWaitFor = nullptr;
   delete FormBlackboardSubOCR;
   FormBlackboardSubOCR = nullptr;
+  // Records the crop areas in EBookConfig.ini.
+  delete FormEbook;
+  FormEbook = nullptr;
   delete FlashMsgBox;
   FlashMsgBox = nullptr;
   // Before the units finalise: the panel frees the live view, whose camera
