@@ -18,6 +18,7 @@
 #include "tools/unitOCRAssist.h"
 
 #include <QCoreApplication>
+#include <QWindow>
 #include <exception>
 
 void InitUnits() {
@@ -56,10 +57,17 @@ void CreateForms() {
   DlgWaitFor = new TDlgWaitFor();
   platform::SkipTaskbar(DlgWaitFor);
   FormEbook->OnOpenWaitBox = [](const QString& AMsg) {
-    if (DlgWaitFor) DlgWaitFor->OpenMsg(AMsg);
+    if (!DlgWaitFor) return;
+    // Window managers lift the focused full-screen book window above every
+    // stay-on-top window; a transient of it stays above it.
+    DlgWaitFor->winId();
+    DlgWaitFor->windowHandle()->setTransientParent(FormEbook->windowHandle());
+    DlgWaitFor->OpenMsg(AMsg);
   };
   FormEbook->OnCloseWaitBox = [] {
-    if (DlgWaitFor) DlgWaitFor->close();
+    if (!DlgWaitFor) return;
+    DlgWaitFor->close();
+    DlgWaitFor->windowHandle()->setTransientParent(nullptr);
   };
 }
 

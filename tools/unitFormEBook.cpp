@@ -97,7 +97,7 @@ QString EBookProgramName(const QString& AHiveFile) {
 }
 
 TFormEbook::TFormEbook(QWidget* AParent) : QWidget(AParent, Qt::Window | Qt::FramelessWindowHint) {
-  setWindowTitle(QStringLiteral("eBook"));
+  setWindowTitle(QStringLiteral("FormEbook"));
   CreateControls();
   FormCreate();
 }

@@ -20,7 +20,7 @@ TFormEbookSelect::TFormEbookSelect(QWidget* AOwner)
     : QDialog(AOwner, Qt::Dialog | Qt::FramelessWindowHint) {
   setAttribute(Qt::WA_TranslucentBackground);
   setModal(true);
-  setWindowTitle(QStringLiteral("eBook"));
+  setWindowTitle(QStringLiteral("FormEbookSelect"));
   resize(250, 125);
   CreateControls();
   FormCreate();
