@@ -528,11 +528,8 @@ void TFormEbook::CreatePDF() {
     return;
   }
 
-  // Everything switched off for the run comes back on every way out.
-  FPassFlag = true;
-  vxScene->Root()->SetEnabled(false);
-  setEnabled(false);
-  if (OnOpenWaitBox) OnOpenWaitBox(Texts().MsgWaitForConvert);
+  // Everything switched off for the run comes back on every way out, also
+  // when switching it off fails half way.
   const auto restore = qScopeGuard([this, partial] {
     if (OnCloseWaitBox) OnCloseWaitBox();
     setEnabled(true);
@@ -540,6 +537,10 @@ void TFormEbook::CreatePDF() {
     FPassFlag = false;
     if (QFileInfo::exists(partial)) QFile::remove(partial);
   });
+  FPassFlag = true;
+  vxScene->Root()->SetEnabled(false);
+  setEnabled(false);
+  if (OnOpenWaitBox) OnOpenWaitBox(Texts().MsgWaitForConvert);
 
   TOCRReaderJob job;
   job.Source = folder + QStringLiteral("*.jpg");

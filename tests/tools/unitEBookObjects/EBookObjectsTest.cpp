@@ -1,6 +1,7 @@
 // Crop areas, their settings file, and the page manager's folder scan and shots.
 #include "tools/unitEBookObjects.h"
 
+#include "common/u_Config.h"
 #include "common/u_Language.h"
 #include "common/u_common.h"
 #include "common/unitTools.h"
@@ -8,7 +9,9 @@
 #include "platform/ini/IniFile.h"
 #include "platform/scene/vxScene.h"
 #include "platform/vcl/Application.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
+#include "tools/unitOCRAssist.h"
 
 #include <gtest/gtest.h>
 
@@ -308,6 +311,24 @@ TEST_F(EBook, TheCloseButtonDeletesThePageButNotItsNumber) {
   EXPECT_FALSE(QFileInfo::exists(Page(0)));
   EXPECT_EQ(ListedNames(), QStringList{"Atlas_00001.jpg"});
   EXPECT_EQ(manager->LastPage(), 2);
+}
+
+TEST_F(EBook, PreProcessingTurnsEachPageExactlyOnce) {
+  testsupport::EnvGuard pf("LUMIDESK_PROGRAM_FILES", LUMIDESK_TEST_PROGRAM_FILES);
+  testsupport::EnvGuard cache("XDG_CACHE_HOME", (prog.Path() + "/cache").toUtf8());
+  u_Config_Init();
+  unitOCRAssist_Init();
+  ASSERT_TRUE(OCRAssist->Loaded());
+  OCRConfig->Value.UseOption = true;
+  OCRConfig->Value.Rotation = 1;  // a quarter turn
+  ShowPicture(Quadrants(200, 200));
+  left->SetBounds(10, 20, 60, 30);  // 120 by 60 bitmap pixels
+  OpenFolder();
+  ASSERT_TRUE(manager->ShotLeft(image));
+  ASSERT_TRUE(manager->ShotLeft(image));
+  for (int page : {0, 1}) EXPECT_EQ(platform::LoadPicture(Page(page)).size(), QSize(60, 120)) << page;
+  unitOCRAssist_Fini();
+  u_Config_Fini();
 }
 
 }  // namespace

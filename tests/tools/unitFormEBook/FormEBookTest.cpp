@@ -320,6 +320,18 @@ TEST_F(BookPDF, AFailedRunKeepsTheOldFileAndSaysSo) {
   }
 }
 
+TEST_F(BookPDF, AnExceptionLeavesNothingSwitchedOff) {
+  ChooseAtlas(1);
+  form->OnOpenWaitBox = [](const QString&) { throw std::runtime_error("no wait box"); };
+  files.Pick(work.File("book.pdf"));
+  EXPECT_THROW(form->CreatePDF(), std::runtime_error);
+  EXPECT_TRUE(form->isEnabled());
+  EXPECT_TRUE(form->vxScene->Root()->Enabled());
+  EXPECT_FALSE(form->PassFlag());
+  EXPECT_EQ(waits, QStringList{"close"});
+  EXPECT_EQ(QDir(work.Path()).entryList({"*.pdf"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
 TEST_F(BookWindow, OutputChoiceRunsTheChosenStep) {
   Make();
   ChooseAtlas(1);
