@@ -201,7 +201,7 @@ void TEBookListBoxItem::SetItemPath(const QString& AValue) {
 
 void TEBookListBoxItem::LoadThumbnail() {
   FItemImage->Bitmap().FromImage(
-      platform::LoadThumbnail(FFilePath, QSize(kEBookThumbnailSize, kEBookThumbnailSize)));
+      platform::LoadThumbnail(FFilePath, kEBookThumbnailBox));
   FItemImage->Repaint();
 }
 

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -96,7 +97,10 @@ private:
 };
 
 constexpr int kEBookPageLimit = 500;
-constexpr int kEBookThumbnailSize = 200;
+constexpr int kEBookThumbnailSize = 200;  // an item's height
+// The most an item's picture can show: the item less its margins of 10 and
+// its 15-high name. Thumbnails are decoded at this size, never larger.
+const QSize kEBookThumbnailBox(kEBookThumbnailSize - 20, kEBookThumbnailSize - 20 - 15);
 constexpr int kEBookMaxStartPage = 99999;  // five digits in the file name
 
 // "<folder><title>_<number as %.5d>.jpg".
