@@ -15,6 +15,7 @@
 #include "tests/support/FakeFolderDialog.h"
 #include "tests/support/TempDir.h"
 #include "tools/unitFormEbookSelect.h"
+#include "tools/unitFormOCRTool.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,36 @@ TEST_F(BookWindow, EachShowingTakesTheFramesAndEachCloseGivesThemBack) {
     EXPECT_TRUE(owner->isVisible());
     ASSERT_TRUE(WaitUntil([&] { return liveFrames > live; })) << round;
   }
+}
+
+TEST_F(BookWindow, ConfigOpensTheOCRSettingsOnAnUnturnedSnapshot) {
+  Config->DefaultConfig.DefaultRotation = rvRotate90;
+  Make();
+  StartCamera();
+  form->SetDSVideo(video.get());
+  form->show();
+  QSize shown;
+  bool closed = false;
+  // The settings window runs modally: look at it and close it from the loop.
+  std::function<void()> poll = [&] {
+    if (auto* tool = dynamic_cast<TFormOCRTool*>(QApplication::activeModalWidget())) {
+      shown = QSize(tool->imgOriginal->Bitmap().Width(), tool->imgOriginal->Bitmap().Height());
+      tool->reject();
+      closed = true;
+      return;
+    }
+    QTimer::singleShot(10, poll);
+  };
+  QTimer::singleShot(10, poll);
+  form->ButtonClick(form->btnConfig);
+  ASSERT_TRUE(WaitUntil([&] { return closed; }));
+  EXPECT_EQ(shown, QSize(640, 480));
+  // Snapshots keep coming after the flush.
+  closed = false;
+  QTimer::singleShot(10, poll);
+  form->ButtonClick(form->btnConfig);
+  EXPECT_TRUE(WaitUntil([&] { return closed; }));
+  form->close();
 }
 
 TEST_F(BookWindow, QuarterTurnSwapsTheLayoutAndTurnsEachFrame) {
