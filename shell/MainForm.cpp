@@ -7,6 +7,7 @@
 #include "common/unitTools.h"
 #include "platform/codecs/Codecs.h"
 #include "platform/folders/Folders.h"
+#include "platform/gr32/Cursors.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
 #include "platform/sound/Sound.h"
@@ -80,7 +81,7 @@ const TMenuButton kMenuButtons[] = {
 };
 
 // Buttons whose windows are not part of this program yet: shown greyed,
-// without a click handler. (Board, book window.)
+// without a click handler. (Board.)
 bool WindowMissing(int ATag) { return ATag == 25; }
 
 TvxText* MakeText(QObject* AOwner, TvxVisualObject* AParent, const QString& AName, float X, float Y, float W,
@@ -623,6 +624,10 @@ void TMainForm::MinimizeApplication() {
 
 void TMainForm::ApplicationEvents1Minimize() {
   if (auto* app = dynamic_cast<platform::TApplication*>(qApp)) app->ShowMainForm = false;
+  // The windows of a minimised program go out of sight with its main window,
+  // as owned windows do on the original platform; a minimised dialog alone
+  // takes nothing with it.
+  if (FormDummy && !FormDummy->isMinimized()) return;
   hide();
   FVideoForm->hide();
 }
@@ -773,9 +778,11 @@ void TMainForm::SetCompareMode(bool AValue) {
 void TMainForm::SetVideoAreaMode(bool AValue) {
   FVideoForm->SetModeArea(AValue);
   if (FVideoForm->ModeArea()) {
-    // The board's screen cursors come with the drawing canvas; a cross stands
-    // for its magnifier until then.
-    const QCursor area(Qt::CrossCursor);
+    // The drawing canvas registers its magnifier cursor when it is created;
+    // a cross stands for it before that.
+    constexpr int kZoomCursor = 5;
+    const QCursor area = platform::TScreenCursors::Has(kZoomCursor) ? platform::TScreenCursors::Get(kZoomCursor)
+                                                                    : QCursor(Qt::CrossCursor);
     FVideoForm->setCursor(area);
     FVideoForm->LayoutFrame->SetCursor(area);
     FVideoForm->ImgFrame->SetCursor(area);

@@ -3,6 +3,7 @@
 #include "platform/vcl/Application.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -25,8 +26,10 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Close:
       // A window manager keeps Alt+F4 for itself and asks the focused window
       // to close instead; a close request from outside ends the program as
-      // the key does.
-      if (event->spontaneous() && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+      // the key does. Dialogs have a close button of their own: a request
+      // there closes only the dialog.
+      if (event->spontaneous() && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() &&
+          !qobject_cast<QDialog*>(watched))
         platform::TApplication::Terminate();
       break;
     case QEvent::MouseButtonDblClick: {

@@ -322,15 +322,18 @@ void TSettingForm::ApplyTexts() {
 
 // ------------------------------------------------------------- show and close
 
-int TSettingForm::ShowModal() { return exec(); }
+int TSettingForm::ShowModal() {
+  // Placed before it is mapped: a move while the window manager maps it can
+  // leave the program believing the dialog still sits at the screen's corner,
+  // and its drop-down lists then open there.
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
+  return exec();
+}
 
 void TSettingForm::showEvent(QShowEvent* AEvent) {
   // A window restored from the taskbar is shown again by the system: the edits stay.
-  if (!AEvent->spontaneous()) {
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
-    FormShow();
-  }
+  if (!AEvent->spontaneous()) FormShow();
   QDialog::showEvent(AEvent);
 }
 

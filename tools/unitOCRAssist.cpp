@@ -2,13 +2,13 @@
 
 #include "common/u_common.h"
 #include "common/unitTools.h"
+#include "platform/codecs/Codecs.h"
 #include "platform/folders/Folders.h"
 #include "platform/process/TickCount.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QStringList>
 #include <QTemporaryFile>
 
@@ -127,8 +127,9 @@ template <typename Call>
 void TOCRAssist::RunFileToFile(const TvxBitmap& ASrc, TvxBitmap* ADest, Call ACall) {
   TTempFiles temps;
   const QString source = temps.Add(ReserveTempName(QStringLiteral("_s")));
-  if (!ASrc.View().save(source, "JPG")) throw std::runtime_error("Unable to write " + source.toStdString());
-  SetJpegDensity(source, 300, 300);
+  platform::TPictureWriteOptions options;
+  options.JpegDensityDpi = 300;  // the bytes SetJpegDensity(source, 300, 300) would write
+  platform::SavePicture(ASrc, source, options);
   QString result;
   if (ADest) {
     result = temps.Add(ReserveTempName(QStringLiteral("_l")));
@@ -136,11 +137,7 @@ void TOCRAssist::RunFileToFile(const TvxBitmap& ASrc, TvxBitmap* ADest, Call ACa
     QFile::remove(result);
   }
   ACall(source, result);
-  if (ADest && QFileInfo(result).isFile()) {
-    QImage image;
-    if (!image.load(result, "JPG")) throw std::runtime_error("Unable to read " + result.toStdString());
-    ADest->FromImage(image);
-  }
+  if (ADest && QFileInfo(result).isFile()) platform::LoadPicture(result, *ADest);
 }
 
 int32_t TOCRAssist::ClampMinPixel(int32_t AValue) { return std::clamp(AValue, 0, 100); }

@@ -70,7 +70,8 @@ bool OutputPresent(const QString& AOutput) {
   return fi.exists() || fi.isSymLink();
 }
 
-// Removes the stale output and starts the reader; Status stays NoReader only when started.
+// Removes the stale output and starts the reader. The result says why when
+// nothing was started; otherwise Finish judges the run.
 TOCRReaderResult Start(const TOCRReaderJob& AJob, TReaderChild& AChild) {
   TOCRReaderResult r;
   r.OutputPath = AJob.Output;
@@ -80,11 +81,12 @@ TOCRReaderResult Start(const TOCRReaderJob& AJob, TReaderChild& AChild) {
   if (AJob.Source.isEmpty() || AJob.Output.isEmpty()) return r;
   // A file left from an earlier run would otherwise pass for this run's result.
   if (OutputPresent(AJob.Output) && !QFile::remove(AJob.Output)) return r;
-  const QString folder = QFileInfo(AJob.Source).absolutePath();
-  AChild.Pid = platform::SpawnArgv(OCRReaderArgv(reader, AJob.Language, AJob.Kind, AJob.Source, AJob.Output), folder);
-  if (AChild.Pid < 0) return r;
-  AChild.Fd = platform::OpenProcessFd(AChild.Pid);
-  r.Status = TOCRReaderStatus::NoReader;
+  // Full paths: the reader starts in another folder than this process.
+  const QFileInfo source(AJob.Source);
+  const QString output = QFileInfo(AJob.Output).absoluteFilePath();
+  AChild.Pid = platform::SpawnArgv(
+      OCRReaderArgv(reader, AJob.Language, AJob.Kind, source.absoluteFilePath(), output), source.absolutePath());
+  if (AChild.Pid >= 0) AChild.Fd = platform::OpenProcessFd(AChild.Pid);
   return r;
 }
 

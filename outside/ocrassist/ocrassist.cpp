@@ -35,7 +35,8 @@ void SilenceOnce() {
 std::mutex gInitMutex;
 std::string gInstallFile, gInstallFolder;
 
-// Owns one Pix.
+// Owns one reference to a Pix. Steps may hand back a clone of their input (the same pointer with one more
+// reference), so an assignment always drops the reference it held.
 class TPix {
 public:
   TPix() = default;
@@ -44,8 +45,9 @@ public:
   TPix(const TPix&) = delete;
   TPix& operator=(const TPix&) = delete;
   TPix& operator=(Pix* p) {
-    if (p != FPix) pixDestroy(&FPix);
+    Pix* old = FPix;
     FPix = p;
+    pixDestroy(&old);
     return *this;
   }
   Pix* get() const { return FPix; }

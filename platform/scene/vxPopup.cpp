@@ -56,7 +56,10 @@ void TvxPopup::Popup() {
     }
     const TvxPoint a = target->LocalToAbsolute(corner);
     const QPoint local(static_cast<int>(std::lrint(a.X * scale)), static_cast<int>(std::lrint(a.Y * scale)));
-    global = model->Host() ? model->Host()->mapToGlobal(local) : local;
+    if (auto* scene = dynamic_cast<TvxScene*>(model->Host()))
+      global = scene->WidgetToScreen(local);
+    else
+      global = model->Host() ? model->Host()->mapToGlobal(local) : local;
   }
   FHomeParent = Parent();
   FHomeIndex = Index();

@@ -74,6 +74,26 @@ QPointF TvxScene::ObjectToWidget(const TvxVisualObject* AObject, TvxPoint ALocal
   return QPointF(a.X * FModel.Scale(), a.Y * FModel.Scale());
 }
 
+QPoint TvxScene::WidgetToScreen(const QPoint& APoint) const {
+  if (!FScreenOrigin) return mapToGlobal(APoint);
+  return (*FScreenOrigin + QPointF(APoint)).toPoint();
+}
+
+void TvxScene::NoteScreenOrigin(const QMouseEvent* AEvent) {
+  FScreenOrigin = AEvent->globalPosition() - AEvent->position();
+}
+
+// Once Qt hears of a move its own answer is current again.
+void TvxScene::moveEvent(QMoveEvent* AEvent) {
+  FScreenOrigin.reset();
+  QWidget::moveEvent(AEvent);
+}
+
+void TvxScene::hideEvent(QHideEvent* AEvent) {
+  FScreenOrigin.reset();
+  QWidget::hideEvent(AEvent);
+}
+
 void TvxScene::RealignRoot() {
   TvxVisualObject* root = FModel.Root();
   if (root && root->Align() != vaNone)
@@ -138,6 +158,7 @@ void TvxScene::resizeEvent(QResizeEvent* AEvent) {
 }
 
 void TvxScene::mousePressEvent(QMouseEvent* AEvent) {
+  NoteScreenOrigin(AEvent);
   TMouseButton b;
   if (!vxMouseButton(AEvent->button(), b)) return;
   FModel.MouseDown(b, vxShiftState(AEvent->modifiers(), AEvent->buttons()), AEvent->position().x(),
@@ -146,12 +167,14 @@ void TvxScene::mousePressEvent(QMouseEvent* AEvent) {
 }
 
 void TvxScene::mouseMoveEvent(QMouseEvent* AEvent) {
+  NoteScreenOrigin(AEvent);
   FModel.MouseMove(vxShiftState(AEvent->modifiers(), AEvent->buttons()), AEvent->position().x(),
                    AEvent->position().y());
   UpdateCursor();
 }
 
 void TvxScene::mouseReleaseEvent(QMouseEvent* AEvent) {
+  NoteScreenOrigin(AEvent);
   TMouseButton b;
   if (!vxMouseButton(AEvent->button(), b)) return;
   FModel.MouseUp(b, vxShiftState(AEvent->modifiers(), AEvent->buttons()), AEvent->position().x(),
@@ -160,6 +183,7 @@ void TvxScene::mouseReleaseEvent(QMouseEvent* AEvent) {
 }
 
 void TvxScene::mouseDoubleClickEvent(QMouseEvent* AEvent) {
+  NoteScreenOrigin(AEvent);
   TMouseButton b;
   if (!vxMouseButton(AEvent->button(), b)) return;
   FModel.DblClick(b, vxShiftState(AEvent->modifiers(), AEvent->buttons()), AEvent->position().x(),

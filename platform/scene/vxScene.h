@@ -6,6 +6,7 @@
 #include "platform/scene/vxSceneModel.h"
 
 #include <QWidget>
+#include <optional>
 
 class TvxScene : public QWidget {
 public:
@@ -32,6 +33,10 @@ public:
 
   // The widget position of a local point of an object of this scene.
   QPointF ObjectToWidget(const TvxVisualObject* AObject, TvxPoint ALocal) const;
+  // A widget point on the screen. Right after a window is shown the window
+  // system may not have told Qt where the window manager put it yet, so the
+  // origin seen by the last mouse event (the X server's own numbers) wins.
+  QPoint WidgetToScreen(const QPoint& APoint) const;
 
   // Realigns the root to the widget's size.
   void RealignRoot();
@@ -48,6 +53,8 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* AEvent) override;
   void wheelEvent(QWheelEvent* AEvent) override;
   void leaveEvent(QEvent* AEvent) override;
+  void moveEvent(QMoveEvent* AEvent) override;
+  void hideEvent(QHideEvent* AEvent) override;
   void keyPressEvent(QKeyEvent* AEvent) override;
   void inputMethodEvent(QInputMethodEvent* AEvent) override;
 
@@ -58,6 +65,8 @@ private:
   bool FTransparency = false;
   TvxColor FFill = 0xFFFFFFFF;
   bool FSyncPending = false;
+  std::optional<QPointF> FScreenOrigin;  // where the last mouse event put this widget's origin
+  void NoteScreenOrigin(const QMouseEvent* AEvent);
 };
 
 // Shift state from Qt's modifiers and held buttons.

@@ -1,9 +1,9 @@
 """Every way a user ends Lumidesk writes the settings and exits with status 0.
 Case (first argument): alt_f4, close (the window manager's close, as from the
-taskbar) or sigterm (session end, kill)."""
+taskbar), exit (the panel's exit button) or sigterm (session end, kill)."""
 import sys
 
-from lumie2e import Session, check, ini_values
+from lumie2e import Panel, Session, check, ini_values
 
 case = sys.argv[1]
 
@@ -19,6 +19,8 @@ with Session(f"ending-{case}") as s:
         if case == "alt_f4":
             s.activate(view)
             s.key("alt+F4")
+        elif case == "exit":
+            Panel(s, s.wait_window("MainForm", lumi.pid)).click(Panel.EXIT)
         elif case == "close":
             s.close(view)
         elif case == "sigterm":
@@ -26,7 +28,7 @@ with Session(f"ending-{case}") as s:
         else:
             raise SystemExit(f"unknown case {case}")
         check(s.wait_exit(lumi) == 0, "Lumidesk did not exit with status 0")
-        check(not s.find_windows("VideoForm", lumi.pid), "the live view is still listed")
+        check(not [w for w in s.windows() if w.pid == lumi.pid], "a window of Lumidesk is still listed")
     with s.step("settings"):
         for name in ("config.ini", "video.ini", "ocrconfig.ini", "SearchSite.lst"):
             check((prog / name).is_file(), f"{name} not written")

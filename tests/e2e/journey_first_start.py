@@ -1,5 +1,6 @@
-"""First start in an empty program folder with the synthetic camera: the live
-picture shows and moves; after the window is closed the settings files exist."""
+"""First start in an empty program folder with the synthetic camera: the panel
+and the live picture show, the picture moves; after the window is closed the
+settings files exist."""
 from lumie2e import Session, check, ini_values
 
 with Session("first_start") as s:
@@ -10,6 +11,8 @@ with Session("first_start") as s:
         # The invisible main window owns the taskbar entry under the product's title. The
         # live view is shown while the panel is created, a moment before the main window.
         s.wait_window("루미데스크 v1.09", lumi.pid, timeout=5)
+        panel = s.wait_window("MainForm", lumi.pid)
+        s.wait("the panel's face", lambda: s.screenshot().is_picture(panel.rect))
     with s.step("live picture"):
         first = s.wait("a picture in the live view", lambda: (lambda sh: sh if sh.is_picture(view.rect) else None)(
             s.screenshot()))

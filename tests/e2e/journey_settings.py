@@ -1,6 +1,7 @@
 """The settings dialog as a user meets it, with two synthetic cameras: the
 panel's gear opens it; a rotation of 180, a new capture folder and Confirm
-reach config.ini at once and turn the live view; the second camera picked
+reach config.ini at once and turn the live view, and the next still shot goes
+into the new folder; the second camera picked
 there is stored with its widest format; the OCR settings window greys its
 preview and stores the choice; everything is still there after the exit."""
 from lumie2e import Session, check, ini_values
@@ -51,6 +52,12 @@ with Session("settings") as s:
                             ini_values(prog / "config.ini")))
         check(config.get(("save", "path")) == str(prog / "shots2"), f"capture folder: {config.get(('save', 'path'))}")
         s.wait("the live view turned", lambda: s.screenshot().differs(before, view.rect) > 0.2, 10)
+
+    with s.step("still shot into the new folder"):
+        # The panel's capture button: 33x33 at 0,0 of its button block (8,183).
+        s.click(panel.x + round((8 + 16.5) * PANEL_SCALE), panel.y + round((183 + 16.5) * PANEL_SCALE))
+        shot = s.wait("a still shot in the new folder", lambda: next(iter((prog / "shots2").glob("*.jpg")), None), 10)
+        check(not list((prog / "save").glob("*.jpg")), "a still shot went to the old folder")
 
     with s.step("second camera"):
         dlg = open_dialog()

@@ -21,6 +21,7 @@ import contextlib
 import ctypes
 import http.server
 import os
+import re
 import select
 import shutil
 import signal
@@ -66,10 +67,10 @@ def _env_path(name):
 def _display_pool():
     # A list like "17-19" or "150,151": parallel runs each take the first
     # number whose Xvfb starts (Xvfb's own lock file settles any race).
-    spec = os.environ.get("LUMIDESK_E2E_DISPLAYS", "150-199")
+    pool = os.environ.get("LUMIDESK_E2E_DISPLAYS", "150-199")
     numbers = []
-    for part in spec.split(","):
-        lo, _, hi = part.strip().partition("-")
+    for item in pool.split(","):
+        lo, _, hi = item.strip().partition("-")
         numbers.extend(range(int(lo), int(hi or lo) + 1))
     return numbers
 
@@ -158,7 +159,10 @@ class Session:
         self.bin = _env_path("LUMIDESK_E2E_BIN")
         self.artefacts = _env_path("LUMIDESK_E2E_ARTEFACTS") / journey
         self.want_tray = tray
-        self.tmp = Path(tempfile.mkdtemp(prefix=f"lumie2e-{journey}-"))
+        # Working files stay in the build tree, away from other people's clean-ups of /tmp.
+        work = Path(os.environ.get("LUMIDESK_E2E_BUILD", tempfile.gettempdir())) / "e2e-work"
+        work.mkdir(parents=True, exist_ok=True)
+        self.tmp = Path(tempfile.mkdtemp(prefix=f"{journey}-", dir=work))
         self.logs = self.tmp / "logs"
         self.shots = self.tmp / "shots"
         self.fakebin = self.tmp / "fakebin"
@@ -187,7 +191,12 @@ class Session:
     # ---- set-up and tear-down
 
     def __enter__(self):
-        shutil.rmtree(self.artefacts, ignore_errors=True)
+        attempt = int(os.environ.get("LUMIDESK_E2E_ATTEMPT", "1"))
+        if attempt == 1:
+            for old in self.artefacts.parent.glob(f"{self.journey}*"):
+                shutil.rmtree(old, ignore_errors=True)
+        elif self.artefacts.exists():  # an earlier attempt's, kept beside
+            self.artefacts.rename(self.artefacts.parent / f"{self.journey}-attempt{attempt - 1}")
         try:
             self._start_display()
         except BaseException:
@@ -460,10 +469,14 @@ class Session:
         return shot
 
     def tray_panel(self):
-        """The notification area's window (x, y, w, h), or None."""
-        for w in self.windows():
-            if w.title == "panel":
-                return w
+        """The notification area's window, or None. Found in the window tree,
+        not the window manager's list: a dock may be left unmanaged."""
+        for line in self._x(["xwininfo", "-root", "-tree"]).splitlines():
+            if '("panel" "trayer")' in line:
+                m = re.search(r"0x([0-9a-f]+) .*\)\s+(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)", line)
+                if m:
+                    wid, w, h, x, y = m.groups()
+                    return Window(int(wid, 16), 0, int(x), int(y), int(w), int(h), "panel")
         return None
 
     def tray_icon_count(self):
@@ -475,8 +488,11 @@ class Session:
     # ---- synthetic input
 
     def click(self, x, y, button=1, repeat=1):
-        self._x(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "--repeat", str(repeat), "--delay", "80",
-                 str(button)], check=True)
+        # The move waits until the pointer has arrived; a move to where the
+        # pointer already is would wait for ever, so it is left out then.
+        here = self._x(["xdotool", "getmouselocation"])
+        move = [] if f"x:{x} y:{y} " in here else ["mousemove", "--sync", str(x), str(y)]
+        self._x(["xdotool", *move, "click", "--repeat", str(repeat), "--delay", "80", str(button)], check=True)
 
     def key(self, *keys, window=None):
         argv = ["xdotool", "key", "--clearmodifiers"]
@@ -529,6 +545,29 @@ class LoopbackServer:
         self.httpd.shutdown()
         self.httpd.server_close()
         return False
+
+
+class Panel:
+    """The control panel as a user sees it: its picture buttons by their place
+    on the face (the face is drawn at 0.85 of its size unless the large menu
+    is chosen in the settings)."""
+
+    EXIT = (124 + 12, 10 + 12)
+    SETTING = (85 + 12, 10 + 12)
+    # Buttons of the lower block, which sits at 8, 183 on the face.
+    CAPTURE, ROTATE, NEGATIVE, OPEN = ((8 + x + 16, 183 + 16) for x in (0, 37, 70, 105))
+    ZOOM_IN, ZOOM_OUT, COMPARE, AREA = ((8 + x + 16, 183 + 35 + 16) for x in (0, 37, 70, 105))
+
+    def __init__(self, session, window, scale=0.85):
+        self.s, self.window, self.scale = session, window, scale
+
+    def click(self, button):
+        """Clicks a button, a few pixels off its centre by turns, so quick
+        clicks on one button are not taken for a double click."""
+        x, y = button
+        self.clicks = getattr(self, "clicks", 0) + 1
+        nudge = 3 if self.clicks % 2 else -3
+        self.s.click(self.window.x + round(x * self.scale) + nudge, self.window.y + round(y * self.scale))
 
 
 def check(condition, message):

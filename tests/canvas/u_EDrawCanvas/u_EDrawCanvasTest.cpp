@@ -660,6 +660,20 @@ TEST(TDrawCanvas, ImageLayersFloatAndMergeOnDoubleClick) {
   EXPECT_EQ(b.c().UndoCount(), 2);
 }
 
+TEST(TDrawCanvas, AnImageMergedAtAZoomLandsWhereItWasShown) {
+  Board b(200, 120, 200, 120);
+  b.c().SetZoom(200);
+  b.c().SetCanvasPosition({0, 0});
+  b.c().LoadImage(Filled(40, 20, qRgb(0, 0, 255)), false, 0);
+  auto* band = dynamic_cast<platform::TRubberbandLayer*>(b.c().Layers().Items(1));
+  ASSERT_NE(band, nullptr);
+  band->SetLocation({300, 150, 340, 170});  // dragged there on the zoomed picture
+  b.c().DropLayers(true);
+  EXPECT_EQ(b.c().Bitmap().Pixel(300, 150), 0xFF0000FFu);
+  EXPECT_EQ(b.c().Bitmap().Pixel(339, 169), 0xFF0000FFu);
+  EXPECT_EQ(b.c().Bitmap().Pixel(150, 75), White32);  // not at half the place
+}
+
 TEST(TDrawCanvas, CopyFloatsTheAreaAndEmptiesTheStrokes) {
   Board b(200, 120, 200, 120);
   b.c().SetPenColor(Red);

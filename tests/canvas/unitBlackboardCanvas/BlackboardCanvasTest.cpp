@@ -425,6 +425,44 @@ TEST_F(Board, ACutClosedWithoutPastingShowsTheCanvasAtTheNextOpening) {
   B->hide();
 }
 
+TEST_F(Board, LoadSequenceOpensThePickedPicture) {
+  const QString file = Picture("picked.png", Pattern(300, 200));
+  FSaveAnswer.clear();
+  B->LoadSequence();  // cancelled: nothing
+  QImage before;
+  B->DrawCanvas()->GetBackGround(&before);
+  FSaveAnswer = file;
+  B->LoadSequence();
+  EXPECT_EQ(FDialog.Requests.back().InitialDir, FSave.Path());
+  QImage after;
+  B->DrawCanvas()->GetBackGround(&after);
+  EXPECT_NE(after, before);
+  const int cw = B->DrawCanvas()->CanvasWidth(), ch = B->DrawCanvas()->CanvasHeight();
+  EXPECT_EQ(after.pixel((cw - 300) / 2 + 7, (ch - 200) / 2 + 9), Pattern(300, 200).pixel(7, 9));
+}
+
+TEST_F(Board, TheOtherEditionSpeaksTheArea) {
+  B.reset();
+  const int32_t old = ProductVariant;
+  ProductVariant = 1;
+  B = std::make_unique<TFormBlackboardCanvas>();
+  ProductVariant = old;
+  TempDir tts;
+  Config->DefaultConfig.TTSEnglishPath = tts.Path();
+  QStringList spoken;
+  B->TTSCallBack = [&](QObject*, const QString& f) { spoken << f; };
+  B->SetAreaMode(true);
+  B->AreaSelected(TRect{10, 10, 50, 30});
+  auto* bar = dynamic_cast<TFormBoardSubPagewell*>(B->GetSubTool());
+  ASSERT_NE(bar, nullptr);
+  bar->vxBtnTTS->OnClick(bar->vxBtnTTS);
+  ASSERT_EQ(spoken.size(), 1);
+  EXPECT_TRUE(spoken[0].startsWith(tts.Path() + "/"));
+  EXPECT_EQ(QImage(spoken[0]).size(), QSize(40, 20));
+  bar->vxBtnEscape->OnClick(bar->vxBtnEscape);
+  EXPECT_FALSE(B->AreaMode());
+}
+
 TEST_F(Board, AnEmptyBoardFolderMeansTheDocumentsFolder) {
   Config->DefaultConfig.BoardSavePath.clear();
   EXPECT_EQ(TFormBlackboardCanvas::BoardFolder(), WorkTool->GetMyDocuments());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QInputMethodEvent>
+#include <QMouseEvent>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -190,6 +191,28 @@ TEST(ComboTextBox, TextIsEditedAndTheArrowDropsTheList) {
   host.Model().MouseDown(mbLeft, ssLeft, 203, 20);  // on the arrow
   host.Model().MouseUp(mbLeft, 0, 203, 20);
   EXPECT_TRUE(box->Popup()->IsOpen());
+  box->CloseUp();
+}
+
+TEST(ComboTextBox, DropsDownWhereTheClickSaysTheWindowIs) {
+  TvxScene host;
+  host.resize(300, 100);
+  auto* root = new TvxBackground;
+  root->SetAlign(vaClient);
+  host.SetRoot(root);
+  auto* box = new TvxHudComboBox;
+  box->SetBounds(20, 30, 150, 22);
+  root->AddObject(box);
+  host.show();
+  // Just after a window is shown Qt may not know yet where the window
+  // manager put it; the click's screen position comes from the X server.
+  const QPointF local(30, 40), global(1000 + 30, 500 + 40);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(&host, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, {}, {});
+  QCoreApplication::sendEvent(&host, &release);
+  ASSERT_TRUE(box->Popup()->IsOpen());
+  EXPECT_EQ(box->Popup()->PopupScene()->pos(), QPoint(1000 + 20, 500 + 52));
   box->CloseUp();
 }
 

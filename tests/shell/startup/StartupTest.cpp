@@ -11,6 +11,10 @@
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QScopeGuard>
+#include <QCloseEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -18,6 +22,7 @@
 #include <QThread>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 using testsupport::ProgramFolder;
@@ -82,6 +87,49 @@ TEST(ApplicationEvents, AltF4InAnyWindowEndsTheLoop) {
   watchdog.callOnTimeout([] { QCoreApplication::exit(99); });
   watchdog.start(5000);
   EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+// What a window manager sends for Alt+F4 (or its close button): a close
+// request from outside. It ends the program from the program's own windows,
+// not from a dialog, and a close the program makes itself ends nothing.
+TEST(ApplicationEvents, CloseRequestFromTheWindowManagerEndsTheLoopExceptOnDialogs) {
+  TApplicationEvents hook;
+  // As in the program: closing the last window does not end the loop by itself.
+  const bool quitOnLast = QGuiApplication::quitOnLastWindowClosed();
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  const auto restore = qScopeGuard([&] { QGuiApplication::setQuitOnLastWindowClosed(quitOnLast); });
+  struct {
+    const char* What;
+    std::function<QWidget*()> Make;
+    bool Outside;
+    bool Ends;
+  } cases[] = {
+      {"window", [] { return new QWidget; }, true, true},
+      {"dialog", [] { return new QDialog; }, true, false},
+      {"window closed by the program", [] { return new QWidget; }, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::unique_ptr<QWidget> w(c.Make());
+    w->show();
+    QTimer::singleShot(0, [&] {
+      if (c.Outside) {
+        // The window system's close request, as the platform delivers it.
+        QCloseEvent request;
+        QSpontaneKeyEvent::setSpontaneous(&request);
+        qApp->notify(w.get(), &request);  // sendEvent would clear the mark
+        if (request.isAccepted()) w->hide();
+      } else {
+        w->close();
+      }
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    watchdog.callOnTimeout([] { QCoreApplication::exit(99); });
+    watchdog.start(300);
+    EXPECT_EQ(QCoreApplication::exec(), c.Ends ? 0 : 99);
+    EXPECT_FALSE(w->isVisible());
+  }
 }
 
 TEST(ApplicationEvents, OneLeftDoubleClickIsSeenOnce) {

@@ -101,6 +101,23 @@ TEST_F(OCRReaderRun, FolderPatternRunsInThatFolder) {
   EXPECT_EQ(log[5], "cwd=" + QFileInfo(FWork.File("pages dir")).canonicalFilePath());
 }
 
+TEST_F(OCRReaderRun, RelativeNamesReachTheReaderAsFullPaths) {
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(FWork.Path()));
+  TOCRReaderJob job = Job();
+  job.Source = "pages dir/shot 1.jpg";
+  job.Output = "out.txt";
+  const TOCRReaderResult r = RunOCRReader(job);
+  QDir::setCurrent(before);
+  EXPECT_TRUE(r.Ok());
+  const QString root = QFileInfo(FWork.Path()).canonicalFilePath();
+  const QStringList log = Log();
+  ASSERT_EQ(log.size(), 7);
+  EXPECT_EQ(log[3], "arg=" + root + "/pages dir/shot 1.jpg");
+  EXPECT_EQ(log[4], "arg=" + root + "/out.txt");
+  EXPECT_EQ(FWork.Read("out.txt"), "recognised text\n");
+}
+
 TEST_F(OCRReaderRun, FailuresNeverPassForAResult) {
   struct Case { const char* mode; bool stale; TOCRReaderStatus status; };
   const Case cases[] = {
