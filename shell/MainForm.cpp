@@ -15,6 +15,7 @@
 #include "platform/vcl/WindowHints.h"
 #include "shell/FlashMsgBox.h"
 #include "shell/u_FormDummy.h"
+#include "tools/unitFormEBook.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -80,8 +81,8 @@ const TMenuButton kMenuButtons[] = {
 };
 
 // Buttons whose windows are not part of this program yet: shown greyed,
-// without a click handler. (Board, book window.)
-bool WindowMissing(int ATag) { return ATag == 25 || ATag == 23; }
+// without a click handler. (Board.)
+bool WindowMissing(int ATag) { return ATag == 25; }
 
 TvxText* MakeText(QObject* AOwner, TvxVisualObject* AParent, const QString& AName, float X, float Y, float W,
                   float H, const QString& AText) {
@@ -381,7 +382,10 @@ void TMainForm::FormShow() {
   if (QFileInfo(updater).isExecutable()) platform::ShellOpen(updater);
   FFirst = false;
   FVideoForm->show();
-  // The book window receives the capture component and the panel here once it exists.
+  if (FormEbook) {
+    FormEbook->SetDSVideo(FVideoForm->DSVideo());
+    FormEbook->SetOwnerForm(this);
+  }
   SetNavigation(true);
   ApplyMenuScale();
   ApplyEdition();
@@ -458,7 +462,10 @@ void TMainForm::MenuCommand(QObject* Sender) {
     case 777: MinimizeApplication(); break;
     case 888: ShowSetting(); break;
     case 999: ExitProgram(); break;
-    default: break;  // 23 opens a window this program does not have yet
+    case 23:
+      if (FormEbook) FormEbook->show();
+      break;
+    default: break;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "shell/u_FormDummy.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
+#include "tools/unitFormEBook.h"
 
 #include <QCursor>
 #include <QDialog>
@@ -86,12 +87,15 @@ protected:
     });
     FormDummy = new TFormDummy;
     MainForm = new TMainForm;
+    FormEbook = new TFormEbook;
     FormDummy->OnShowMainForm = [] { MainForm->show(); };
     FormDummy->show();
     panel = MainForm;
   }
 
   void TearDown() override {
+    delete FormEbook;
+    FormEbook = nullptr;
     delete MainForm;
     MainForm = nullptr;
     delete FormDummy;
@@ -214,7 +218,15 @@ TEST_F(Panel, EveryTagOfTheLiveFaceHasItsEffect) {
          EXPECT_FALSE(panel->SettingForm()->isVisible());
          EXPECT_TRUE(Playing());
        }},
-      {23, [&] { return panel->vxBtnEbook; }, [&] { EXPECT_LT(panel->vxBtnEbook->Opacity(), 1.0f); }},
+      {23, [&] { return panel->vxBtnEbook; },
+       [&] {
+         // The first showing handed over the live view's capture component.
+         EXPECT_EQ(FormEbook->DSVideo(), Live()->DSVideo());
+         EXPECT_TRUE(FormEbook->isVisible());
+         EXPECT_FALSE(panel->isVisible());
+         FormEbook->close();
+         EXPECT_TRUE(panel->isVisible());
+       }},
       {26, [&] { return panel->vxBtnIcon; },
        [&] {
          EXPECT_TRUE(panel->imgIconize->Visible());
