@@ -43,8 +43,10 @@ public:
   ~TPix() { pixDestroy(&FPix); }
   TPix(const TPix&) = delete;
   TPix& operator=(const TPix&) = delete;
+  // Takes a reference of its own: pixClone hands back the same pointer with
+  // one more count, so the old reference is dropped even when p == FPix.
   TPix& operator=(Pix* p) {
-    if (p != FPix) pixDestroy(&FPix);
+    pixDestroy(&FPix);
     FPix = p;
     return *this;
   }
