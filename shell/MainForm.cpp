@@ -7,6 +7,7 @@
 #include "common/unitTools.h"
 #include "platform/codecs/Codecs.h"
 #include "platform/folders/Folders.h"
+#include "platform/gr32/Cursors.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
 #include "platform/sound/Sound.h"
@@ -770,9 +771,11 @@ void TMainForm::SetCompareMode(bool AValue) {
 void TMainForm::SetVideoAreaMode(bool AValue) {
   FVideoForm->SetModeArea(AValue);
   if (FVideoForm->ModeArea()) {
-    // The board's screen cursors come with the drawing canvas; a cross stands
-    // for its magnifier until then.
-    const QCursor area(Qt::CrossCursor);
+    // The drawing canvas registers its magnifier cursor when it is created;
+    // a cross stands for it before that.
+    constexpr int kZoomCursor = 5;
+    const QCursor area = platform::TScreenCursors::Has(kZoomCursor) ? platform::TScreenCursors::Get(kZoomCursor)
+                                                                    : QCursor(Qt::CrossCursor);
     FVideoForm->setCursor(area);
     FVideoForm->LayoutFrame->SetCursor(area);
     FVideoForm->ImgFrame->SetCursor(area);

@@ -568,27 +568,45 @@ void TSettingForm::OCRToolShot(QObject*, TvxBitmap* Value) {
   if (OpenOCRTool) OpenOCRTool(this, shot);
 }
 
-// Names every box whose folder or file is missing; empty board and editor
-// boxes mean the documents folder and the system paint program.
-bool TSettingForm::CheckPaths() {
+// Empty board and editor boxes mean the documents folder and the system
+// paint program; every other path must exist.
+bool TSettingForm::SavePathOk() const { return FolderExists(vxEdtSavePath->Text()); }
+bool TSettingForm::BoardPathOk() const {
+  return vxEdtBoardSavePath->Text().isEmpty() || FolderExists(vxEdtBoardSavePath->Text());
+}
+bool TSettingForm::EditorPathOk() const {
+  return vxEdtImageEditor->Text().isEmpty() || FileExists(vxEdtImageEditor->Text());
+}
+
+QStringList TSettingForm::MissingPaths() const {
   QStringList missing;
-  if (!FolderExists(vxEdtSavePath->Text())) missing << vxEdtSavePath->Text();
-  if (!vxEdtBoardSavePath->Text().isEmpty() && !FolderExists(vxEdtBoardSavePath->Text()))
-    missing << vxEdtBoardSavePath->Text();
-  if (!vxEdtImageEditor->Text().isEmpty() && !FileExists(vxEdtImageEditor->Text()))
-    missing << vxEdtImageEditor->Text();
-  if (missing.isEmpty()) return true;
-  for (QString& m : missing)
+  if (!SavePathOk()) missing << vxEdtSavePath->Text();
+  if (!BoardPathOk()) missing << vxEdtBoardSavePath->Text();
+  if (!EditorPathOk()) missing << vxEdtImageEditor->Text();
+  return missing;
+}
+
+void TSettingForm::TellMissingPaths(QStringList AMissing) {
+  for (QString& m : AMissing)
     if (m.isEmpty()) m = QStringLiteral("\"\"");
-  platform::MessageBox(this, kMsgPathMissing.arg(missing.join('\n')), kCaption,
+  platform::MessageBox(this, kMsgPathMissing.arg(AMissing.join('\n')), kCaption,
                        platform::mbOK | platform::mbIconWarning);
-  return false;
 }
 
 bool TSettingForm::ApplySettings(bool ASilent) {
-  if (!Config || !CheckPaths()) return false;
-  if (FDSVideo) FDSVideo->SaveToConfig();
+  if (!Config) return false;
   TDefaultConfig& c = Config->DefaultConfig;
+  // The OCR language is taken in every case, also when the rest is refused.
+  c.OCRLanguage = rdoOCRKorean->IsChecked() ? ocrKorean : ocrEnglish;
+  // Confirm names a missing path and stays open; Apply stores the rest and
+  // names what it left out.
+  const QStringList missing = MissingPaths();
+  if (!ASilent && !missing.isEmpty()) {
+    SaveConfigFiles();
+    TellMissingPaths(missing);
+    return false;
+  }
+  if (FDSVideo) FDSVideo->SaveToConfig();
   bool accepted = true;
   if (!vxCmbDeviceList->Selected() || !vxCmbFormatList->Selected()) {
     if (!ASilent) {
@@ -607,17 +625,17 @@ bool TSettingForm::ApplySettings(bool ASilent) {
     if (vxCmbDefaultRotation->ItemIndex() >= 0)
       c.DefaultRotation = static_cast<TRotateValue>(vxCmbDefaultRotation->ItemIndex());
     if (SaveImageFormat() >= 0) c.SaveImageFormat = static_cast<TCaptureFormat>(SaveImageFormat());
-    c.BoardSavePath = vxEdtBoardSavePath->Text();
-    c.ImageEditorPath = vxEdtImageEditor->Text();
-    c.SavePath = vxEdtSavePath->Text();
+    if (BoardPathOk()) c.BoardSavePath = vxEdtBoardSavePath->Text();
+    if (EditorPathOk()) c.ImageEditorPath = vxEdtImageEditor->Text();
+    if (SavePathOk()) c.SavePath = vxEdtSavePath->Text();
     if (cmbSearchSite->ItemIndex() >= 0) c.SearchSiteIndex = cmbSearchSite->ItemIndex();
     c.TTSEnglishPath = edtTTSEnglishFolder->Text();
     if (SearchSite) SearchSite->Apply();
   }
-  c.OCRLanguage = rdoOCRKorean->IsChecked() ? ocrKorean : ocrEnglish;
   IsApplied = accepted;
   if (!accepted && SearchSite) SearchSite->Pop();
   SaveConfigFiles();
+  if (!missing.isEmpty()) TellMissingPaths(missing);
   return accepted;
 }
 

@@ -35,7 +35,8 @@ void SilenceOnce() {
 std::mutex gInitMutex;
 std::string gInstallFile, gInstallFolder;
 
-// Owns one Pix.
+// Owns one reference to a Pix. Steps may hand back a clone of their input (the same pointer with one more
+// reference), so an assignment always drops the reference it held.
 class TPix {
 public:
   TPix() = default;
@@ -43,11 +44,10 @@ public:
   ~TPix() { pixDestroy(&FPix); }
   TPix(const TPix&) = delete;
   TPix& operator=(const TPix&) = delete;
-  // Takes a reference of its own: pixClone hands back the same pointer with
-  // one more count, so the old reference is dropped even when p == FPix.
   TPix& operator=(Pix* p) {
-    pixDestroy(&FPix);
+    Pix* old = FPix;
     FPix = p;
+    pixDestroy(&old);
     return *this;
   }
   Pix* get() const { return FPix; }

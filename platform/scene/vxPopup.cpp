@@ -3,6 +3,8 @@
 #include "platform/scene/vxScene.h"
 
 #include <QHideEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <cmath>
 
 namespace {
@@ -18,6 +20,22 @@ public:
   }
 
 protected:
+  // Escape closes an open list as it does any other drop-down.
+  void keyPressEvent(QKeyEvent* AEvent) override {
+    if (AEvent->key() == Qt::Key_Escape) {
+      hide();
+      return;
+    }
+    TvxScene::keyPressEvent(AEvent);
+  }
+  // While open the list has the mouse: a press outside it closes the list.
+  void mousePressEvent(QMouseEvent* AEvent) override {
+    if (!rect().contains(AEvent->position().toPoint())) {
+      hide();
+      return;
+    }
+    TvxScene::mousePressEvent(AEvent);
+  }
   void hideEvent(QHideEvent* AEvent) override {
     TvxScene::hideEvent(AEvent);
     if (FPopup && FPopup->IsOpen()) FPopup->ClosePopup();

@@ -4,6 +4,9 @@
 #include "platform/scene/vxNonVGLayout.h"
 #include "platform/scene/vxScene.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -129,6 +132,23 @@ TEST(HudComboBox, DropsDownInItsOwnWindowAndTakesTheChoice) {
   EXPECT_FALSE(box->Popup()->IsOpen());
   EXPECT_EQ(box->Popup()->Parent(), box);  // back home, hidden
   EXPECT_FALSE(box->Popup()->Visible());
+  // Escape closes the list without a choice.
+  box->DropDown();
+  ASSERT_TRUE(box->Popup()->IsOpen());
+  chosen.clear();
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(box->Popup()->PopupScene(), &escape);
+  EXPECT_FALSE(box->Popup()->IsOpen());
+  EXPECT_TRUE(chosen.isEmpty());
+  EXPECT_EQ(box->Popup()->Parent(), box);
+  // So does a press outside it, which the open list receives.
+  box->DropDown();
+  ASSERT_TRUE(box->Popup()->IsOpen());
+  QMouseEvent outside(QEvent::MouseButtonPress, QPointF(-30, -40), QPointF(-30, -40), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(box->Popup()->PopupScene(), &outside);
+  EXPECT_FALSE(box->Popup()->IsOpen());
+  EXPECT_TRUE(chosen.isEmpty());
   // Freed while open: the popup window lets go of it cleanly.
   box->DropDown();
   delete box;

@@ -7,6 +7,7 @@
 #include "common/u_Language.h"
 #include "common/u_common.h"
 #include "common/unitDefine.h"
+#include "platform/gr32/Cursors.h"
 #include "platform/process/Process.h"
 #include "platform/vcl/Application.h"
 #include "shell/FlashMsgBox.h"
@@ -21,6 +22,8 @@
 #include <QImageReader>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPixmap>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -621,6 +624,24 @@ TEST_F(Panel, AreaModeShowsTheAreaPanelWhenAnAreaIsFinishedAndItsCloseEndsTheMod
   EXPECT_FALSE(Live()->ModeArea());
   EXPECT_FALSE(Live()->pnlAreaLDesk->Visible());
   EXPECT_FALSE(Live()->ImgFrame->HasCursor());
+}
+
+// Once the drawing canvas has registered its magnifier, area mode shows it
+// on the live view, its picture area and the picture.
+TEST_F(Panel, AreaModeTakesTheCanvasMagnifierCursorOnceItExists) {
+  QPixmap art(13, 13);
+  art.fill(Qt::red);
+  platform::TScreenCursors::Set(5, QCursor(art, 6, 6));
+  const auto restore = qScopeGuard([] { platform::TScreenCursors::Clear(); });
+  Click(panel->vxBtnArea);
+  ASSERT_TRUE(Live()->ModeArea());
+  for (const QCursor& c : {Live()->cursor(), Live()->LayoutFrame->Cursor(), Live()->ImgFrame->Cursor()}) {
+    EXPECT_EQ(c.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(c.pixmap().toImage().pixel(6, 6), QColor(Qt::red).rgb());
+  }
+  panel->SetVideoAreaMode(false);
+  EXPECT_FALSE(Live()->ImgFrame->HasCursor());
+  EXPECT_EQ(Live()->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(Panel, OcrButtonTogglesTheKindPanelBesideThePanelAndTakesItOverFromAnArea) {

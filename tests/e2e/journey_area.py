@@ -1,0 +1,143 @@
+"""The live view's area tools as a user uses them, with the synthetic camera
+and the real OCR reader: the panel's area button, an area dragged over the
+page's title line, the area saved under a typed name, read to a text file,
+and searched on the web through a browser that only records its address."""
+from lumie2e import Panel, Session, check
+
+TITLE_INK = (0x15, 0x3A, 0x8A)  # the synthetic page's title line, "Measuring the Room"
+# The floating area panel (161 x 110) and the OCR kind panel (213 x 55): their
+# buttons by their place on the panel, in the panel's own units.
+AREA_PANEL = (161, 110)
+SAVE, WEB, OCR = (8 + 20, 8 + 20), (8 + 20, 60 + 20), (60 + 20, 60 + 20)
+OCR_PANEL = (213, 55)
+TEXT = (112 + 20, 8 + 20)
+
+
+def jpeg_size(path):
+    data = path.read_bytes()
+    i = 2
+    while i + 9 < len(data):
+        marker, length = data[i + 1], int.from_bytes(data[i + 2:i + 4], "big")
+        if marker in (0xC0, 0xC1, 0xC2):
+            return int.from_bytes(data[i + 7:i + 9], "big"), int.from_bytes(data[i + 5:i + 7], "big")
+        i += 2 + length
+    return None
+
+
+def outside(rects):
+    def test(x, y):
+        return not any(rx <= x < rx + rw and ry <= y < ry + rh for rx, ry, rw, rh in rects)
+    return test
+
+
+def box_of(shot, rect, is_wanted, keep, step=2, share=0.3):
+    """Bounding box (x, y, w, h) of the rows and columns where wanted pixels
+    are common, or None."""
+    x0, y0, w, h = rect
+    cols, rows = {}, {}
+    for y in range(max(y0, 0), min(y0 + h, shot.height), step):
+        for x in range(max(x0, 0), min(x0 + w, shot.width), step):
+            if keep(x, y) and is_wanted(shot.pixel(x, y)):
+                cols[x] = cols.get(x, 0) + 1
+                rows[y] = rows.get(y, 0) + 1
+    if not cols:
+        return None
+    xs = [x for x, n in cols.items() if n >= max(cols.values()) * share]
+    ys = [y for y, n in rows.items() if n >= max(rows.values()) * share]
+    return min(xs), min(ys), max(xs) - min(xs) + step, max(ys) - min(ys) + step
+
+
+def title_ink(p):
+    return all(abs(a - b) <= 40 for a, b in zip(p, TITLE_INK))
+
+
+def panel_fill(p):
+    # The panels' translucent dark blue-grey over whatever lies beneath.
+    r, g, b = p
+    return 30 <= r <= 110 and r <= g <= b and 5 <= b - r <= 18
+
+
+def find_panel(s, view, size, keep):
+    """The floating panel of the given size in the live view, once it shows."""
+    def found():
+        box = box_of(s.screenshot(), view.rect, panel_fill, keep, share=0.5)
+        return box if box and abs(box[2] - size[0]) <= 8 and abs(box[3] - size[1]) <= 8 else None
+    return s.wait(f"a {size[0]}x{size[1]} panel in the live view", found, 10)
+
+
+def press(s, panel, button):
+    s.click(panel[0] + button[0], panel[1] + button[1])
+
+
+def drag(s, x0, y0, x1, y1):
+    s._x(["xdotool", "mousemove", "--sync", str(x0), str(y0), "mousedown", "1",
+          "mousemove", "--sync", str((x0 + x1) // 2), str((y0 + y1) // 2),
+          "mousemove", "--sync", str(x1), str(y1), "mouseup", "1"], check=True)
+
+
+with Session("area") as s:
+    prog = s.program_folder()
+    save = prog / "save"
+    # The picture unturned, so the title line reads from left to right.
+    with open(prog / "config.ini", "ab") as f:
+        f.write(b"[SAVE]\r\nDefaultRotation=0\r\n")
+
+    with s.step("start"):
+        lumi = s.start(prog / "Lumidesk")
+        view = s.wait_window("VideoForm", lumi.pid)
+        main = s.wait_window("MainForm", lumi.pid)
+        panel = Panel(s, main)
+        keep = outside([main.rect])
+        title = s.wait("the page's title line", lambda: box_of(s.screenshot(), view.rect, title_ink, keep), 15)
+        check(title[2] > title[3] * 4, f"the title line is not lying flat: {title}")
+
+    with s.step("area"):
+        panel.click(Panel.AREA)
+        # The page drifts under the camera by up to 28 pixels: the area is wide enough to hold the line anywhere.
+        x, y, w, h = title
+        area = (x - 36, y - 32, x + w + 36, y + h + 30)
+        drag(s, *area)
+        area_panel = find_panel(s, view, AREA_PANEL, keep)
+        s.screenshot("area-selected")
+
+    with s.step("save"):
+        press(s, area_panel, SAVE)
+        dialog = s.wait_window("다른 이름으로 저장", lumi.pid)
+        s.screenshot("save-dialog")
+        s._x(["xdotool", "type", "--delay", "40", "title-line"], check=True)
+        s.key("Return")
+        s.wait_no_window(dialog.title, lumi.pid)
+        saved = save / "title-line.jpg"
+        s.wait_file(saved)
+        s.wait("the area picture written", lambda: saved.stat().st_size > 1000, 5)
+        # The live picture shows the camera's pixels one to one: the area picture is the dragged rectangle.
+        size, wanted = jpeg_size(saved), (area[2] - area[0], area[3] - area[1])
+        check(size and all(abs(a - b) <= 2 for a, b in zip(size, wanted)), f"area picture {size}, dragged {wanted}")
+
+    with s.step("ocr"):
+        press(s, area_panel, OCR)
+        ocr_panel = find_panel(s, view, OCR_PANEL, outside([main.rect, area_panel]))
+        press(s, ocr_panel, TEXT)
+        box = s.wait_window("OCR", lumi.pid, timeout=60)
+        s.screenshot("ocr-result")
+        texts = list(save.glob("*.txt"))
+        check(len(texts) == 1, f"text files in save/: {texts}")
+        text = texts[0].read_text(encoding="utf-8", errors="replace")
+        check("measuring" in text.lower() and "room" in text.lower(), f"the text file holds {text!r}")
+        check(texts[0].with_suffix(".jpg").is_file(), f"no area picture beside {texts[0].name}")
+        s.activate(box)
+        s.key("Return")
+        s.wait_no_window("OCR", lumi.pid)
+
+    with s.step("web search"):
+        before = set(save.iterdir())
+        press(s, area_panel, WEB)
+        url = s.wait("the browser called", lambda: next(iter(s.calls("xdg-open")), None), 60)
+        check(url.startswith("http://") and " " not in url, f"address {url!r}")
+        check("Measuring%20the%20Room" in url, f"the address does not hold the encoded line: {url!r}")
+        new = set(save.iterdir()) - before
+        check([p.suffix for p in new] == [".jpg"], f"the search left {sorted(p.name for p in new)} in save/")
+
+    with s.step("exit"):
+        panel.click(Panel.EXIT)
+        check(s.wait_exit(lumi) == 0, "Lumidesk did not exit with status 0")
