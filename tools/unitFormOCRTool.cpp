@@ -75,10 +75,10 @@ QString FormatSkewText(const QString& APattern, double AAngle) {
       out += APattern[i++];
       continue;
     }
-    const QByteArray spec = "%" + m.captured(1).toLatin1() + m.captured(2).toLatin1() +
+    const QByteArray conversion = "%" + m.captured(1).toLatin1() + m.captured(2).toLatin1() +
                             (m.captured(3).isEmpty() ? QByteArray() : "." + m.captured(3).toLatin1()) +
                             m.captured(4).toLatin1();
-    out += QString::asprintf(spec.constData(), AAngle);
+    out += QString::asprintf(conversion.constData(), AAngle);
     done = true;
     i = m.capturedEnd();
   }
