@@ -76,8 +76,8 @@ QString FormatSkewText(const QString& APattern, double AAngle) {
       continue;
     }
     const QByteArray conversion = "%" + m.captured(1).toLatin1() + m.captured(2).toLatin1() +
-                            (m.captured(3).isEmpty() ? QByteArray() : "." + m.captured(3).toLatin1()) +
-                            m.captured(4).toLatin1();
+                                  (m.captured(3).isEmpty() ? QByteArray() : "." + m.captured(3).toLatin1()) +
+                                  m.captured(4).toLatin1();
     out += QString::asprintf(conversion.constData(), AAngle);
     done = true;
     i = m.capturedEnd();
