@@ -3,6 +3,7 @@
 #include "platform/scene/vxListBox.h"
 #include "platform/scene/vxNonVGLayout.h"
 #include "platform/scene/vxScene.h"
+#include "tests/platform/scene/HostScene.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -102,10 +103,7 @@ TEST(ListBox, SelectsByMouseAndScrollsByWheel) {
 
 TEST(HudComboBox, DropsDownInItsOwnWindowAndTakesTheChoice) {
   TvxScene host;
-  host.resize(300, 200);
-  auto* root = new TvxBackground;
-  root->SetAlign(vaClient);
-  host.SetRoot(root);
+  auto* root = ClientRoot(host, 300, 200);
   auto* box = new TvxHudComboBox;
   box->SetBounds(20, 30, 150, 22);
   root->AddObject(box);
@@ -194,10 +192,7 @@ TEST(ColorControls, PickerDrivesQuadAndQuadFeedsBox) {
 
 TEST(SceneHost, HintsCursorsScaleAndHooks) {
   TvxScene host;
-  host.resize(200, 100);
-  auto* root = new TvxBackground;
-  root->SetAlign(vaClient);
-  host.SetRoot(root);
+  auto* root = ClientRoot(host, 200, 100);
   EXPECT_EQ(root->Width(), 200);
   host.SetSceneScale(2);
   EXPECT_EQ(root->Width(), 100);  // the tree is drawn twice as large
@@ -233,10 +228,7 @@ TEST(SceneHost, HintsCursorsScaleAndHooks) {
 
 TEST(NonVGLayout, NativeWidgetFollowsItsHost) {
   TvxScene host;
-  host.resize(300, 200);
-  auto* root = new TvxBackground;
-  root->SetAlign(vaClient);
-  host.SetRoot(root);
+  auto* root = ClientRoot(host, 300, 200);
   auto* panel = new TvxLayout;
   panel->SetBounds(50, 40, 200, 100);
   root->AddObject(panel);

@@ -14,6 +14,7 @@
 #include "shell/u_FormDummy.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/unitFormEBook.h"
 
 #include <QCursor>
@@ -42,16 +43,7 @@ const QByteArray kSeededConfig =
     "Format=Major Type: Video - Sub Type: YUY2 Format: VideoInfo YUY2 1280X720, 16 bits\r\n"
     "[SAVE]\r\nDefaultRotation=0\r\n";
 
-template <class F>
-bool WaitUntil(F done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return done();
-}
+using testsupport::WaitUntil;
 
 struct TShellCall {
   QString Path;

@@ -15,6 +15,7 @@
 #include "tests/support/FakeFileDialog.h"
 #include "tests/support/FakeFolderDialog.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/unitFormOCRTool.h"
 
 #include <gtest/gtest.h>
@@ -34,16 +35,7 @@ const QString kFormat720 = QStringLiteral("Major Type: Video - Sub Type: YUY2 Fo
 const QString kFormat1080 =
     QStringLiteral("Major Type: Video - Sub Type: YUY2 Format: VideoInfo YUY2 1920X1080, 16 bits");
 
-template <class F>
-bool WaitUntil(F done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return done();
-}
+using testsupport::WaitUntil;
 
 class SettingForm : public ::testing::Test {
 protected:

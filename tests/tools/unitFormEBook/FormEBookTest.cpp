@@ -14,6 +14,7 @@
 #include "tests/support/FakeFileDialog.h"
 #include "tests/support/FakeFolderDialog.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/unitFormEbookSelect.h"
 #include "tools/unitFormOCRTool.h"
 
@@ -32,16 +33,7 @@ using testsupport::TempDir;
 
 namespace {
 
-template <class F>
-bool WaitUntil(F done, int AMs = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < AMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return done();
-}
+using testsupport::WaitUntil;
 
 TvxBitmap Flat(int W, int H, uint32_t AColor) {
   TvxBitmap b(W, H);
