@@ -183,6 +183,7 @@ void TFormBlackboardCanvas::PostZoom(int AStep) {
 }
 
 void TFormBlackboardCanvas::wheelEvent(QWheelEvent* AEvent) {
+  FZoomValue = ZoomValue();
   // High-resolution wheels send parts of a notch: one step per whole notch.
   FWheelRemainder += AEvent->angleDelta().y();
   while (FWheelRemainder >= 120) {
@@ -196,7 +197,14 @@ void TFormBlackboardCanvas::wheelEvent(QWheelEvent* AEvent) {
   AEvent->accept();
 }
 
+int TFormBlackboardCanvas::ZoomValue() const {
+  if (!FDrawCanvas) return FZoomValue;
+  // The board only zooms in whole steps; anything else is the nearest step.
+  return std::clamp(int(std::lrint(FDrawCanvas->Scale())), 1, 3);
+}
+
 void TFormBlackboardCanvas::SetZoomValue(int Value) {
+  FZoomValue = ZoomValue();
   if (Value == FZoomValue) return;
   FZoomValue = std::clamp(Value, 1, 3);
   FDrawCanvas->SetZoom(FZoomValue * 100);
@@ -442,12 +450,17 @@ void TFormBlackboardCanvas::TakeThisImage(const TvxBitmap& AvxBitmap) {
 void TFormBlackboardCanvas::PasteSelector(TvxObject*& /*AParent*/, TvxVisualObject* AObject) {
   auto* frame = dynamic_cast<TObjectSelector*>(AObject);
   if (frame) frame->SetShowGrip(false);
-  QImage shot(vxScene1->size(), QImage::Format_RGB32);
+  // The canvas (hidden meanwhile) goes back to its 100 % grey first; the shot
+  // is then taken at the canvas's own size and place, so the pasted picture
+  // stays where the user left it even when the canvas is taller than the
+  // board (a screen-sized canvas over the work area).
+  FDrawCanvas->SetBackGround(TColor(0x666666));
+  const QPoint at = FDrawCanvas->mapTo(this, QPoint(0, 0)) - vxScene1->pos();
+  QImage shot(FDrawCanvas->CanvasWidth(), FDrawCanvas->CanvasHeight(), QImage::Format_RGB32);
   shot.fill(QColor(0x66, 0x66, 0x66));
-  vxScene1->render(&shot);
+  vxScene1->render(&shot, -at);
   if (frame) frame->SetVisible(false);
   FCanvasObject->Show();
-  FDrawCanvas->SetBackGround(TColor(0x666666));
   FDrawCanvas->SetBackGround(shot, true);
   CanvasReset();
 }

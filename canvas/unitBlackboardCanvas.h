@@ -31,7 +31,9 @@ public:
   explicit TFormBlackboardCanvas(QWidget* AOwner = nullptr);
   ~TFormBlackboardCanvas() override;
 
-  int ZoomValue() const { return FZoomValue; }
+  // The step the canvas shows: the panel may reset the canvas to 100 %
+  // itself (a new background), and its zoom buttons must not jump then.
+  int ZoomValue() const;
   void SetZoomValue(int Value);
   bool AreaMode() const { return FAreaMode; }
   void SetAreaMode(bool Value);

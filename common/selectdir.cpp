@@ -15,6 +15,7 @@
 #include <QStorageInfo>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -173,7 +174,5 @@ void SelectDirectoryEx(const QString& AInitialDir, uint32_t AFlags, QWidget* AOw
 }
 
 platform::IFolderDialog* SetFolderDialog(platform::IFolderDialog* ADialog) {
-  platform::IFolderDialog* previous = gFolderDialog;
-  gFolderDialog = ADialog;
-  return previous;
+  return std::exchange(gFolderDialog, ADialog);
 }

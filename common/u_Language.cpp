@@ -340,7 +340,7 @@ const std::vector<TLanguageText>& TLanguage::Texts() {
       LT("OCRCONFIG_UI", "txtButtonApply", Fu_OCRConfig.txtButtonApply, "적용"),
       LT("OCRCONFIG_UI", "txtButtonOk", Fu_OCRConfig.txtButtonOk, "확인"),
       LT("OCRCONFIG_UI", "txtButtonClose", Fu_OCRConfig.txtButtonClose, "닫기"),
-      LT("OCRCONFIG_UI", "txtPS", Fu_OCRConfig.txtPS, "※ 전처리를 하면 인식률이 좋아질 수 있습니다."),
+      LT("OCRCONFIG_UI", "txtPS", Fu_OCRConfig.txtPS, "※ 선 지우기와 잡티 제거는 흑백 이미지에서만 동작합니다."),
   };
   return texts;
 }

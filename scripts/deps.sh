@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config git
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libqt6svg6
+  qt6-translations-l10n
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libyuv-dev libgif-dev
   libcurl4-openssl-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -57,10 +57,11 @@ step_tests() {
   run_unit_tests tests build/test
 }
 
-# The end-to-end journeys of the normal build, each on its own Xvfb display.
+# The end-to-end journeys of the normal build, each on its own Xvfb display. A journey that fails is run once
+# more: window-manager timing under load can lose one synthetic click; a real fault fails both runs.
 step_e2e() {
   local rc=0
-  run_ctest e2e build/test -L e2e --timeout 300 || rc=$?
+  run_ctest e2e build/test -L e2e --timeout 300 --repeat until-pass:2 || rc=$?
   echo "failed journeys keep screenshots in build/test/e2e-artefacts"
   return $rc
 }

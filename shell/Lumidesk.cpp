@@ -14,9 +14,11 @@
 #include "shell/FlashMsgBox.h"
 #include "shell/MainForm.h"
 #include "shell/u_FormDummy.h"
+#include "tools/unitFormEBook.h"
 #include "tools/unitOCRAssist.h"
 
 #include <QCoreApplication>
+#include <QWindow>
 #include <exception>
 
 void InitUnits() {
@@ -49,11 +51,24 @@ void CreateForms() {
   };
   FlashMsgBox = new TFlashMsgBox();
   platform::SkipTaskbar(FlashMsgBox);
-  // FormEbook comes here.
+  FormEbook = new TFormEbook();
   FormBlackboardSubOCR = new TFormBlackboardSubOCR();
   platform::SkipTaskbar(FormBlackboardSubOCR);
   DlgWaitFor = new TDlgWaitFor();
   platform::SkipTaskbar(DlgWaitFor);
+  FormEbook->OnOpenWaitBox = [](const QString& AMsg) {
+    if (!DlgWaitFor) return;
+    // Window managers lift the focused full-screen book window above every
+    // stay-on-top window; a transient of it stays above it.
+    DlgWaitFor->winId();
+    DlgWaitFor->windowHandle()->setTransientParent(FormEbook->windowHandle());
+    DlgWaitFor->OpenMsg(AMsg);
+  };
+  FormEbook->OnCloseWaitBox = [] {
+    if (!DlgWaitFor) return;
+    DlgWaitFor->close();
+    DlgWaitFor->windowHandle()->setTransientParent(nullptr);
+  };
 }
 
 void DestroyForms() {
@@ -61,6 +76,9 @@ void DestroyForms() {
   DlgWaitFor = nullptr;
   delete FormBlackboardSubOCR;
   FormBlackboardSubOCR = nullptr;
+  // Records the crop areas in EBookConfig.ini.
+  delete FormEbook;
+  FormEbook = nullptr;
   delete FlashMsgBox;
   FlashMsgBox = nullptr;
   // Before the units finalise: the panel frees the live view, whose camera

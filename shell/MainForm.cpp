@@ -15,6 +15,7 @@
 #include "platform/vcl/WindowHints.h"
 #include "shell/FlashMsgBox.h"
 #include "shell/u_FormDummy.h"
+#include "tools/unitFormEBook.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -84,10 +85,6 @@ const TMenuButton kMenuButtons[] = {
     {&TMainForm::vxBtnDraw, "vxBtnDraw", true, 0, 105, 68, 27, 25, &THint_Menu::BoardMode, "DRAW"},
     {&TMainForm::vxBtnIcon, "vxBtnIcon", true, 69, 105, 69, 27, 26, &THint_Menu::Iconize, "ICON"},
 };
-
-// Buttons whose windows are not part of this program yet: shown greyed,
-// without a click handler. (Book window.)
-bool WindowMissing(int ATag) { return ATag == 23; }
 
 // The board face: the three small command pictures and the twelve board
 // buttons, with their tags.
@@ -511,10 +508,6 @@ void TMainForm::InitMenuButtons() {
     button->SetTag(row.Tag);
     button->SetShowHint(true);
     button->SetHint(hints.*row.Hint);
-    if (WindowMissing(row.Tag)) {
-      button->SetOpacity(0.35f);
-      return;
-    }
     button->OnClick = [this](QObject* Sender) { MenuCommand(Sender); };
     button->SetCursor(QCursor(Qt::PointingHandCursor));
   };
@@ -539,7 +532,10 @@ void TMainForm::FormShow() {
   if (QFileInfo(updater).isExecutable()) platform::ShellOpen(updater);
   FFirst = false;
   FVideoForm->show();
-  // The book window receives the capture component and the panel here once it exists.
+  if (FormEbook) {
+    FormEbook->SetDSVideo(FVideoForm->DSVideo());
+    FormEbook->SetOwnerForm(this);
+  }
   SetNavigation(true);
   ApplyMenuScale();
   ApplyEdition();
@@ -618,7 +614,10 @@ void TMainForm::MenuCommand(QObject* Sender) {
     case 777: MinimizeApplication(); break;
     case 888: ShowSetting(); break;
     case 999: ExitProgram(); break;
-    default: break;  // 23 opens a window this program does not have yet
+    case 23:
+      if (FormEbook) FormEbook->show();
+      break;
+    default: break;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "common/unitTools.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/dshow/PropertyPage.h"
+#include "platform/scene/vxMakeChild.h"
 #include "platform/vcl/Application.h"
 #include "tools/unitFormOCRTool.h"
 
@@ -41,20 +42,12 @@ TvxText* MakeText(TvxVisualObject* AParent, float X, float Y, float W, float H) 
   return t;
 }
 
-template <class T>
-T* Make(TvxVisualObject* AParent, float X, float Y, float W, float H) {
-  auto* o = new T(AParent);
-  o->SetBounds(X, Y, W, H);
-  AParent->AddObject(o);
-  return o;
-}
-
 TvxLayout* MakeLayout(TvxVisualObject* AParent, float X, float Y, float W, float H) {
-  return Make<TvxLayout>(AParent, X, Y, W, H);
+  return vxMakeChild<TvxLayout>(AParent, X, Y, W, H);
 }
 
 TvxBitmapStateButton* MakePicture(TvxVisualObject* AParent, float X, float Y, float W, float H, const QString& ARes) {
-  auto* b = Make<TvxBitmapStateButton>(AParent, X, Y, W, H);
+  auto* b = vxMakeChild<TvxBitmapStateButton>(AParent, X, Y, W, H);
   TvxBitmap n, o, d;
   try {
     if (!WorkTool) return b;
@@ -146,7 +139,7 @@ void TSettingForm::CreateControls() {
   vxBtnClose = MakePicture(Layout4, 0, 0, 24, 22, "SETTING_CLOSE");
   vxBtnClose->SetAlign(vaRight);
 
-  HudTabControl1 = Make<TvxHudTabControl>(SettingWindow, 14, 34, 425, 515);
+  HudTabControl1 = vxMakeChild<TvxHudTabControl>(SettingWindow, 14, 34, 425, 515);
   tabStandard = new TvxTabItem(HudTabControl1);
   HudTabControl1->AddObject(tabStandard);
   Layout1 = new TvxLayout(tabStandard);
@@ -161,67 +154,67 @@ void TSettingForm::CreateControls() {
   Layout3->SetWidth(300);
   Layout3->SetAlign(vaRight);
   Layout2->AddObject(Layout3);
-  vxBtnConfirm = Make<TvxHudButton>(Layout3, 24, 3, 80, 22);
-  vxBtnApply = Make<TvxHudButton>(Layout3, 117, 3, 80, 22);
-  vxBtnCancel = Make<TvxHudButton>(Layout3, 208, 3, 80, 22);
+  vxBtnConfirm = vxMakeChild<TvxHudButton>(Layout3, 24, 3, 80, 22);
+  vxBtnApply = vxMakeChild<TvxHudButton>(Layout3, 117, 3, 80, 22);
+  vxBtnCancel = vxMakeChild<TvxHudButton>(Layout3, 208, 3, 80, 22);
 
   TvxLayout* l1 = Layout1;
   txtVideoDevice = MakeText(l1, 15, 13, 110, 15);
-  btnRemakeVideoDevice = Make<TvxHudButton>(l1, 122, 6, 80, 22);
-  vxCmbDeviceList = Make<TvxHudComboBox>(l1, 15, 30, 255, 22);
-  vxBtnVideoFilter = Make<TvxHudButton>(l1, 330, 30, 80, 22);
+  btnRemakeVideoDevice = vxMakeChild<TvxHudButton>(l1, 122, 6, 80, 22);
+  vxCmbDeviceList = vxMakeChild<TvxHudComboBox>(l1, 15, 30, 255, 22);
+  vxBtnVideoFilter = vxMakeChild<TvxHudButton>(l1, 330, 30, 80, 22);
   txtCameraResolution = MakeText(l1, 15, 69, 130, 15);
-  vxCmbFormatList = Make<TvxHudComboBox>(l1, 145, 66, 265, 22);
+  vxCmbFormatList = vxMakeChild<TvxHudComboBox>(l1, 145, 66, 265, 22);
   Text7 = MakeText(l1, 30, 88, 100, 15);
   Text7->SetVisible(false);
-  vxCmbCaptureResolution = Make<TvxHudComboBox>(l1, 145, 85, 265, 22);
+  vxCmbCaptureResolution = vxMakeChild<TvxHudComboBox>(l1, 145, 85, 265, 22);
   vxCmbCaptureResolution->SetVisible(false);
   txtRecordResolution = MakeText(l1, 30, 92, 100, 15);
   txtRecordResolution->SetVisible(false);
-  vxCmbRecordResolution = Make<TvxHudComboBox>(l1, 145, 89, 265, 22);
+  vxCmbRecordResolution = vxMakeChild<TvxHudComboBox>(l1, 145, 89, 265, 22);
   vxCmbRecordResolution->SetVisible(false);
   txtBasicRotation = MakeText(l1, 15, 104, 130, 15);
-  vxCmbDefaultRotation = Make<TvxHudComboBox>(l1, 145, 101, 265, 22);
+  vxCmbDefaultRotation = vxMakeChild<TvxHudComboBox>(l1, 145, 101, 265, 22);
 
   Layout5 = MakeLayout(l1, 15, 149, 395, 40);
   txtCaptureFolder = MakeText(Layout5, 0, 0, 360, 15);
-  vxEdtSavePath = Make<TvxHudTextBox>(Layout5, 0, 16, 360, 22);
+  vxEdtSavePath = vxMakeChild<TvxHudTextBox>(Layout5, 0, 16, 360, 22);
   vxBtnSavePath = MakePicture(Layout5, 375, 15, 20, 23, "SETTING_FOLDER");
 
   txtImageEditor = MakeText(l1, 15, 197, 360, 15);
-  vxEdtImageEditor = Make<TvxHudTextBox>(l1, 15, 213, 360, 22);
+  vxEdtImageEditor = vxMakeChild<TvxHudTextBox>(l1, 15, 213, 360, 22);
   vxBtnOpenImageEditor = MakePicture(l1, 390, 212, 20, 23, "SETTING_FOLDER");
 
   LayoutBoard = MakeLayout(l1, 15, 243, 395, 40);
   txtBoardFolder = MakeText(LayoutBoard, 0, 0, 360, 15);
-  vxEdtBoardSavePath = Make<TvxHudTextBox>(LayoutBoard, 0, 16, 360, 22);
+  vxEdtBoardSavePath = vxMakeChild<TvxHudTextBox>(LayoutBoard, 0, 16, 360, 22);
   vxBtnOpenBoardSaveFolder = MakePicture(LayoutBoard, 375, 15, 20, 23, "SETTING_FOLDER");
 
   LayoutSearchSite = MakeLayout(l1, 15, 287, 395, 40);
   txtSearchSite = MakeText(LayoutSearchSite, 0, 0, 300, 15);
-  cmbSearchSite = Make<TvxHudComboTextBox>(LayoutSearchSite, 0, 17, 300, 22);
-  btnSearchDefault = Make<TvxHudButton>(LayoutSearchSite, 314, 17, 80, 22);
+  cmbSearchSite = vxMakeChild<TvxHudComboTextBox>(LayoutSearchSite, 0, 17, 300, 22);
+  btnSearchDefault = vxMakeChild<TvxHudButton>(LayoutSearchSite, 314, 17, 80, 22);
 
   LayoutTTSEnglish = MakeLayout(l1, 15, 287, 395, 40);
   txtTTSEnglish = MakeText(LayoutTTSEnglish, 0, 0, 360, 15);
-  edtTTSEnglishFolder = Make<TvxHudTextBox>(LayoutTTSEnglish, 0, 16, 360, 22);
+  edtTTSEnglishFolder = vxMakeChild<TvxHudTextBox>(LayoutTTSEnglish, 0, 16, 360, 22);
   vxBtnTTSEnglishFolder = MakePicture(LayoutTTSEnglish, 375, 15, 20, 23, "SETTING_FOLDER");
 
   LayoutImageSaveType = MakeLayout(l1, 15, 333, 170, 52);
   txtImageType = MakeText(LayoutImageSaveType, 0, 5, 160, 15);
-  vxCmbSaveImage = Make<TvxHudComboBox>(LayoutImageSaveType, 1, 28, 140, 22);
+  vxCmbSaveImage = vxMakeChild<TvxHudComboBox>(LayoutImageSaveType, 1, 28, 140, 22);
 
   LayoutOCR = MakeLayout(l1, 198, 333, 212, 52);
   txtOCROption = MakeText(LayoutOCR, 0, 5, 80, 15);
-  rdoOCRKorean = Make<TvxRadioButton>(LayoutOCR, 4, 28, 90, 19);
-  rdoOCREnglish = Make<TvxRadioButton>(LayoutOCR, 99, 28, 90, 19);
+  rdoOCRKorean = vxMakeChild<TvxRadioButton>(LayoutOCR, 4, 28, 90, 19);
+  rdoOCREnglish = vxMakeChild<TvxRadioButton>(LayoutOCR, 99, 28, 90, 19);
   for (TvxRadioButton* r : {rdoOCRKorean, rdoOCREnglish}) r->SetGroupName("grpOCR");
   rdoOCRKorean->SetIsChecked(true);
-  btnOCRTool = Make<TvxHudButton>(LayoutOCR, 81, 3, 80, 22);
+  btnOCRTool = vxMakeChild<TvxHudButton>(LayoutOCR, 81, 3, 80, 22);
 
   txtMenuScale = MakeText(l1, 15, 394, 360, 15);
   auto makeSizeButton = [l1](float X, TvxText*& AText) {
-    auto* r = Make<TvxRectangle>(l1, X, 418, 90, 22);
+    auto* r = vxMakeChild<TvxRectangle>(l1, X, 418, 90, 22);
     r->SetXRadius(3);
     r->SetYRadius(3);
     r->SetStrokeColor(0xFFFFFFFF);
@@ -234,8 +227,8 @@ void TSettingForm::CreateControls() {
   };
   vxBtnMenuLarger = makeSizeButton(15, vxTxtLarger);
   vxBtnMenuSmaller = makeSizeButton(120, vxTxtSmaller);
-  vxBtnRequestRemote = Make<TvxHudButton>(l1, 15, 456, 170, 22);
-  vxBtnHelp = Make<TvxHudButton>(l1, 240, 456, 170, 22);
+  vxBtnRequestRemote = vxMakeChild<TvxHudButton>(l1, 15, 456, 170, 22);
+  vxBtnHelp = vxMakeChild<TvxHudButton>(l1, 240, 456, 170, 22);
 }
 
 // ------------------------------------------------------------------ creation
@@ -568,27 +561,45 @@ void TSettingForm::OCRToolShot(QObject*, TvxBitmap* Value) {
   if (OpenOCRTool) OpenOCRTool(this, shot);
 }
 
-// Names every box whose folder or file is missing; empty board and editor
-// boxes mean the documents folder and the system paint program.
-bool TSettingForm::CheckPaths() {
+// Empty board and editor boxes mean the documents folder and the system
+// paint program; every other path must exist.
+bool TSettingForm::SavePathOk() const { return FolderExists(vxEdtSavePath->Text()); }
+bool TSettingForm::BoardPathOk() const {
+  return vxEdtBoardSavePath->Text().isEmpty() || FolderExists(vxEdtBoardSavePath->Text());
+}
+bool TSettingForm::EditorPathOk() const {
+  return vxEdtImageEditor->Text().isEmpty() || FileExists(vxEdtImageEditor->Text());
+}
+
+QStringList TSettingForm::MissingPaths() const {
   QStringList missing;
-  if (!FolderExists(vxEdtSavePath->Text())) missing << vxEdtSavePath->Text();
-  if (!vxEdtBoardSavePath->Text().isEmpty() && !FolderExists(vxEdtBoardSavePath->Text()))
-    missing << vxEdtBoardSavePath->Text();
-  if (!vxEdtImageEditor->Text().isEmpty() && !FileExists(vxEdtImageEditor->Text()))
-    missing << vxEdtImageEditor->Text();
-  if (missing.isEmpty()) return true;
-  for (QString& m : missing)
+  if (!SavePathOk()) missing << vxEdtSavePath->Text();
+  if (!BoardPathOk()) missing << vxEdtBoardSavePath->Text();
+  if (!EditorPathOk()) missing << vxEdtImageEditor->Text();
+  return missing;
+}
+
+void TSettingForm::TellMissingPaths(QStringList AMissing) {
+  for (QString& m : AMissing)
     if (m.isEmpty()) m = QStringLiteral("\"\"");
-  platform::MessageBox(this, kMsgPathMissing.arg(missing.join('\n')), kCaption,
+  platform::MessageBox(this, kMsgPathMissing.arg(AMissing.join('\n')), kCaption,
                        platform::mbOK | platform::mbIconWarning);
-  return false;
 }
 
 bool TSettingForm::ApplySettings(bool ASilent) {
-  if (!Config || !CheckPaths()) return false;
-  if (FDSVideo) FDSVideo->SaveToConfig();
+  if (!Config) return false;
   TDefaultConfig& c = Config->DefaultConfig;
+  // The OCR language is taken in every case, also when the rest is refused.
+  c.OCRLanguage = rdoOCRKorean->IsChecked() ? ocrKorean : ocrEnglish;
+  // Confirm names a missing path and stays open; Apply stores the rest and
+  // names what it left out.
+  const QStringList missing = MissingPaths();
+  if (!ASilent && !missing.isEmpty()) {
+    SaveConfigFiles();
+    TellMissingPaths(missing);
+    return false;
+  }
+  if (FDSVideo) FDSVideo->SaveToConfig();
   bool accepted = true;
   if (!vxCmbDeviceList->Selected() || !vxCmbFormatList->Selected()) {
     if (!ASilent) {
@@ -607,17 +618,17 @@ bool TSettingForm::ApplySettings(bool ASilent) {
     if (vxCmbDefaultRotation->ItemIndex() >= 0)
       c.DefaultRotation = static_cast<TRotateValue>(vxCmbDefaultRotation->ItemIndex());
     if (SaveImageFormat() >= 0) c.SaveImageFormat = static_cast<TCaptureFormat>(SaveImageFormat());
-    c.BoardSavePath = vxEdtBoardSavePath->Text();
-    c.ImageEditorPath = vxEdtImageEditor->Text();
-    c.SavePath = vxEdtSavePath->Text();
+    if (BoardPathOk()) c.BoardSavePath = vxEdtBoardSavePath->Text();
+    if (EditorPathOk()) c.ImageEditorPath = vxEdtImageEditor->Text();
+    if (SavePathOk()) c.SavePath = vxEdtSavePath->Text();
     if (cmbSearchSite->ItemIndex() >= 0) c.SearchSiteIndex = cmbSearchSite->ItemIndex();
     c.TTSEnglishPath = edtTTSEnglishFolder->Text();
     if (SearchSite) SearchSite->Apply();
   }
-  c.OCRLanguage = rdoOCRKorean->IsChecked() ? ocrKorean : ocrEnglish;
   IsApplied = accepted;
   if (!accepted && SearchSite) SearchSite->Pop();
   SaveConfigFiles();
+  if (!missing.isEmpty()) TellMissingPaths(missing);
   return accepted;
 }
 

@@ -122,7 +122,11 @@ private:
   void SetMenuSizeLook(bool ALarge);
   QString SelectFolder(const QString& AStartFolder);
   void CancelOCRToolShot();
-  bool CheckPaths();
+  bool SavePathOk() const;
+  bool BoardPathOk() const;
+  bool EditorPathOk() const;
+  QStringList MissingPaths() const;
+  void TellMissingPaths(QStringList AMissing);
   void SaveConfigFiles();
 
   bool FSettingMode = false;

@@ -3,6 +3,7 @@
 #include "common/u_Config.h"
 #include "common/u_Language.h"
 #include "platform/vcl/Application.h"
+#include "platform/scene/vxMakeChild.h"
 #include "tools/unitOCRAssist.h"
 
 #include <QGuiApplication>
@@ -15,14 +16,6 @@ namespace {
 
 const QString kMsgSaveFailed = QStringLiteral("설정을 저장하지 못했습니다.\n%1");
 const QString kMsgNoLibrary = QStringLiteral("문자 인식 전처리 라이브러리가 없어 전처리를 할 수 없습니다.");
-
-template <class T>
-T* Make(TvxVisualObject* AParent, float X, float Y, float W, float H) {
-  auto* o = new T(AParent);
-  o->SetBounds(X, Y, W, H);
-  AParent->AddObject(o);
-  return o;
-}
 
 TvxText* MakeHeading(TvxVisualObject* AParent) {
   auto* t = new TvxText(AParent);
@@ -75,10 +68,10 @@ QString FormatSkewText(const QString& APattern, double AAngle) {
       out += APattern[i++];
       continue;
     }
-    const QByteArray spec = "%" + m.captured(1).toLatin1() + m.captured(2).toLatin1() +
-                            (m.captured(3).isEmpty() ? QByteArray() : "." + m.captured(3).toLatin1()) +
-                            m.captured(4).toLatin1();
-    out += QString::asprintf(spec.constData(), AAngle);
+    const QByteArray conversion = "%" + m.captured(1).toLatin1() + m.captured(2).toLatin1() +
+                                  (m.captured(3).isEmpty() ? QByteArray() : "." + m.captured(3).toLatin1()) +
+                                  m.captured(4).toLatin1();
+    out += QString::asprintf(conversion.constData(), AAngle);
     done = true;
     i = m.capturedEnd();
   }
@@ -109,22 +102,22 @@ void TFormOCRTool::CreateControls() {
   layoutClient = new TvxLayout(OCRConfigWindow);
   layoutClient->SetAlign(vaClient);
   OCRConfigWindow->AddObject(layoutClient);
-  layoutLeft = Make<TvxLayout>(layoutClient, 0, 0, 300, 400);
-  layoutControl = Make<TvxLayout>(layoutClient, 300, 0, ControlWidth, 400);
-  layoutRight = Make<TvxLayout>(layoutClient, 543, 0, 300, 400);
+  layoutLeft = vxMakeChild<TvxLayout>(layoutClient, 0, 0, 300, 400);
+  layoutControl = vxMakeChild<TvxLayout>(layoutClient, 300, 0, ControlWidth, 400);
+  layoutRight = vxMakeChild<TvxLayout>(layoutClient, 543, 0, 300, 400);
   txtOriginal = MakeHeading(layoutLeft);
   imgOriginal = MakeViewer(layoutLeft);
   txtResult = MakeHeading(layoutRight);
   imgResult = MakeViewer(layoutRight);
 
   TvxLayout* c = layoutControl;
-  chkUseAssist = Make<TvxCheckBox>(c, 6, 8, 231, 19);
-  grpDeskew = Make<TvxHudGroupBox>(c, 0, 38, ControlWidth, 118);
-  lblSkewAngle = Make<TvxHudLabel>(grpDeskew, 10, 20, 223, 30);
+  chkUseAssist = vxMakeChild<TvxCheckBox>(c, 6, 8, 231, 19);
+  grpDeskew = vxMakeChild<TvxHudGroupBox>(c, 0, 38, ControlWidth, 118);
+  lblSkewAngle = vxMakeChild<TvxHudLabel>(grpDeskew, 10, 20, 223, 30);
   lblSkewAngle->SetWordWrap(true);
-  chkDeskew = Make<TvxCheckBox>(grpDeskew, 10, 54, 223, 19);
-  lblRotate = Make<TvxHudLabel>(grpDeskew, 10, 86, 90, 15);
-  cmbRotation = Make<TvxHudComboBox>(grpDeskew, 110, 82, 123, 22);
+  chkDeskew = vxMakeChild<TvxCheckBox>(grpDeskew, 10, 54, 223, 19);
+  lblRotate = vxMakeChild<TvxHudLabel>(grpDeskew, 10, 86, 90, 15);
+  cmbRotation = vxMakeChild<TvxHudComboBox>(grpDeskew, 110, 82, 123, 22);
   for (const char* s : {"0", "90", "180", "270"}) {
     auto* item = new TvxListBoxItem(cmbRotation);
     item->SetTextAlign(vtaCenter);
@@ -132,28 +125,28 @@ void TFormOCRTool::CreateControls() {
     cmbRotation->AddObject(item);
   }
   cmbRotation->SetItemIndex(0);
-  grpEtc = Make<TvxHudGroupBox>(c, 0, 164, ControlWidth, 72);
-  chkGreyScale = Make<TvxCheckBox>(grpEtc, 10, 20, 223, 19);
-  chkRemoveLines = Make<TvxCheckBox>(grpEtc, 10, 44, 223, 19);
-  grpDespeckle = Make<TvxHudGroupBox>(c, 0, 244, ControlWidth, 84);
-  lblDilate = Make<TvxHudLabel>(grpDespeckle, 10, 24, 120, 15);
-  spnDilate = Make<TvxHudSpinBox>(grpDespeckle, 140, 20, 93, 22);
+  grpEtc = vxMakeChild<TvxHudGroupBox>(c, 0, 164, ControlWidth, 72);
+  chkGreyScale = vxMakeChild<TvxCheckBox>(grpEtc, 10, 20, 223, 19);
+  chkRemoveLines = vxMakeChild<TvxCheckBox>(grpEtc, 10, 44, 223, 19);
+  grpDespeckle = vxMakeChild<TvxHudGroupBox>(c, 0, 244, ControlWidth, 84);
+  lblDilate = vxMakeChild<TvxHudLabel>(grpDespeckle, 10, 24, 120, 15);
+  spnDilate = vxMakeChild<TvxHudSpinBox>(grpDespeckle, 140, 20, 93, 22);
   spnDilate->SetMin(1);
   spnDilate->SetMax(10);
   spnDilate->SetValue(1);
-  lblMinPixel = Make<TvxHudLabel>(grpDespeckle, 10, 54, 120, 15);
-  spnMinPixel = Make<TvxHudSpinBox>(grpDespeckle, 140, 50, 93, 22);
+  lblMinPixel = vxMakeChild<TvxHudLabel>(grpDespeckle, 10, 54, 120, 15);
+  spnMinPixel = vxMakeChild<TvxHudSpinBox>(grpDespeckle, 140, 50, 93, 22);
   spnMinPixel->SetMin(0);
   spnMinPixel->SetMax(100);
   spnMinPixel->SetValue(0);
-  txtPS = Make<TvxText>(c, 2, 334, ControlWidth - 4, 40);
+  txtPS = vxMakeChild<TvxText>(c, 2, 334, ControlWidth - 4, 40);
   txtPS->SetFill(TvxBrush::Solid(vxColorFromStr("#FFFEFF4D")));
   txtPS->SetHorzTextAlign(vtaLeading);
   txtPS->SetHitTest(false);
-  pnlButtons = Make<TvxHudPanel>(c, 0, 378, ControlWidth, 36);
-  btnApply = Make<TvxHudButton>(pnlButtons, 6, 7, 75, 22);
-  btnOk = Make<TvxHudButton>(pnlButtons, 84, 7, 75, 22);
-  btnClose = Make<TvxHudButton>(pnlButtons, 162, 7, 75, 22);
+  pnlButtons = vxMakeChild<TvxHudPanel>(c, 0, 378, ControlWidth, 36);
+  btnApply = vxMakeChild<TvxHudButton>(pnlButtons, 6, 7, 75, 22);
+  btnOk = vxMakeChild<TvxHudButton>(pnlButtons, 84, 7, 75, 22);
+  btnClose = vxMakeChild<TvxHudButton>(pnlButtons, 162, 7, 75, 22);
 }
 
 void TFormOCRTool::FormCreate() {

@@ -1,7 +1,9 @@
 // The board on a picture, for trying it by hand or with xdotool. Keys:
-// A area mode on/off, P pen, L line, R rectangle, S save the board
-// (to the file given as the first argument), Escape quits. The wheel asks
-// for zoom steps, answered here as the panel answers them.
+// A area mode on/off, P pen, B brush, K marker, L line, R rectangle,
+// C circle, F filled rectangle, E eraser, X rectangle eraser, M move,
+// G figure, T accent; 1/2/3 board zoom step, U undo, W erase all,
+// S save the board (to the file given as the first argument), Escape quits.
+// The wheel asks for zoom steps, answered here as the panel answers them.
 #include "canvas/unitBlackboardCanvas.h"
 
 #include "common/u_Config.h"
@@ -41,6 +43,20 @@ public:
       case Qt::Key_P: Board->DrawCanvas()->SetPenTool(ptPen); return true;
       case Qt::Key_L: Board->DrawCanvas()->SetPenTool(ptLine); return true;
       case Qt::Key_R: Board->DrawCanvas()->SetPenTool(ptRectangle); return true;
+      case Qt::Key_B: Board->DrawCanvas()->SetPenTool(ptBrush); return true;
+      case Qt::Key_K: Board->DrawCanvas()->SetPenTool(ptMarker); return true;
+      case Qt::Key_C: Board->DrawCanvas()->SetPenTool(ptCircle); return true;
+      case Qt::Key_F: Board->DrawCanvas()->SetPenTool(ptFillrect); return true;
+      case Qt::Key_E: Board->DrawCanvas()->SetPenTool(ptEraser); return true;
+      case Qt::Key_X: Board->DrawCanvas()->SetPenTool(ptEraserRect); return true;
+      case Qt::Key_M: Board->DrawCanvas()->SetPenTool(ptMove); return true;
+      case Qt::Key_G: Board->DrawCanvas()->SetPenTool(ptAdjustFigure); return true;
+      case Qt::Key_T: Board->DrawCanvas()->SetPenTool(ptAccent); return true;
+      case Qt::Key_1: Board->SetZoomValue(1); return true;
+      case Qt::Key_2: Board->SetZoomValue(2); return true;
+      case Qt::Key_3: Board->SetZoomValue(3); return true;
+      case Qt::Key_U: Board->DrawCanvas()->Undo(); return true;
+      case Qt::Key_W: Board->DrawCanvas()->EraserAll(); return true;
       case Qt::Key_S: {
         QImage img;
         Board->DrawCanvas()->SendToBitmap(&img);

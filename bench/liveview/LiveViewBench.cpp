@@ -2,6 +2,7 @@
 // painting the window with the picture turned) at 90 and 270 degrees
 // against the same work at 0 degrees, and against a plain copy of the frame
 // (memory bandwidth) and libyuv's ARGBRotate of it, all in the same run.
+#include "bench/BestTimes.h"
 #include "capture/u_video.h"
 
 #include <QApplication>
@@ -87,18 +88,12 @@ void BM_TurnedAgainstUnturned(benchmark::State& state) {
   const float zoom = float(state.range(2)) / 100;
   TFrameRig at0(w, h, zoom, 0), at90(w, h, zoom, 90), at270(w, h, zoom, 270);
   TvxBitmap copy;
-  using Clock = std::chrono::steady_clock;
-  double best[4] = {1e30, 1e30, 1e30, 1e30};
-  auto timed = [&](int i, auto&& work) {
-    const auto t0 = Clock::now();
-    work();
-    best[i] = std::min(best[i], std::chrono::duration<double>(Clock::now() - t0).count());
-  };
+  TBestTimes<4> best;
   for (auto _ : state) {
-    timed(0, [&] { at0.Run(); });
-    timed(1, [&] { at90.Run(); });
-    timed(2, [&] { at270.Run(); });
-    timed(3, [&] {
+    best.Time(0, [&] { at0.Run(); });
+    best.Time(1, [&] { at90.Run(); });
+    best.Time(2, [&] { at270.Run(); });
+    best.Time(3, [&] {
       copy.Assign(at0.frame);
       benchmark::DoNotOptimize(copy.Bits());
       benchmark::ClobberMemory();

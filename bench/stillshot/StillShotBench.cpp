@@ -4,6 +4,7 @@
 // the same folder; BMP and PNG beside it. Each iteration runs every kind of
 // work back to back, each timed on its own, so load from other processes
 // hits all alike; the ratios come from the fastest time of each.
+#include "bench/BestTimes.h"
 #include "capture/u_video.h"
 #include "common/u_Config.h"
 #include "common/u_FileNames.h"
@@ -36,8 +37,6 @@ TvxBitmap TestFrame(int w, int h) {
     }
   return b;
 }
-
-using Clock = std::chrono::steady_clock;
 
 void BM_StillShot(benchmark::State& state) {
   const int w = int(state.range(0)), h = int(state.range(1));
@@ -73,17 +72,12 @@ void BM_StillShot(benchmark::State& state) {
     QFile::remove(tjName);
   };
 
-  double best[4] = {1e30, 1e30, 1e30, 1e30};
-  auto timed = [&](int i, auto&& work) {
-    const auto t0 = Clock::now();
-    work();
-    best[i] = std::min(best[i], std::chrono::duration<double>(Clock::now() - t0).count());
-  };
+  TBestTimes<4> best;
   for (auto _ : state) {
-    timed(0, [&] { ours(cfJPG); });
-    timed(1, yardstick);
-    timed(2, [&] { ours(cfBMP); });
-    timed(3, [&] { ours(cfPNG); });
+    best.Time(0, [&] { ours(cfJPG); });
+    best.Time(1, yardstick);
+    best.Time(2, [&] { ours(cfBMP); });
+    best.Time(3, [&] { ours(cfPNG); });
   }
   tjDestroy(tj);
   state.counters["jpg_ms"] = best[0] * 1e3;

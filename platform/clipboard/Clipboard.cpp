@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <utility>
 
 namespace platform {
 
@@ -34,9 +35,7 @@ IClipboard& Clipboard() {
 }
 
 IClipboard* SetClipboard(IClipboard* AClipboard) {
-  IClipboard* previous = gClipboard;
-  gClipboard = AClipboard;
-  return previous;
+  return std::exchange(gClipboard, AClipboard);
 }
 
 void CopyToClipboard(const Bitmap32& ABitmap) {

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <utility>
 
 namespace platform {
 
@@ -22,9 +23,7 @@ IFileDialog& FileDialogService() {
 }
 
 IFileDialog* SetFileDialogService(IFileDialog* ADialog) {
-  IFileDialog* previous = gService;
-  gService = ADialog;
-  return previous;
+  return std::exchange(gService, ADialog);
 }
 
 QStringList QtNameFilters(const QString& AFilter) {

@@ -2,9 +2,18 @@
 
 #include "platform/scene/vxShapes.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+
+namespace {
+// A text too long for its place is shown from its beginning (a web address,
+// a long camera name): centred, both of its ends would be cut off.
+TvxTextAlign FitAlign(const QString& AText, float AWidth, TvxTextAlign AAlign) {
+  return QFontMetricsF(TvxFont().ToQFont()).horizontalAdvance(AText) > AWidth ? vtaLeading : AAlign;
+}
+}  // namespace
 
 TvxListBoxItem::TvxListBoxItem(QObject* AOwner) : TvxControl(AOwner) {
   SetSize(100, 19);
@@ -28,7 +37,8 @@ bool TvxListBoxItem::IsSelected() const {
 
 void TvxListBoxItem::Paint(QPainter& ACanvas) {
   if (IsSelected()) ACanvas.fillRect(LocalRect(), QColor(0x5A, 0x9B, 0xD5, 0xC0));
-  vxDrawText(ACanvas, LocalRect().adjusted(3, 0, -3, 0), FText, TvxFont(), TvxBrush::Solid(0xFFFFFFFF), FTextAlign,
+  const QRectF r = LocalRect().adjusted(3, 0, -3, 0);
+  vxDrawText(ACanvas, r, FText, TvxFont(), TvxBrush::Solid(0xFFFFFFFF), FitAlign(FText, r.width(), FTextAlign),
              vtaCenter, false);
 }
 
@@ -188,9 +198,11 @@ void TvxHudComboBox::PaintFace(QPainter& ACanvas, const QString& AText, TvxTextA
   ACanvas.setBrush(IsMouseOver() ? QColor(0x48, 0x48, 0x48, 0xE0) : QColor(0x20, 0x20, 0x20, 0xD0));
   ACanvas.drawRoundedRect(LocalRect().adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
   const float arrow = std::min(Height(), 16.0f);
-  if (!AText.isEmpty())
-    vxDrawText(ACanvas, QRectF(4, 0, Width() - arrow - 8, Height()), AText, TvxFont(), TvxBrush::Solid(0xFFFFFFFF),
-               AAlign, vtaCenter, false);
+  if (!AText.isEmpty()) {
+    const QRectF r(4, 0, Width() - arrow - 8, Height());
+    vxDrawText(ACanvas, r, AText, TvxFont(), TvxBrush::Solid(0xFFFFFFFF), FitAlign(AText, r.width(), AAlign),
+               vtaCenter, false);
+  }
   QPainterPath tri;
   const qreal cx = Width() - arrow / 2 - 4, cy = Height() / 2.0;
   tri.moveTo(cx - 4, cy - 2);

@@ -3,6 +3,7 @@
 #include "platform/scene/vxScene.h"
 
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <cmath>
 
@@ -19,11 +20,18 @@ public:
   }
 
 protected:
-  // Qt hands an open popup every press, also those outside it; the scene
-  // would take them as its own, so an outside press closes the popup here.
+  // Escape closes an open list as it does any other drop-down.
+  void keyPressEvent(QKeyEvent* AEvent) override {
+    if (AEvent->key() == Qt::Key_Escape) {
+      hide();
+      return;
+    }
+    TvxScene::keyPressEvent(AEvent);
+  }
+  // While open the list has the mouse: a press outside it closes the list.
   void mousePressEvent(QMouseEvent* AEvent) override {
     if (!rect().contains(AEvent->position().toPoint())) {
-      close();
+      hide();
       return;
     }
     TvxScene::mousePressEvent(AEvent);

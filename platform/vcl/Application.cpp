@@ -1,6 +1,8 @@
 #include "Application.h"
 
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QWidget>
 #include <QSocketNotifier>
 #include <csignal>
@@ -10,8 +12,20 @@
 
 namespace platform {
 
+QTranslator* InstallQtTranslator(QCoreApplication& AApp, const QString& AFolder) {
+  auto* translator = new QTranslator(&AApp);
+  if (!translator->load(QStringLiteral("qtbase_ko"), AFolder) || !QCoreApplication::installTranslator(translator)) {
+    delete translator;
+    return nullptr;
+  }
+  return translator;
+}
+
+QString QtTranslationsFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setQuitOnLastWindowClosed(false);
+  InstallQtTranslator(*this, QtTranslationsFolder());
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

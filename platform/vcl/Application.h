@@ -7,9 +7,17 @@
 #include <QString>
 #include <functional>
 
+class QTranslator;
 class QWidget;
 
 namespace platform {
+
+// Loads Qt's own Korean texts (file dialogs, message-box buttons) from
+// AFolder into AApp, so they match the program's Korean texts. Returns the
+// installed translator (owned by AApp), or null when the file is missing.
+QTranslator* InstallQtTranslator(QCoreApplication& AApp, const QString& AFolder);
+// The folder Qt's own translations are installed in.
+QString QtTranslationsFolder();
 
 class TApplication : public QApplication {
 public:

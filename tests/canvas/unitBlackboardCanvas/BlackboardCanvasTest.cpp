@@ -206,6 +206,28 @@ TEST_F(Board, ZoomStepsWheelAndResets) {
   EXPECT_FLOAT_EQ(B->DrawCanvas()->Scale(), 1.0f);
 }
 
+TEST_F(Board, ACanvasResetByThePanelResetsTheStep) {
+  std::vector<int> zooms;
+  B->DrawCanvas()->Callback_DrawMsg = [&](const TMsgData& m) {
+    if (m.Msg == dmZoom) zooms.push_back(+m.Data);
+  };
+  B->SetZoomValue(3);
+  // The panel hands a still shot straight to the canvas: back at 100 %.
+  B->DrawCanvas()->SetBackGround(Pattern(400, 300), true);
+  EXPECT_EQ(B->ZoomValue(), 1);
+  zooms.clear();
+  B->SetZoomValue(B->ZoomValue() - 1);  // the zoom-out button stays at 100 %
+  EXPECT_FLOAT_EQ(B->DrawCanvas()->Scale(), 1.0f);
+  B->SetZoomValue(1);  // the current step: the canvas is not asked
+  EXPECT_TRUE(zooms == std::vector<int>{100});
+  QWheelEvent up(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                 Qt::NoScrollPhase, false);
+  QApplication::sendEvent(B.get(), &up);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(FOwner.Steps.empty());
+  EXPECT_EQ(FOwner.Steps.back(), 2);
+}
+
 TEST_F(Board, PicturesFitTheBoard) {
   ASSERT_TRUE(B->LoadPicture(Picture("small.png", Pattern(400, 300))));
   QImage out;
@@ -412,6 +434,32 @@ TEST_F(Board, CutFloatsTheAreaAndPasteMakesItTheBackground) {
   QImage bg;
   B->DrawCanvas()->GetBackGround(&bg);
   EXPECT_FALSE(bg.isNull());
+}
+
+TEST_F(Board, APastedPictureStaysWhereItWasLeft) {
+  // A board shorter than its canvas, as over a work area with a taskbar.
+  const int cw = B->DrawCanvas()->CanvasWidth(), ch = B->DrawCanvas()->CanvasHeight();
+  B->setGeometry(0, 0, cw, ch - 40);
+  B->show();
+  TvxBitmap piece(30, 20);
+  piece.Clear(0xFF00FF00u);
+  B->TakeThisImage(piece);
+  TObjectSelector* frame = B->SelectorList()[0].Object;
+  frame->SetSelectorPosition(TexPoint{100, 100});
+  TvxObject* parent = nullptr;
+  B->PasteSelector(parent, frame);
+  QImage out;
+  B->DrawCanvas()->SendToBitmap(&out);
+  ASSERT_EQ(out.size(), QSize(cw, ch));
+  // Board point p shows canvas pixel p - canvas position.
+  const QPoint at = B->DrawCanvas()->mapTo(B.get(), QPoint(0, 0));
+  auto shown = [&](int x, int y) { return out.pixel(x - at.x(), y - at.y()) & 0xFFFFFFu; };
+  EXPECT_EQ(shown(100, 100), 0x00FF00u);
+  EXPECT_EQ(shown(129, 119), 0x00FF00u);
+  EXPECT_EQ(shown(99, 100), 0x666666u);
+  EXPECT_EQ(shown(130, 100), 0x666666u);
+  EXPECT_EQ(shown(100, 120), 0x666666u);
+  B->hide();
 }
 
 TEST_F(Board, ACutClosedWithoutPastingShowsTheCanvasAtTheNextOpening) {

@@ -11,10 +11,12 @@
 #include "platform/codecs/Codecs.h"
 #include "platform/process/Process.h"
 #include "platform/vcl/Application.h"
+#include "tests/capture/u_video/QuadrantFrame.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/FakeClipboard.h"
 #include "tests/support/FakeFileDialog.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/unitOCRAssist.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +32,6 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
 const QString kCamera = QStringLiteral("Synthetic Camera 1");
 const QString kFormat1600 =
     QStringLiteral("Major Type: Video - Sub Type: YUY2 Format: VideoInfo YUY2 1600X1200, 16 bits");
@@ -40,23 +41,7 @@ const char* const kFilter =
     "(*.jpg)|*.jpg|PNG Files (*.png)|*.png|Bitmap Files (*.bmp)|*.bmp|GIF Files (*.gif)|*.gif|TIFF Files "
     "(*.tif)|*.tif";
 
-TvxBitmap QuadrantFrame(int w, int h) {
-  TvxBitmap b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.SetPixel(x, y, y < h / 2 ? (x < w / 2 ? kRed : kGreen) : (x < w / 2 ? kBlue : kWhite));
-  return b;
-}
-
-template <class F>
-bool WaitUntil(F done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return done();
-}
+using testsupport::WaitUntil;
 
 int JfifDpi(const QString& file) {
   QFile f(file);
@@ -256,7 +241,7 @@ protected:
     int frames = 0;
     form->Callback_Navigation = [&frames](const TvxBitmap&, TexRect, TexRect) { ++frames; };
     form->OpenVideoWith(kCamera, kFormat1600);
-    ASSERT_TRUE(WaitUntil([&] { return frames >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return frames >= 2; }, 10000));
     form->Callback_Navigation = nullptr;
     form->CloseVideo();  // the last frame stays on screen
     form->SetZoom(0.5f);

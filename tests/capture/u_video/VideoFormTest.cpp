@@ -5,7 +5,9 @@
 #include "common/u_Config.h"
 #include "common/u_Language.h"
 #include "common/u_common.h"
+#include "tests/capture/u_video/QuadrantFrame.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -22,29 +24,11 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
 constexpr uint32_t kBackground = 0xFF1E1E1E;
 const QString kCamera = QStringLiteral("Synthetic Camera 1");
 const QString kFormat720 = QStringLiteral("Major Type: Video - Sub Type: YUY2 Format: VideoInfo YUY2 1280X720, 16 bits");
 
-// Top-left red, top-right green, bottom-left blue, bottom-right white.
-TvxBitmap QuadrantFrame(int w, int h) {
-  TvxBitmap b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.SetPixel(x, y, y < h / 2 ? (x < w / 2 ? kRed : kGreen) : (x < w / 2 ? kBlue : kWhite));
-  return b;
-}
-
-template <class F>
-bool WaitUntil(F done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return done();
-}
+using testsupport::WaitUntil;
 
 uint32_t Rgb(const QImage& img, int x, int y) { return img.pixel(x, y) | 0xFF000000u; }
 

@@ -6,8 +6,10 @@
 #include "common/u_FileNames.h"
 #include "common/u_Language.h"
 #include "common/u_common.h"
+#include "tests/capture/u_video/QuadrantFrame.h"
 #include "tests/capture/unitDShow/FakeCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -25,30 +27,12 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
 const QString kCamera = QStringLiteral("Synthetic Camera 1");
 QString LongFormat(int w, int h) {
   return QStringLiteral("Major Type: Video - Sub Type: YUY2 Format: VideoInfo YUY2 %1X%2, 16 bits").arg(w).arg(h);
 }
 
-// Top-left red, top-right green, bottom-left blue, bottom-right white.
-TvxBitmap QuadrantFrame(int w, int h) {
-  TvxBitmap b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.SetPixel(x, y, y < h / 2 ? (x < w / 2 ? kRed : kGreen) : (x < w / 2 ? kBlue : kWhite));
-  return b;
-}
-
-template <class F>
-bool WaitUntil(F done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return done();
-}
+using testsupport::WaitUntil;
 
 // The JFIF density of a JPEG file: (unit, x, y), or (-1, 0, 0) without a JFIF header.
 struct Density {

@@ -7,6 +7,7 @@
 #include "common/u_Config.h"
 #include "common/u_common.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -49,17 +50,7 @@ public:
   }
 };
 
-// Runs the event loop until the condition holds or five seconds pass.
-template <class F>
-bool WaitUntil(F done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 5000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return done();
-}
+using testsupport::WaitUntil;
 
 const QString k1280x720 = "Major Type: Video - Sub Type: YUY2 Format: VideoInfo YUY2 1280X720, 16 bits";
 

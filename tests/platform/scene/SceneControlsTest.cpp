@@ -5,7 +5,11 @@
 #include "platform/scene/vxPopup.h"
 #include "platform/scene/vxScene.h"
 #include "platform/scene/vxShapes.h"
+#include "tests/platform/scene/HostScene.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -101,10 +105,7 @@ TEST(ListBox, SelectsByMouseAndScrollsByWheel) {
 
 TEST(HudComboBox, DropsDownInItsOwnWindowAndTakesTheChoice) {
   TvxScene host;
-  host.resize(300, 200);
-  auto* root = new TvxBackground;
-  root->SetAlign(vaClient);
-  host.SetRoot(root);
+  auto* root = ClientRoot(host, 300, 200);
   auto* box = new TvxHudComboBox;
   box->SetBounds(20, 30, 150, 22);
   root->AddObject(box);
@@ -131,6 +132,23 @@ TEST(HudComboBox, DropsDownInItsOwnWindowAndTakesTheChoice) {
   EXPECT_FALSE(box->Popup()->IsOpen());
   EXPECT_EQ(box->Popup()->Parent(), box);  // back home, hidden
   EXPECT_FALSE(box->Popup()->Visible());
+  // Escape closes the list without a choice.
+  box->DropDown();
+  ASSERT_TRUE(box->Popup()->IsOpen());
+  chosen.clear();
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(box->Popup()->PopupScene(), &escape);
+  EXPECT_FALSE(box->Popup()->IsOpen());
+  EXPECT_TRUE(chosen.isEmpty());
+  EXPECT_EQ(box->Popup()->Parent(), box);
+  // So does a press outside it, which the open list receives.
+  box->DropDown();
+  ASSERT_TRUE(box->Popup()->IsOpen());
+  QMouseEvent outside(QEvent::MouseButtonPress, QPointF(-30, -40), QPointF(-30, -40), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(box->Popup()->PopupScene(), &outside);
+  EXPECT_FALSE(box->Popup()->IsOpen());
+  EXPECT_TRUE(chosen.isEmpty());
   // Freed while open: the popup window lets go of it cleanly.
   box->DropDown();
   delete box;
@@ -205,10 +223,7 @@ TEST(ColorControls, PickerDrivesQuadAndQuadFeedsBox) {
 
 TEST(SceneHost, HintsCursorsScaleAndHooks) {
   TvxScene host;
-  host.resize(200, 100);
-  auto* root = new TvxBackground;
-  root->SetAlign(vaClient);
-  host.SetRoot(root);
+  auto* root = ClientRoot(host, 200, 100);
   EXPECT_EQ(root->Width(), 200);
   host.SetSceneScale(2);
   EXPECT_EQ(root->Width(), 100);  // the tree is drawn twice as large
@@ -244,10 +259,7 @@ TEST(SceneHost, HintsCursorsScaleAndHooks) {
 
 TEST(NonVGLayout, NativeWidgetFollowsItsHost) {
   TvxScene host;
-  host.resize(300, 200);
-  auto* root = new TvxBackground;
-  root->SetAlign(vaClient);
-  host.SetRoot(root);
+  auto* root = ClientRoot(host, 300, 200);
   auto* panel = new TvxLayout;
   panel->SetBounds(50, 40, 200, 100);
   root->AddObject(panel);

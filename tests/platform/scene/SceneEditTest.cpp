@@ -3,6 +3,7 @@
 #include "platform/scene/vxControls.h"
 #include "platform/scene/vxHudControls.h"
 #include "platform/scene/vxScene.h"
+#include "tests/platform/scene/HostScene.h"
 #include "platform/scene/vxTextBox.h"
 
 #include <gtest/gtest.h>
@@ -144,10 +145,7 @@ TEST(TextBox, TabCyclesThroughFocusableObjects) {
 
 TEST(TextBox, RealKeysAndComposedTextReachTheFocusedBox) {
   TvxScene host;
-  host.resize(300, 100);
-  auto* root = new TvxBackground;
-  root->SetAlign(vaClient);
-  host.SetRoot(root);
+  auto* root = ClientRoot(host, 300, 100);
   auto* edit = new TvxHudTextBox;
   edit->SetBounds(10, 10, 200, 22);
   root->AddObject(edit);
@@ -165,10 +163,7 @@ TEST(TextBox, RealKeysAndComposedTextReachTheFocusedBox) {
 
 TEST(ComboTextBox, TextIsEditedAndTheArrowDropsTheList) {
   TvxScene host;
-  host.resize(300, 100);
-  auto* root = new TvxBackground;
-  root->SetAlign(vaClient);
-  host.SetRoot(root);
+  auto* root = ClientRoot(host, 300, 100);
   auto* box = new TvxHudComboTextBox;
   box->SetBounds(10, 10, 200, 22);
   root->AddObject(box);
@@ -196,10 +191,7 @@ TEST(ComboTextBox, TextIsEditedAndTheArrowDropsTheList) {
 
 TEST(ComboTextBox, DropsDownWhereTheClickSaysTheWindowIs) {
   TvxScene host;
-  host.resize(300, 100);
-  auto* root = new TvxBackground;
-  root->SetAlign(vaClient);
-  host.SetRoot(root);
+  auto* root = ClientRoot(host, 300, 100);
   auto* box = new TvxHudComboBox;
   box->SetBounds(20, 30, 150, 22);
   root->AddObject(box);

@@ -16,6 +16,8 @@
 #include "shell/u_FormDummy.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
+#include "tools/unitFormEBook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,16 +50,7 @@ const QByteArray kSeededConfig =
     "Format=Major Type: Video - Sub Type: YUY2 Format: VideoInfo YUY2 1280X720, 16 bits\r\n"
     "[SAVE]\r\nDefaultRotation=0\r\n";
 
-template <class F>
-bool WaitUntil(F done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return done();
-}
+using testsupport::WaitUntil;
 
 struct TShellCall {
   QString Path;
@@ -95,12 +88,15 @@ protected:
     });
     FormDummy = new TFormDummy;
     MainForm = new TMainForm;
+    FormEbook = new TFormEbook;
     FormDummy->OnShowMainForm = [] { MainForm->show(); };
     FormDummy->show();
     panel = MainForm;
   }
 
   void TearDown() override {
+    delete FormEbook;
+    FormEbook = nullptr;
     delete MainForm;
     MainForm = nullptr;
     delete FormDummy;
@@ -228,7 +224,15 @@ TEST_F(Panel, EveryTagOfTheLiveFaceHasItsEffect) {
          EXPECT_FALSE(panel->SettingForm()->isVisible());
          EXPECT_TRUE(Playing());
        }},
-      {23, [&] { return panel->vxBtnEbook; }, [&] { EXPECT_LT(panel->vxBtnEbook->Opacity(), 1.0f); }},
+      {23, [&] { return panel->vxBtnEbook; },
+       [&] {
+         // The first showing handed over the live view's capture component.
+         EXPECT_EQ(FormEbook->DSVideo(), Live()->DSVideo());
+         EXPECT_TRUE(FormEbook->isVisible());
+         EXPECT_FALSE(panel->isVisible());
+         FormEbook->close();
+         EXPECT_TRUE(panel->isVisible());
+       }},
       {26, [&] { return panel->vxBtnIcon; },
        [&] {
          EXPECT_TRUE(panel->imgIconize->Visible());

@@ -15,6 +15,7 @@
 #include "tests/support/FakeFileDialog.h"
 #include "tests/support/FakeFolderDialog.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/unitFormOCRTool.h"
 
 #include <gtest/gtest.h>
@@ -34,16 +35,7 @@ const QString kFormat720 = QStringLiteral("Major Type: Video - Sub Type: YUY2 Fo
 const QString kFormat1080 =
     QStringLiteral("Major Type: Video - Sub Type: YUY2 Format: VideoInfo YUY2 1920X1080, 16 bits");
 
-template <class F>
-bool WaitUntil(F done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return done();
-}
+using testsupport::WaitUntil;
 
 class SettingForm : public ::testing::Test {
 protected:
@@ -227,7 +219,7 @@ TEST_F(SettingForm, CancelKeepsWhatApplyAndTheMenuButtonsStored) {
   EXPECT_EQ(Stored("OTHER", "MenuSize"), "0");
 }
 
-TEST_F(SettingForm, MissingPathsAreNamedAndNothingIsStored) {
+TEST_F(SettingForm, MissingPathsAreNamedAndOnlyTheyAreLeftOut) {
   const QString editor = dir.File("editor.sh");
   dir.Write("editor.sh", "#!/bin/sh\n");
   QDir(dir.Path()).mkdir("board");
@@ -251,8 +243,12 @@ TEST_F(SettingForm, MissingPathsAreNamedAndNothingIsStored) {
   for (const Case& c : cases) {
     messages.clear();
     const TDefaultConfig before = Config->DefaultConfig;
+    form->vxCmbDefaultRotation->SetItemIndex((before.DefaultRotation + 1) % 4);
     Type(c.box, c.typed);
     Click(form->vxBtnApply);
+    // Apply stores the rest either way.
+    EXPECT_EQ(Config->DefaultConfig.DefaultRotation, (before.DefaultRotation + 1) % 4) << c.typed.toStdString();
+    EXPECT_TRUE(form->IsApplied);
     if (c.ok) {
       EXPECT_TRUE(messages.isEmpty()) << c.typed.toStdString();
     } else {
@@ -260,13 +256,22 @@ TEST_F(SettingForm, MissingPathsAreNamedAndNothingIsStored) {
       EXPECT_TRUE(messages[0].contains(c.typed));
       EXPECT_EQ(Config->DefaultConfig.SavePath, before.SavePath);
       EXPECT_EQ(Config->DefaultConfig.ImageEditorPath, before.ImageEditorPath);
+      EXPECT_EQ(Config->DefaultConfig.BoardSavePath, before.BoardSavePath);
       Type(c.box, c.box == form->vxEdtSavePath ? dir.Path() : QString());  // put right for the next row
     }
   }
-  // Confirm with a missing folder stays open.
+  // Confirm with a missing folder names it, stores nothing and stays open.
+  messages.clear();
+  const TDefaultConfig before = Config->DefaultConfig;
+  form->vxCmbDefaultRotation->SetItemIndex((before.DefaultRotation + 1) % 4);
   Type(form->vxEdtSavePath, dir.File("gone"));
+  Click(form->rdoOCREnglish);
   Click(form->vxBtnConfirm);
   EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(Stored("OTHER", "OCROption"), "1");  // the OCR language is taken all the same
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains(dir.File("gone")));
+  EXPECT_EQ(Config->DefaultConfig.DefaultRotation, before.DefaultRotation);
   EXPECT_EQ(Config->DefaultConfig.SavePath, dir.Path());
   EXPECT_EQ(Stored("SAVE", "Path"), dir.Path());
 }

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <memory>
 
 namespace {
@@ -87,6 +88,40 @@ TEST_F(FormOCRTool, GreyscaleApplyPreviewsFromTheOriginalEveryTime) {
   EXPECT_EQ(OCRConfig->Value.Rotation, 1);
   EXPECT_EQ(Stored("Greyscale"), "1");  // written at once
   EXPECT_TRUE(form->isVisible());       // Apply keeps the window open
+}
+
+// The preview hands the values on screen, in the library's order, with the
+// rotation in degrees; every Apply runs the library once, options on or off.
+TEST_F(FormOCRTool, ApplyPassesTheScreenValuesInOrder) {
+  const QString engine = dir.File("pf/Quorin/OCR");
+  ASSERT_TRUE(QDir().mkpath(engine));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(FAKE_OCRASSIST_DIR "/full/ocrassist.dll"), engine + "/ocrassist.dll"));
+  testsupport::EnvGuard log("FAKE_OCRASSIST_LOG", dir.File("calls.log").toUtf8());
+  Start(dir.File("pf").toUtf8().constData());
+  auto processCalls = [&] {
+    QList<QStringList> calls;
+    for (const QString& line : QString::fromUtf8(dir.Read("calls.log")).split(u'\n'))
+      if (line.startsWith("ImageProcess\t")) calls << line.split(u'\t').mid(3, 6);
+    return calls;
+  };
+  Click(form->chkDeskew);
+  Click(form->chkRemoveLines);
+  form->spnMinPixel->SetValue(7);
+  form->spnDilate->SetValue(3);
+  form->cmbRotation->SetItemIndex(3);
+  Click(form->btnApply);
+  ASSERT_EQ(processCalls().size(), 1);
+  EXPECT_EQ(processCalls()[0], QStringList({"1", "0", "1", "7", "3", "270"}));
+  EXPECT_FALSE(form->imgResult->Bitmap().Empty());
+  Click(form->chkDeskew);
+  Click(form->chkRemoveLines);
+  form->spnMinPixel->SetValue(0);
+  form->spnDilate->SetValue(1);
+  form->cmbRotation->SetItemIndex(0);
+  Click(form->btnApply);
+  ASSERT_EQ(processCalls().size(), 2);
+  EXPECT_EQ(processCalls()[1], QStringList({"0", "0", "0", "0", "1", "0"}));
+  EXPECT_EQ(Stored("Rotation"), "0");
 }
 
 TEST_F(FormOCRTool, OkStoresWithoutPreviewCloseStoresNothing) {

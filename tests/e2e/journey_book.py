@@ -1,0 +1,121 @@
+"""Book scanning as a user does it, with the synthetic camera: the panel's book
+button shows the book window full screen and hides the panel; a new folder
+"Atlas" under Documents becomes the work folder; Save Left and Save Right
+write Atlas_00000.jpg and Atlas_00001.jpg; making a PDF through the OCR reader
+gives a two-page PDF whose images are those JPEGs and whose text layer holds
+the page's printed line; closing brings back the panel and the moving live
+picture, and the end of the program records the crop areas."""
+import subprocess
+import time
+
+from lumie2e import Session, check, ini_values
+
+SCALE = 0.85  # the small menu
+LAYOUT1 = (8, 183)
+BOOK_BUTTON = (105, 68)
+# Places in the full-screen book window (1920x1080): the bottom block is
+# 160 high; its bar holds the work-folder button; the row of five buttons
+# is centred under it.
+WORK_FOLDER = (233, 932)
+SAVE_LEFT, SAVE_RIGHT, MAKE_BOOK, QUIT = (808, 1013), (928, 1013), (1048, 1013), (1288, 1013)
+PRINTED_LINE = "document camera looks straight down"  # a line printed on the synthetic page
+
+
+def on_panel(panel, x, y):
+    return panel.x + round(x * SCALE), panel.y + round(y * SCALE)
+
+
+def stacking(s):
+    out = s._x(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
+    return [int(w.strip().rstrip(","), 16) for w in out.split("#", 1)[1].split(",")] if "#" in out else []
+
+
+def run(argv):
+    r = subprocess.run(argv, capture_output=True, text=True, timeout=30)
+    check(r.returncode == 0, f"{argv[0]} failed: {r.stderr.strip()}")
+    return r.stdout
+
+
+with Session("book") as s:
+    prog = s.program_folder()
+    documents = s.home / "Documents"
+    atlas = documents / "Atlas"
+
+    with s.step("open the book window"):
+        lumi = s.start(prog / "Lumidesk")
+        view = s.wait_window("VideoForm", lumi.pid)
+        panel = s.wait_window("MainForm", lumi.pid)
+        s.wait("a picture in the live view", lambda: s.screenshot().is_picture(view.rect))
+        s.click(*on_panel(panel, LAYOUT1[0] + BOOK_BUTTON[0] + 16, LAYOUT1[1] + BOOK_BUTTON[1] + 16))
+        book = s.wait_window("FormEbook", lumi.pid)
+        check((book.x, book.y, book.w, book.h) == (0, 0, 1920, 1080), f"book window at {book}")
+        s.wait_no_window("MainForm", lumi.pid)
+        camera = (820, 20, 460, 860)
+        first = s.wait("the live picture in the book window",
+                       lambda: (lambda sh: sh if sh.is_picture(camera) else None)(s.screenshot()))
+        s.wait("the book window's picture to move", lambda: s.screenshot().differs(first, camera) > 0.01, 10)
+        s.screenshot("book-window")
+
+    with s.step("work folder"):
+        atlas.mkdir()  # made beforehand, as in a file manager
+        s.click(*WORK_FOLDER)
+        s.wait_window("Lumidesk", lumi.pid)
+        # The folder dialog opens on Documents: open it, then type the folder's
+        # name to land on it (the tree may already show it open).
+        s.key("Right")
+        time.sleep(1)
+        s._x(["xdotool", "type", "--delay", "60", "Atlas"], check=True)
+        time.sleep(0.5)
+        s.screenshot("folder-dialog")
+        s.key("Return")
+        s.wait_no_window("Lumidesk", lumi.pid)
+
+    with s.step("shoot both pages"):
+        s.click(*SAVE_LEFT)
+        s.wait_file(atlas / "Atlas_00000.jpg")
+        s.click(*SAVE_RIGHT)
+        s.wait_file(atlas / "Atlas_00001.jpg")
+        s.wait("both pages written", lambda: all(p.stat().st_size > 10000 for p in atlas.glob("*.jpg")), 5)
+        check(sorted(p.name for p in atlas.iterdir()) == ["Atlas_00000.jpg", "Atlas_00001.jpg"],
+              f"work folder holds {sorted(p.name for p in atlas.iterdir())}")
+        s.screenshot("two-pages")
+
+    with s.step("make the PDF"):
+        s.click(*MAKE_BOOK)
+        select = s.wait_window("FormEbookSelect", lumi.pid)
+        s.click(select.x + 20 + 48, select.y + 45 + 34)
+        s.wait_window("PDF", lumi.pid)
+        s._x(["xdotool", "type", "--delay", "20", str(documents / "atlas")], check=True)
+        s.key("Return")
+        pdf = documents / "atlas.pdf"
+        # The wait box shows above the full-screen book window while the reader works.
+        seen = s.wait("the wait box or the PDF",
+                      lambda: s.find_windows("Waiting for a finish", lumi.pid) or pdf.exists(), 120)
+        if seen is not True:
+            order = stacking(s)
+            if seen[0].id in order:
+                check(order.index(seen[0].id) > order.index(book.id), "the wait box is below the book window")
+                s.screenshot("wait-box")
+        s.wait_file(pdf, timeout=120)
+        s.wait("the wait box to go", lambda: not s.find_windows("Waiting for a finish", lumi.pid), 30)
+        s.screenshot("after-pdf")
+        info = run(["pdfinfo", str(pdf)])
+        check("Pages:           2" in info, f"pdfinfo: {info}")
+        images = run(["pdfimages", "-list", str(pdf)]).splitlines()[2:]
+        check(len(images) == 2 and all(" jpeg " in line for line in images), f"pdfimages: {images}")
+        text = run(["pdftotext", str(pdf), "-"]).lower()
+        check(PRINTED_LINE in text, f"no printed line in the text layer: {text[:200]!r}")
+
+    with s.step("close"):
+        s.click(*QUIT)
+        s.wait_no_window("FormEbook", lumi.pid)
+        s.wait_window("MainForm", lumi.pid, timeout=5)
+        back = s.screenshot("panel-back")
+        s.wait("the live picture to move again", lambda: s.screenshot().differs(back, view.rect) > 0.01, 10)
+
+    with s.step("end"):
+        s.close(view)
+        check(s.wait_exit(lumi) == 0, "Lumidesk did not exit with status 0")
+        areas = ini_values(prog / "EBookConfig.ini")
+        for section in ("areainfo_0", "areainfo_1"):
+            check(float(areas.get((section, "width"), "0")) > 100, f"{section} not recorded: {areas}")
