@@ -12,6 +12,7 @@
 #include "platform/process/Process.h"
 #include "platform/vcl/Application.h"
 #include "tests/capture/u_video/QuadrantFrame.h"
+#include "tests/capture/u_video/VideoSuite.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/FakeClipboard.h"
 #include "tests/support/FakeFileDialog.h"
@@ -56,17 +57,8 @@ struct TMessage {
   int flags;
 };
 
-class VideoAreaWork : public ::testing::Test {
+class VideoAreaWork : public VideoSuite {
 protected:
-  static void SetUpTestSuite() {
-    qputenv("LUMIDESK_SYNTHETIC_CAMERA", "1");
-    u_common_Init();
-    u_Language_Init();
-  }
-  static void TearDownTestSuite() {
-    u_Language_Fini();
-    u_common_Fini();
-  }
   void SetUp() override {
     savedAppPath = AppPath;
     AppPath = dir.Path() + "/";

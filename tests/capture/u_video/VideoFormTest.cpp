@@ -6,6 +6,7 @@
 #include "common/u_Language.h"
 #include "common/u_common.h"
 #include "tests/capture/u_video/QuadrantFrame.h"
+#include "tests/capture/u_video/VideoSuite.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
@@ -38,17 +39,8 @@ bool Near(uint32_t a, uint32_t b, int tol = 8) {
   return true;
 }
 
-class VideoForm : public ::testing::Test {
+class VideoForm : public VideoSuite {
 protected:
-  static void SetUpTestSuite() {
-    qputenv("LUMIDESK_SYNTHETIC_CAMERA", "1");
-    u_common_Init();
-    u_Language_Init();
-  }
-  static void TearDownTestSuite() {
-    u_Language_Fini();
-    u_common_Fini();
-  }
   void SetUp() override {
     form = std::make_unique<TVideoForm>();
     form->show();

@@ -7,6 +7,7 @@
 #include "common/u_Language.h"
 #include "common/u_common.h"
 #include "tests/capture/u_video/QuadrantFrame.h"
+#include "tests/capture/u_video/VideoSuite.h"
 #include "tests/capture/unitDShow/FakeCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
@@ -48,17 +49,8 @@ Density JfifDensity(const QString& file) {
   return {uint8_t(b[at + 7]), u16(at + 8), u16(at + 10)};
 }
 
-class VideoTools : public ::testing::Test {
+class VideoTools : public VideoSuite {
 protected:
-  static void SetUpTestSuite() {
-    qputenv("LUMIDESK_SYNTHETIC_CAMERA", "1");
-    u_common_Init();
-    u_Language_Init();
-  }
-  static void TearDownTestSuite() {
-    u_Language_Fini();
-    u_common_Fini();
-  }
   void SetUp() override {
     savedAppPath = AppPath;
     AppPath = dir.Path() + "/";

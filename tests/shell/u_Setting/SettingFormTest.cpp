@@ -14,6 +14,7 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/FakeFileDialog.h"
 #include "tests/support/FakeFolderDialog.h"
+#include "tests/support/SceneClick.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/unitFormOCRTool.h"
@@ -78,12 +79,7 @@ protected:
     form->show();
     QCoreApplication::processEvents();
   }
-  // A click at the middle of a control, through the scene as the mouse gives it.
-  void Click(TvxVisualObject* AControl) {
-    const TvxPoint p = AControl->LocalToAbsolute(vxPoint(AControl->Width() / 2, AControl->Height() / 2));
-    form->vxScene->Model().MouseDown(mbLeft, ssLeft, p.X, p.Y);
-    form->vxScene->Model().MouseUp(mbLeft, 0, p.X, p.Y);
-  }
+  void Click(TvxVisualObject* AControl) { testsupport::ClickMiddle(form->vxScene->Model(), AControl); }
   void Type(TvxTextBox* ABox, const QString& AText) {
     Click(ABox);
     form->vxScene->Model().KeyDown(Qt::Key_A, QString(), ssCtrl);

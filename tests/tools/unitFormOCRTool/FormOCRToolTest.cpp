@@ -6,6 +6,7 @@
 #include "common/u_common.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/SceneClick.h"
 #include "tests/support/TempDir.h"
 #include "tools/unitOCRAssist.h"
 
@@ -55,11 +56,7 @@ protected:
     form->show();
     QCoreApplication::processEvents();
   }
-  void Click(TvxVisualObject* AControl) {
-    const TvxPoint p = AControl->LocalToAbsolute(vxPoint(AControl->Width() / 2, AControl->Height() / 2));
-    form->vxScene->Model().MouseDown(mbLeft, ssLeft, p.X, p.Y);
-    form->vxScene->Model().MouseUp(mbLeft, 0, p.X, p.Y);
-  }
+  void Click(TvxVisualObject* AControl) { testsupport::ClickMiddle(form->vxScene->Model(), AControl); }
   QString Stored(const char* AKey) {
     return platform::IniFile(dir.File("ocrconfig.ini")).ReadString("OCR", AKey, "<none>");
   }
