@@ -37,13 +37,13 @@ void* TVideoMessage::operator new(size_t size) {
   return ::operator new(size);
 }
 
-void TVideoMessage::operator delete(void* p, size_t size) {
+void TVideoMessage::operator delete(void* p, size_t) {
   auto* bytes = static_cast<unsigned char*>(p);
   if (bytes >= &gMessagePool[0][0] && bytes < &gMessagePool[0][0] + sizeof gMessagePool) {
     gMessageUsed[(bytes - &gMessagePool[0][0]) / sizeof(TVideoMessage)].store(false, std::memory_order_release);
     return;
   }
-  ::operator delete(p, size);
+  ::operator delete(p);  // unsized: clang does not declare the sized form by default
 }
 
 int IndexOfText(const QStringList& AList, const QString& AText) {
