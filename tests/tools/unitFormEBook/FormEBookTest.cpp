@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 using testsupport::EnvGuard;
@@ -39,6 +40,11 @@ TvxBitmap Flat(int W, int H, uint32_t AColor) {
   TvxBitmap b(W, H);
   std::fill_n(b.Bits(), size_t(W) * H, AColor);
   return b;
+}
+
+bool SameBits(const TvxBitmap& A, const TvxBitmap& B) {
+  return A.Width() == B.Width() && A.Height() == B.Height() &&
+         std::equal(A.Bits(), A.Bits() + size_t(A.Width()) * A.Height(), B.Bits());
 }
 
 class BookWindow : public ::testing::Test {
@@ -148,6 +154,13 @@ TEST_F(BookWindow, EachShowingTakesTheFramesAndEachCloseGivesThemBack) {
     EXPECT_EQ(form->AreaLeft()->Width(), cam->Width() / 2);
     EXPECT_EQ(form->AreaRight()->Position().X, cam->Position().X + cam->Width() / 2);
     EXPECT_EQ(form->AreaRight()->Height(), cam->Height());
+    // The page drifts, so each change of the book's picture is a later frame:
+    // two of them, and none of them reached the live view.
+    for (int frame = 0; frame < 2; ++frame) {
+      TvxBitmap before;
+      before.Assign(form->imgCamera->Bitmap());
+      ASSERT_TRUE(WaitUntil([&] { return !SameBits(form->imgCamera->Bitmap(), before); })) << round;
+    }
     EXPECT_EQ(liveFrames, live);
     form->close();
     EXPECT_TRUE(owner->isVisible());
