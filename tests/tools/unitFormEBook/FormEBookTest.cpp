@@ -10,6 +10,7 @@
 #include "platform/codecs/Codecs.h"
 #include "platform/process/Process.h"
 #include "platform/vcl/Application.h"
+#include "tests/capture/unitDShow/FakeCapture.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/FakeFileDialog.h"
 #include "tests/support/FakeFolderDialog.h"
@@ -26,7 +27,6 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
-#include <algorithm>
 #include <memory>
 
 using testsupport::EnvGuard;
@@ -40,11 +40,6 @@ TvxBitmap Flat(int W, int H, uint32_t AColor) {
   TvxBitmap b(W, H);
   std::fill_n(b.Bits(), size_t(W) * H, AColor);
   return b;
-}
-
-bool SameBits(const TvxBitmap& A, const TvxBitmap& B) {
-  return A.Width() == B.Width() && A.Height() == B.Height() &&
-         std::equal(A.Bits(), A.Bits() + size_t(A.Width()) * A.Height(), B.Bits());
 }
 
 class BookWindow : public ::testing::Test {
@@ -159,7 +154,7 @@ TEST_F(BookWindow, EachShowingTakesTheFramesAndEachCloseGivesThemBack) {
     for (int frame = 0; frame < 2; ++frame) {
       TvxBitmap before;
       before.Assign(form->imgCamera->Bitmap());
-      ASSERT_TRUE(WaitUntil([&] { return !SameBits(form->imgCamera->Bitmap(), before); })) << round;
+      ASSERT_TRUE(WaitUntil([&] { return !testsupport::SamePixels(form->imgCamera->Bitmap(), before); })) << round;
     }
     EXPECT_EQ(liveFrames, live);
     form->close();
