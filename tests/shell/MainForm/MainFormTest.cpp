@@ -1018,6 +1018,8 @@ TEST_F(Board, AnyButtonHidesAVisibleSubToolBarAndClearsTheArea) {
 // None of them asks anything or writes the drawing anywhere.
 TEST_F(Board, AnUnsavedDrawingAcrossEscapeCloseMinimiseAndExit) {
   const QStringList savedBefore = QDir(Config->DefaultConfig.SavePath).entryList(QDir::Files);
+  Config->DefaultConfig.BoardSavePath = dir.File("board");
+  ASSERT_TRUE(QDir().mkpath(Config->DefaultConfig.BoardSavePath));
   auto draw = [&] {
     OpenBoard();
     Drag({{20, 20}, {120, 20}, {220, 20}});
@@ -1054,6 +1056,7 @@ TEST_F(Board, AnUnsavedDrawingAcrossEscapeCloseMinimiseAndExit) {
   EXPECT_EQ(QCoreApplication::exec(), 0);
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
   EXPECT_EQ(QDir(Config->DefaultConfig.SavePath).entryList(QDir::Files), savedBefore);
+  EXPECT_TRUE(QDir(dir.File("board")).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(Board, MinimisingInBoardModeTakesTheBoardAlongAndRestoreBringsItBack) {
