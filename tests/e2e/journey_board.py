@@ -164,7 +164,7 @@ with Session("board") as s:
         s.click(*board_button(panel, 4, 39))
         dialog = s.wait_window("다른 이름으로 저장", lumi.pid)
         target = save / "board.bmp"
-        time.sleep(0.5)
+        s.activate(dialog)  # the name goes where the keyboard focus is
         s._x(["xdotool", "type", "--delay", "20", str(target)], check=True)
         s.key("Return")
         s.wait_no_window("다른 이름으로 저장", lumi.pid)

@@ -6,7 +6,6 @@ gives a two-page PDF whose images are those JPEGs and whose text layer holds
 the page's printed line; closing brings back the panel and the moving live
 picture, and the end of the program records the crop areas."""
 import subprocess
-import time
 
 from lumie2e import Session, check, ini_values
 
@@ -18,6 +17,7 @@ BOOK_BUTTON = (105, 68)
 # is centred under it.
 WORK_FOLDER = (233, 932)
 SAVE_LEFT, SAVE_RIGHT, MAKE_BOOK, QUIT = (808, 1013), (928, 1013), (1048, 1013), (1288, 1013)
+PATH_LINE = 30  # the folder dialog's top rows, where its selected path is shown
 PRINTED_LINE = "document camera looks straight down"  # a line printed on the synthetic page
 
 
@@ -59,13 +59,22 @@ with Session("book") as s:
     with s.step("work folder"):
         atlas.mkdir()  # made beforehand, as in a file manager
         s.click(*WORK_FOLDER)
-        s.wait_window("Lumidesk", lumi.pid)
-        # The folder dialog opens on Documents: open it, then type the folder's
-        # name to land on it (the tree may already show it open).
+        dialog = s.wait_window("Lumidesk", lumi.pid)
+        s.activate(dialog)  # keys go where the keyboard focus is
+        # The folder dialog opens on Documents, its path shown above the tree.
+        # Right opens Documents (or steps into it when already open); its
+        # folders are read in the background, so the name is typed until the
+        # search lands on Atlas and the path above the tree changes.
+        path = (dialog.x, dialog.y, dialog.w, PATH_LINE)
+        on_documents = s.screenshot()
         s.key("Right")
-        time.sleep(1)
-        s._x(["xdotool", "type", "--delay", "60", "Atlas"], check=True)
-        time.sleep(0.5)
+
+        def on_atlas():
+            if s.screenshot().differs(on_documents, path, 1) > 0:
+                return True
+            s._x(["xdotool", "type", "--delay", "60", "Atlas"], check=True)
+            return False
+        s.wait("Atlas chosen in the folder dialog", on_atlas, 10, interval=0.5)
         s.screenshot("folder-dialog")
         s.key("Return")
         s.wait_no_window("Lumidesk", lumi.pid)
@@ -84,7 +93,7 @@ with Session("book") as s:
         s.click(*MAKE_BOOK)
         select = s.wait_window("FormEbookSelect", lumi.pid)
         s.click(select.x + 20 + 48, select.y + 45 + 34)
-        s.wait_window("PDF", lumi.pid)
+        s.activate(s.wait_window("PDF", lumi.pid))
         s._x(["xdotool", "type", "--delay", "20", str(documents / "atlas")], check=True)
         s.key("Return")
         pdf = documents / "atlas.pdf"

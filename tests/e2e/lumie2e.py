@@ -184,6 +184,7 @@ class Session:
         self.display = None
         self._servers = []  # Xvfb, window manager, tray, newest last
         self._programs = []
+        self._timed_out = set()  # programs this runner killed after their time limit
         self._steps = []
         self._t0 = time.monotonic()
         self._fake("xdg-open")
@@ -207,13 +208,27 @@ class Session:
 
     def __exit__(self, kind, value, tb):
         failed = kind is not None
-        # Lumidesk ends every process named OVUpdater.exe on the machine when
-        # it exits; on a shared machine another run's Lumidesk may end ours.
-        # Nothing in a journey kills its own programs, so that is not a fault
-        # of the programs under test: the journey starts again.
+        attempt = int(os.environ.get("LUMIDESK_E2E_ATTEMPT", "1"))
+        # A program ended by SIGKILL: by this runner once it outlived its time
+        # limit (a loaded machine may only be slow), and then the journey
+        # starts again; or from outside (the out-of-memory killer, someone's
+        # clean-up), which is a failure a second try must not hide.
         killed = [p.name for p in self._programs if p.popen.poll() == -signal.SIGKILL]
+        ours = [name for name in killed if name in self._timed_out]
+        outside = [name for name in killed if name not in self._timed_out]
+        again = failed and bool(ours) and not outside and attempt < 3
         if failed:
-            self._fail((kind, value, tb))
+            notes = []
+            if ours:
+                notes.append(f"killed by the runner after its time limit: {', '.join(ours)}")
+            if outside:
+                notes.append(f"killed by SIGKILL from outside the journey: {', '.join(outside)}")
+            if killed:
+                notes.append(f"the journey starts again (attempt {attempt + 1})" if again else
+                             f"the journey is not started again (attempt {attempt})")
+            self._fail((kind, value, tb), notes)
+            for note in notes:
+                print(note, flush=True)
         self._stop_all()
         total = time.monotonic() - self._t0
         steps = ", ".join(f"{name} {secs:.1f} s" for name, secs in self._steps)
@@ -221,9 +236,8 @@ class Session:
         if not os.environ.get("LUMIDESK_E2E_KEEP"):
             shutil.rmtree(self.tmp, ignore_errors=True)
         if failed:
-            attempt = int(os.environ.get("LUMIDESK_E2E_ATTEMPT", "1"))
-            if killed and attempt < 3:
-                print(f"{', '.join(killed)} killed from outside the journey; starting it again", flush=True)
+            if again:
+                print(f"{', '.join(ours)} killed after its time limit; starting the journey again", flush=True)
                 os.environ["LUMIDESK_E2E_ATTEMPT"] = str(attempt + 1)
                 os.execv(sys.executable, [sys.executable] + sys.argv)
             print(f"artefacts kept in {self.artefacts}")
@@ -297,6 +311,7 @@ class Session:
 
     @staticmethod
     def _end_process(p):
+        """SIGTERM, then SIGKILL after 5 s; true when it took the SIGKILL."""
         if p.poll() is None:
             with contextlib.suppress(ProcessLookupError):
                 os.killpg(p.pid, signal.SIGTERM)
@@ -306,14 +321,16 @@ class Session:
                 with contextlib.suppress(ProcessLookupError):
                     os.killpg(p.pid, signal.SIGKILL)
                 p.wait()
+                return True
+        return False
 
-    def _fail(self, exc_info):
+    def _fail(self, exc_info, notes=()):
         try:
             self.artefacts.mkdir(parents=True, exist_ok=True)
             status = [f"{p.name} (pid {p.pid}): " + ("running" if p.popen.poll() is None else
                       f"exit status {p.popen.returncode}") for p in self._programs]
             (self.artefacts / "failure.txt").write_text("".join(traceback.format_exception(*exc_info)) +
-                                                        "\n".join(["", "programs:"] + status) + "\n")
+                                                        "\n".join(["", "programs:"] + status + list(notes)) + "\n")
             if self.display:
                 with contextlib.suppress(Exception):
                     self.screenshot().save(self.artefacts / "failure.png")
@@ -418,6 +435,8 @@ class Session:
         try:
             return prog.popen.wait(timeout)
         except subprocess.TimeoutExpired:
+            if self._end_process(prog.popen):
+                self._timed_out.add(prog.name)
             raise JourneyFailed(f"{prog.name} still running after {timeout} s") from None
 
     def wait_file(self, path, timeout=15):

@@ -238,28 +238,49 @@ TEST(TDrawCanvas, ViewportClampCentresSmallAndCoversWithLarge) {
   EXPECT_EQ(b.c().CanvasPosition(), QPoint(-200, 0));
 }
 
-TEST(TDrawCanvas, ZoomStepsReturnExactSizes) {
-  Board b(401, 301);
+// Each zoom request reports the resample (ResampleZoom) and then the request
+// itself (SetZoom), which alone goes out when nothing is resampled. Neither
+// the board nor the panel listens; a listener that replays what it hears
+// (SetDrawMsg) must land on the same size and place, the second message
+// being a reposition to where the first one already put it.
+TEST(TDrawCanvas, ZoomStepsReturnExactSizesAndReplayToTheSamePlace) {
+  Board b(401, 301), mirror(401, 301);
   b.c().SetPenColor(Red);
   b.Drag({{20, 50}, {60, 50}, {100, 50}});
   std::vector<int> zooms;
   b.c().Callback_DrawMsg = [&](const TMsgData& m) {
-    if (m.Msg == dmZoom) zooms.push_back(+m.Data);  // a copy: the record is packed
+    if (m.Msg != dmZoom) return;
+    zooms.push_back(+m.Data);  // a copy: the record is packed
+    mirror.c().SetDrawMsg(m.Msg, m.Data, m.Rect, m.SP);
   };
-  b.c().SetZoom(300);
-  EXPECT_EQ(b.c().size(), QSize(1203, 903));
-  EXPECT_EQ(b.c().BaseBitmap().Width(), 1203);
-  EXPECT_EQ(b.c().Bitmap().Height(), 903);
-  EXPECT_FLOAT_EQ(b.c().Scale(), 3.0f);
+  struct Case {
+    int percent;
+    std::vector<int> sent;
+    QSize size;  // 401 x 301 times the clamped step, rounded
+    float scale;
+  };
+  const Case cases[] = {
+      {300, {300, 300}, {1203, 903}, 3.0f},
+      {300, {300}, {1203, 903}, 3.0f},  // the current step: only repositioned
+      {100, {100, 100}, {401, 301}, 1.0f},
+      {50, {100}, {401, 301}, 1.0f},  // below 100 %: the current step
+      {1000, {300, 300}, {1203, 903}, 3.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.percent);
+    zooms.clear();
+    b.c().SetZoom(c.percent);
+    EXPECT_EQ(zooms, c.sent);
+    EXPECT_EQ(b.c().size(), c.size);
+    EXPECT_EQ(b.c().BaseBitmap().Width(), c.size.width());
+    EXPECT_EQ(b.c().Bitmap().Height(), c.size.height());
+    EXPECT_FLOAT_EQ(b.c().Scale(), c.scale);
+    EXPECT_EQ(mirror.c().size(), c.size);
+    EXPECT_EQ(mirror.c().CanvasPosition(), b.c().CanvasPosition());
+  }
+  // Back at 100 % the stroke is where it was drawn.
   b.c().SetZoom(100);
-  EXPECT_EQ(b.c().size(), QSize(401, 301));
-  EXPECT_EQ(b.c().BaseBitmap().Width(), 401);
-  EXPECT_EQ(b.c().Bitmap().Height(), 301);
   EXPECT_EQ(b.c().Bitmap().Pixel(60, 50), Red32);
-  b.c().SetZoom(50);
-  b.c().SetZoom(1000);
-  EXPECT_FLOAT_EQ(b.c().Scale(), 3.0f);
-  EXPECT_EQ(zooms, (std::vector<int>{300, 300, 100, 100, 100, 300, 300}));
 }
 
 TEST(TDrawCanvas, ResampleZoomIsClampedAndRefusedBeyondTheBudget) {

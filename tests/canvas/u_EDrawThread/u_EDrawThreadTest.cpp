@@ -1,13 +1,14 @@
 #include "canvas/u_EDrawThread.h"
+#include "tests/support/Threads.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
+#include <set>
 #include <vector>
 
 namespace {
@@ -573,8 +574,12 @@ TEST(TDrawThread, IdlePumpWakesForAPush) {
   TDrawThread pump(&canvas, false, false);
   pump.SetDrawBitmap(&bmp);
   pump.SetBaseBitmap(&bmp);
+  const std::set<pid_t> before = testsupport::ThreadIds();
   pump.Start();
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // asleep on its condition by now
+  // Nothing queued and no idle handler: its only wait is the wake-up condition.
+  const std::set<pid_t> started = testsupport::NewThreads(before);
+  ASSERT_EQ(started.size(), 1u);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::ThreadState(*started.begin()) == 'S'; }));
   pump.Draw_Move(TRealPoint{5, 5, 100});
   pump.Push(Record(ptLine, TRealPoint{5, 20, 100}, TRealPoint{30, 20, 100}));
   QElapsedTimer t;

@@ -235,20 +235,34 @@ TEST_F(Board, PicturesFitTheBoard) {
   const int cw = B->DrawCanvas()->CanvasWidth(), ch = B->DrawCanvas()->CanvasHeight();
   // Unscaled and centred.
   EXPECT_EQ(out.pixel((cw - 400) / 2 + 10, (ch - 300) / 2 + 20), Pattern(400, 300).pixel(10, 20));
-  QImage green(4000, 3000, QImage::Format_RGB32);
-  green.fill(qRgb(0, 200, 0));
-  ASSERT_TRUE(B->LoadPicture(Picture("big.png", green)));
-  // Shrunk to fit the board, aspect kept; the canvas keeps its screen size.
-  const TexPoint fit = exFitSize(4000, 3000, float(B->width()), float(B->height()));
+  // Larger than the 800 x 800 board: shrunk to fit, aspect kept, sizes
+  // rounded to the nearest pixel; the canvas keeps its screen size.
+  B->resize(800, 800);
+  struct Case {
+    QSize picture, fitted;
+  };
+  const Case cases[] = {
+      {{4000, 3000}, {800, 600}},  // wider: full width, 800 x 3/4
+      {{1000, 4000}, {200, 800}},  // taller: full height, 800 / 4
+      {{2400, 1700}, {800, 567}},  // 800 x 17/24 = 566.67
+      {{900, 820}, {800, 729}},    // only a little too wide: 800 x 82/90 = 728.89
+      {{1600, 1600}, {800, 800}},  // square: the whole board
+  };
+  // The previous picture shows around a smaller one: each its own colour.
   QImage big;
-  B->DrawCanvas()->GetBackGround(&big);
-  EXPECT_EQ(big.size(), QSize(cw, ch));
-  int n = 0;
-  for (int y = 0; y < big.height(); ++y)
-    for (int x = 0; x < big.width(); ++x) n += big.pixel(x, y) == qRgb(0, 200, 0);
-  EXPECT_EQ(n, int(std::lrint(fit.X)) * int(std::lrint(fit.Y)));
-  EXPECT_LE(std::lrint(fit.X), B->width());
-  EXPECT_LE(std::lrint(fit.Y), B->height());
+  int shade = 0;
+  for (const Case& c : cases) {
+    const QRgb colour = qRgb(0, 200, shade += 40);
+    QImage flat(c.picture, QImage::Format_RGB32);
+    flat.fill(colour);
+    ASSERT_TRUE(B->LoadPicture(Picture("big.png", flat)));
+    B->DrawCanvas()->GetBackGround(&big);
+    EXPECT_EQ(big.size(), QSize(cw, ch));
+    int n = 0;
+    for (int y = 0; y < big.height(); ++y)
+      for (int x = 0; x < big.width(); ++x) n += big.pixel(x, y) == colour;
+    EXPECT_EQ(n, c.fitted.width() * c.fitted.height()) << c.picture.width() << "x" << c.picture.height();
+  }
 
   // Unreadable or missing: a message, nothing changes.
   FSave.Write("broken.png", "not a picture");
@@ -416,7 +430,11 @@ TEST_F(Board, CutFloatsTheAreaAndPasteMakesItTheBackground) {
   EXPECT_TRUE(B->SelectorList().isEmpty());
   EXPECT_TRUE(B->AreaMode());
 
-  B->AreaSelected(TRect{200, 200, 300, 260});
+  // The picture sits centred on the 100 % canvas; its pixel (100, 100) is at
+  // canvas (px, py), at 200 % twice that. 100 x 60 there is 50 x 30 of it.
+  const int cw = B->DrawCanvas()->CanvasWidth(), ch = B->DrawCanvas()->CanvasHeight();
+  const int px = (cw - 400) / 2 + 100, py = (ch - 300) / 2 + 100;
+  B->AreaSelected(TRect{2 * px, 2 * py, 2 * px + 100, 2 * py + 60});
   bar->vxBtnCut->OnClick(bar->vxBtnCut);
   EXPECT_FALSE(B->AreaMode());
   ASSERT_EQ(B->SelectorList().size(), 1);
@@ -426,14 +444,30 @@ TEST_F(Board, CutFloatsTheAreaAndPasteMakesItTheBackground) {
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->SelectorSize().CX, 50.0f);  // the area at 100 %
 
+  frame->SetSelectorPosition(TexPoint{120, 90});  // dragged somewhere
   TvxObject* parent = nullptr;
   B->PasteSelector(parent, frame);
   EXPECT_TRUE(B->CanvasObject()->Visible());
   EXPECT_FALSE(frame->Visible());
   EXPECT_EQ(B->ZoomValue(), 1);
+  // The new background: the cut pixels where the frame was left (board point
+  // p is canvas pixel p - canvas position), the cleared grey everywhere else.
   QImage bg;
   B->DrawCanvas()->GetBackGround(&bg);
-  EXPECT_FALSE(bg.isNull());
+  ASSERT_EQ(bg.size(), QSize(cw, ch));
+  const QPoint at = QPoint(120, 90) - B->DrawCanvas()->mapTo(B.get(), QPoint(0, 0));
+  ASSERT_TRUE(QRect(0, 0, cw, ch).contains(QRect(at, QSize(50, 30))));
+  const QImage pattern = Pattern(400, 300);
+  int grey = 0, wrong = 0;
+  for (int y = 0; y < ch; ++y)
+    for (int x = 0; x < cw; ++x) {
+      const QPoint in = QPoint(x, y) - at;
+      const bool cut = in.x() >= 0 && in.x() < 50 && in.y() >= 0 && in.y() < 30;
+      const QRgb want = cut ? pattern.pixel(100 + in.x(), 100 + in.y()) : qRgb(0x66, 0x66, 0x66);
+      wrong += (bg.pixel(x, y) & 0xFFFFFF) != (want & 0xFFFFFF);
+      grey += !cut;
+    }
+  EXPECT_EQ(wrong, 0) << "of " << cw * ch << " pixels, " << grey << " of them grey";
 }
 
 TEST_F(Board, APastedPictureStaysWhereItWasLeft) {

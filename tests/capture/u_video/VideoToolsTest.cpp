@@ -175,18 +175,28 @@ TEST_F(VideoTools, SubToolsGoBesideTheirAnchorOrTopLeftBesideTheComparePane) {
   EXPECT_EQ(form->pnlAreaLDesk->Position().Y, 0);
   form->SetDualScreen(false);
 
-  // The OCR kind panel goes beside the area panel, on the side that fits.
-  form->pnlAreaLDesk->SetPosition(100, 100);
-  form->SetModeOCR(true);
-  const TexRect a = GetexBounds(form->pnlAreaLDesk);
-  const TexRect placed = exPlaceSubRect(GetexBounds(form->pnlOCRSub), a,
-                                        exChooseSubPlacement(GetexBounds(form->pnlOCRSub), a, TexSize{800, 600}), 1);
-  EXPECT_EQ(form->pnlOCRSub->Position().X, placed.X);
-  EXPECT_EQ(form->pnlOCRSub->Position().Y, placed.Y);
-  EXPECT_TRUE(form->ModeOCR());
-  form->SetModeOCR(false);
-  EXPECT_FALSE(form->ModeOCR());
-  EXPECT_EQ(form->pnlOCRSub->Tag(), 1);  // the tag stays
+  // The OCR kind panel (213 x 55) goes 1 pixel off the area panel (161 x 110)
+  // in an 800 x 600 window: below when 55 more fit under it, else above;
+  // its right edge on the area panel's (x + 161 - 213 = x - 52) unless the
+  // area panel reaches past the window's right edge, then its left edge.
+  struct Case {
+    TvxPoint area, ocr;
+  };
+  const Case cases[] = {
+      {vxPoint(100, 100), vxPoint(48, 211)},   // 100 + 110 + 55 = 265 fits: y = 100 + 110 + 1
+      {vxPoint(100, 435), vxPoint(48, 546)},   // 435 + 165 = 600 just fits
+      {vxPoint(100, 436), vxPoint(48, 380)},   // 601 does not: y = 436 - 55 - 1
+      {vxPoint(700, 100), vxPoint(700, 211)},  // 700 + 161 = 861 > 800: left edges aligned
+  };
+  for (const Case& c : cases) {
+    form->pnlAreaLDesk->SetPosition(c.area);
+    form->SetModeOCR(true);
+    EXPECT_EQ(form->pnlOCRSub->Position(), c.ocr) << c.area.X << "," << c.area.Y;
+    EXPECT_TRUE(form->ModeOCR());
+    form->SetModeOCR(false);
+    EXPECT_FALSE(form->ModeOCR());
+    EXPECT_EQ(form->pnlOCRSub->Tag(), 1);  // the tag stays
+  }
 }
 
 // --- the area picture

@@ -7,6 +7,7 @@
 #include "common/u_Config.h"
 #include "common/u_common.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Threads.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -205,15 +206,18 @@ TEST(DSVideoSynthetic, UnpluggedCameraStopsDeliveringAndStopsCleanly) {
     ++frames;
     video.FlushFrame();
   });
+  const std::set<pid_t> before = ThreadIds();
   video.Play();
   ASSERT_TRUE(WaitUntil([&] { return frames >= 2; }));
+  const std::set<pid_t> stream = NewThreads(before);
+  ASSERT_EQ(stream.size(), 1u) << "only the camera's streaming thread";
   backend->Last->Unplug();
-  QThread::msleep(30);
-  DeliverPosted();
   const int atUnplug = frames;
-  QThread::msleep(30);
+  // The streaming thread ends by itself. A frame is posted only once the last
+  // one is flushed, so at most one was still on its way.
+  ASSERT_TRUE(WaitUntil([&] { return ThreadEnded(*stream.begin()); }));
   DeliverPosted();
-  EXPECT_EQ(frames, atUnplug);
+  EXPECT_LE(frames, atUnplug + 1);
   EXPECT_NO_THROW(video.Stop());
   EXPECT_FALSE(video.IsPlaying());
 }
@@ -311,6 +315,7 @@ TEST(DSVideoV4L2, DriverAdjustedSizeShapesTheFrames) {
     got.Assign(*Value);
     video.FlushFrame();
   });
+  const std::set<pid_t> before = ThreadIds();
   video.Play();
   ASSERT_TRUE(video.IsPlaying());
   EXPECT_EQ(video.VideoWidth(), 320);
@@ -323,8 +328,11 @@ TEST(DSVideoV4L2, DriverAdjustedSizeShapesTheFrames) {
   // Grey rows whose brightness climbs by row: padding bytes never show.
   for (int y = 1; y < 240; ++y) EXPECT_GE(got.Pixel(0, y) & 0xFF, got.Pixel(0, y - 1) & 0xFF) << y;
   EXPECT_EQ(got.Pixel(0, 0), got.Pixel(319, 0));
+  // Unplugged while streaming: the stream ends by itself, then Stop frees it all.
+  const std::set<pid_t> stream = NewThreads(before);
+  ASSERT_EQ(stream.size(), 1u) << "only the camera's streaming thread";
   io->Unplug();
-  QThread::msleep(20);
+  ASSERT_TRUE(WaitUntil([&] { return ThreadEnded(*stream.begin()); }));
   video.Stop();
   EXPECT_EQ(io->Mapped(), 0);
   EXPECT_EQ(io->OpenCount(), 0);

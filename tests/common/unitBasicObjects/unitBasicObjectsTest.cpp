@@ -111,80 +111,55 @@ struct DragScene {
   TvxPoint Pos(TvxVisualObject* o) { return o->Position(); }
 };
 
-TEST(ObjectDragger, BackgroundPressMovesPanelByTheMouseDelta) {
-  DragScene s;
-  s.Press(250, 180);  // the panel's own background
-  EXPECT_TRUE(s.dragger->IsDragging());
-  s.Move(263, 171);
-  EXPECT_EQ(s.Pos(s.panel), vxPoint(113, 91));
-  s.Move(240, 200);
-  EXPECT_EQ(s.Pos(s.panel), vxPoint(90, 120));
-  s.Release(240, 200);
-  EXPECT_FALSE(s.dragger->IsDragging());
-  s.Move(10, 10);
-  EXPECT_EQ(s.Pos(s.panel), vxPoint(90, 120));
-}
-
-TEST(ObjectDragger, PointerLeftOrAboveTheWindowKeepsItsSign) {
-  DragScene s;
-  s.Press(110, 105);
-  s.Move(-20, -15);  // past the window's top-left corner
-  EXPECT_EQ(s.Pos(s.panel), vxPoint(-30, -20));
-  s.Release(-20, -15);
-}
-
-TEST(ObjectDragger, ChildThatIsNotAButtonDragsThePanel) {
-  DragScene s;
-  s.Press(170, 115);  // on the label
-  s.Move(180, 125);
-  EXPECT_EQ(s.Pos(s.panel), vxPoint(110, 110));
-  EXPECT_EQ(s.Pos(s.label), vxPoint(60, 10));
-  s.Release(180, 125);
-}
-
-TEST(ObjectDragger, ButtonPressDoesNotDragAndTheButtonStillClicks) {
-  DragScene s;
-  s.Press(120, 120);
-  EXPECT_FALSE(s.dragger->IsDragging());
-  s.Move(130, 130);
-  s.Release(130, 130);
-  EXPECT_EQ(s.Pos(s.panel), vxPoint(100, 100));
-  EXPECT_EQ(s.clicks, 1);
-
-  s.dragger->SetExceptButton(false);  // now a button press drags too
-  s.Press(120, 120);
-  s.Move(125, 120);
-  s.Release(125, 120);
-  EXPECT_EQ(s.Pos(s.panel), vxPoint(105, 100));
-}
-
-TEST(ObjectDragger, TrackBarsNeverStartADragUnlessAllControlsAreGrabbed) {
-  DragScene s;
-  s.Press(170, 167);
-  s.Move(200, 167);
-  s.Release(200, 167);
-  EXPECT_EQ(s.Pos(s.panel), vxPoint(100, 100));
-  EXPECT_GT(s.track->Value(), 0);  // the track bar got the drag instead
-
-  s.dragger->SetGrabAllControl(true);
-  s.Press(170, 167);
-  s.Move(171, 168);
-  s.Release(171, 168);
-  EXPECT_EQ(s.Pos(s.panel), vxPoint(101, 101));
-}
-
-TEST(ObjectDragger, UnregisteredObjectsGrabNothing) {
-  DragScene s;
-  s.Press(330, 20);
-  EXPECT_FALSE(s.dragger->IsDragging());
-  s.Move(340, 40);
-  s.Release(340, 40);
-  EXPECT_EQ(s.Pos(s.other), vxPoint(320, 10));
-  // The registered root itself is never found by walking up.
-  s.dragger->RegistObject(s.root);
-  s.Press(330, 20);
-  EXPECT_FALSE(s.dragger->IsDragging());
-  s.Release(330, 20);
+// Press, move and release: the row says whether the press grabs and where
+// the panels end. The dragger never swallows a message, so a button under the
+// press still clicks, grabbed or not.
+TEST(ObjectDragger, APressDragsItsRegisteredPanelUnlessAControlTakesIt) {
+  struct Case {
+    const char* what;
+    QPoint press, move;
+    bool dragging;
+    TvxPoint panel;
+    int clicks = 0;
+    bool trackMoved = false;
+    bool exceptButton = true, grabAll = false, rootRegistered = false;
+  };
+  const Case cases[] = {
+      // Moved by the mouse delta, either way.
+      {"panel background", {250, 180}, {263, 171}, true, vxPoint(113, 91)},
+      {"panel background, back past the start", {250, 180}, {240, 200}, true, vxPoint(90, 120)},
+      // Pressed 10,5 into the panel: the pointer at -20,-15 puts it at -30,-20.
+      {"past the window's top-left corner", {110, 105}, {-20, -15}, true, vxPoint(-30, -20)},
+      {"a label on the panel", {170, 115}, {180, 125}, true, vxPoint(110, 110)},
+      {"a button", {120, 120}, {130, 130}, false, vxPoint(100, 100), 1},
+      {"a button, buttons not excepted", {120, 120}, {125, 120}, true, vxPoint(105, 100), 1, false, false},
+      {"a track bar", {170, 167}, {200, 167}, false, vxPoint(100, 100), 0, true},
+      // The track bar moves with its panel, so the pointer stays on the same value.
+      {"a track bar, all controls grabbed", {170, 167}, {171, 168}, true, vxPoint(101, 101), 0, false, true, true},
+      {"an unregistered panel", {330, 20}, {340, 40}, false, vxPoint(100, 100)},
+      // The registered root itself is never found by walking up.
+      {"an unregistered panel, the root registered", {330, 20}, {340, 40}, false, vxPoint(100, 100), 0, false, true,
+       false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DragScene s;
+    s.dragger->SetExceptButton(c.exceptButton);
+    s.dragger->SetGrabAllControl(c.grabAll);
+    if (c.rootRegistered) s.dragger->RegistObject(s.root);
+    s.Press(c.press.x(), c.press.y());
+    EXPECT_EQ(s.dragger->IsDragging(), c.dragging);
+    s.Move(c.move.x(), c.move.y());
+    EXPECT_EQ(s.Pos(s.panel), c.panel);
+    s.Release(c.move.x(), c.move.y());
+    EXPECT_FALSE(s.dragger->IsDragging());
+    s.Move(10, 10);  // released: nothing follows any more
+    EXPECT_EQ(s.Pos(s.panel), c.panel);
+    EXPECT_EQ(s.Pos(s.other), vxPoint(320, 10));  // never registered
+    EXPECT_EQ(s.Pos(s.label), vxPoint(60, 10));  // children ride along in place
+    EXPECT_EQ(s.clicks, c.clicks);
+    EXPECT_EQ(s.track->Value() > 0, c.trackMoved);
+  }
 }
 
 TEST(ObjectDragger, OnMoveToCanClampOrHoldAnAxis) {

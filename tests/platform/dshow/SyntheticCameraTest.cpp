@@ -1,10 +1,11 @@
 #include "platform/dshow/SyntheticCamera.h"
 
 #include "tests/support/EnvGuard.h"
+#include "tests/support/Threads.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
-#include <QThread>
 #include <atomic>
 #include <cstdlib>
 
@@ -105,7 +106,7 @@ TEST(SyntheticCamera, DeliversFramesOfTheActiveSizeOnItsOwnThreadAndTheyMove) {
     std::lock_guard<std::mutex> l(m);
     if (frames.size() < 40) frames.emplace_back(b.Data, b.Data + b.Length);
   }));
-  while (cam.FramesDelivered() < 40) QThread::msleep(2);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return cam.FramesDelivered() >= 40; }));
   cam.Stop();
   EXPECT_FALSE(wrongThread);
   ASSERT_EQ(frames.size(), 40u);
@@ -195,19 +196,23 @@ TEST(SyntheticCamera, SwitchRemovesThePropertyInterface) {
   EXPECT_NE(normal.ProcAmp(), nullptr);
 }
 
-TEST(SyntheticCamera, UnplugStopsFramesAndStopStillJoins) {
+TEST(SyntheticCamera, UnplugEndsTheStreamAndStopStillJoins) {
   TSyntheticCameraOptions o;
   o.FrameIntervalUs = 1000;
   TSyntheticCamera cam(o);
   ASSERT_TRUE(cam.SetFormat({FourCC_YUYV, 640, 480, 16, 1, 30}));
   std::atomic<int> n{0};
-  ASSERT_TRUE(cam.Start([&](const TFrameBuffer&) { ++n; }));
-  while (n < 3) QThread::msleep(1);
+  std::atomic<pid_t> stream{0};
+  ASSERT_TRUE(cam.Start([&](const TFrameBuffer&) {
+    stream = testsupport::CurrentThreadId();
+    ++n;
+  }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return n >= 3; }));
   cam.Unplug();
-  QThread::msleep(50);
   const int atUnplug = n;
-  QThread::msleep(50);
-  EXPECT_EQ(n, atUnplug);
+  // The streaming thread ends by itself; only a frame already under way still arrives.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::ThreadEnded(stream); }));
+  EXPECT_LE(n, atUnplug + 1);
   cam.Stop();
   EXPECT_FALSE(cam.Start([](const TFrameBuffer&) {})) << "an unplugged camera does not start again";
 }

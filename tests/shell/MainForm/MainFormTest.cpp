@@ -1013,6 +1013,52 @@ TEST_F(Board, AnyButtonHidesAVisibleSubToolBarAndClearsTheArea) {
   }
 }
 
+// An unsaved drawing: Escape and Close go back to live video and drop it with
+// the board, minimise and restore keep it, Alt+F4 ends the program.
+// None of them asks anything or writes the drawing anywhere.
+TEST_F(Board, AnUnsavedDrawingAcrossEscapeCloseMinimiseAndExit) {
+  const QStringList savedBefore = QDir(Config->DefaultConfig.SavePath).entryList(QDir::Files);
+  Config->DefaultConfig.BoardSavePath = dir.File("board");
+  ASSERT_TRUE(QDir().mkpath(Config->DefaultConfig.BoardSavePath));
+  auto draw = [&] {
+    OpenBoard();
+    Drag({{20, 20}, {120, 20}, {220, 20}});
+    // The start colour, blue, at least from 20 to 160 (the pen trails its last point).
+    ASSERT_EQ(Canvas()->Bitmap().Pixel(120, 20) & 0xFFFFFF, 0x0000FFu);
+  };
+  for (TvxVisualObject* leave : {static_cast<TvxVisualObject*>(panel->vxBoardBtnEscape),
+                                 static_cast<TvxVisualObject*>(panel->vxBtnCmdClose)}) {
+    SCOPED_TRACE(leave == panel->vxBoardBtnEscape ? "Escape" : "Close");
+    draw();
+    Click(leave);
+    EXPECT_EQ(panel->MenuType(), 0);
+    EXPECT_FALSE(panel->CanvasForm()->isVisible());
+    // Closing cleared the canvas to its grey...
+    const platform::Bitmap32& cleared = Canvas()->Bitmap();
+    EXPECT_EQ(Count(cleared, 0x666666), cleared.Width() * cleared.Height());
+    // ...so the next board shows only its new still shot.
+    OpenBoard();
+    for (int x = 20; x <= 160; x += 20)
+      EXPECT_EQ(Canvas()->Bitmap().ScanLine(20)[x], Canvas()->BaseBitmap().ScanLine(20)[x]) << x;
+    Click(panel->vxBoardBtnEscape);
+  }
+
+  draw();
+  Click(panel->vxBtnCmdMinimize);
+  ASSERT_TRUE(FormDummy->isMinimized());
+  FormDummy->showNormal();
+  EXPECT_TRUE(panel->CanvasForm()->isVisible());
+  for (int x = 20; x <= 160; x += 20) EXPECT_EQ(Canvas()->Bitmap().Pixel(x, 20) & 0xFFFFFF, 0x0000FFu) << x;
+
+  // The board face has no exit button: Alt+F4 on the board ends the program.
+  QTimer::singleShot(0, [&] { QTest::keyClick(panel->CanvasForm(), Qt::Key_F4, Qt::AltModifier); });
+  QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+  EXPECT_EQ(QDir(Config->DefaultConfig.SavePath).entryList(QDir::Files), savedBefore);
+  EXPECT_TRUE(QDir(dir.File("board")).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(Board, MinimisingInBoardModeTakesTheBoardAlongAndRestoreBringsItBack) {
   OpenBoard();
   Click(panel->vxBtnCmdMinimize);

@@ -284,7 +284,17 @@ TEST_F(SettingForm, CameraButtonsWithoutACameraSaySo) {
   // No request was left waiting: a camera started later opens no window.
   form->vxCmbDeviceList->SetItemIndex(1);
   ASSERT_TRUE(Cam()->IsPlaying());
-  WaitUntil([] { return false; }, 300);
+  // A waiting request is served from the next frame, its picture posted
+  // before the frame after it: two frames shown and still no window.
+  int shown = 0;
+  const TQueryFrameCallBack show = Cam()->OnFrame();
+  Cam()->SetOnFrame([&](QObject* ASender, TvxBitmap* AValue) {
+    ++shown;
+    show(ASender, AValue);
+  });
+  const bool twoFrames = WaitUntil([&] { return shown >= 2; });
+  Cam()->SetOnFrame(show);
+  ASSERT_TRUE(twoFrames);
   EXPECT_EQ(ocrWindows, 0);
   // With the camera playing, the snapshot reaches the OCR window, and the camera gets it back.
   TvxBitmap got;

@@ -10,6 +10,7 @@
 #include "platform/codecs/Codecs.h"
 #include "platform/process/Process.h"
 #include "platform/vcl/Application.h"
+#include "tests/capture/unitDShow/FakeCapture.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/FakeFileDialog.h"
 #include "tests/support/FakeFolderDialog.h"
@@ -148,6 +149,13 @@ TEST_F(BookWindow, EachShowingTakesTheFramesAndEachCloseGivesThemBack) {
     EXPECT_EQ(form->AreaLeft()->Width(), cam->Width() / 2);
     EXPECT_EQ(form->AreaRight()->Position().X, cam->Position().X + cam->Width() / 2);
     EXPECT_EQ(form->AreaRight()->Height(), cam->Height());
+    // The page drifts, so each change of the book's picture is a later frame:
+    // two of them, and none of them reached the live view.
+    for (int frame = 0; frame < 2; ++frame) {
+      TvxBitmap before;
+      before.Assign(form->imgCamera->Bitmap());
+      ASSERT_TRUE(WaitUntil([&] { return !testsupport::SamePixels(form->imgCamera->Bitmap(), before); })) << round;
+    }
     EXPECT_EQ(liveFrames, live);
     form->close();
     EXPECT_TRUE(owner->isVisible());
