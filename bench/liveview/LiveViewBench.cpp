@@ -3,6 +3,7 @@
 // against the same work at 0 degrees, and against a plain copy of the frame
 // (memory bandwidth) and libyuv's ARGBRotate of it, all in the same run.
 #include "bench/BestTimes.h"
+#include "bench/Goals.h"
 #include "capture/u_video.h"
 
 #include <QApplication>
@@ -12,10 +13,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <libyuv/rotate_argb.h>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,14 +32,22 @@ TvxBitmap TestFrame(int w, int h) {
   return b;
 }
 
+// The rotation anchor reads and writes rows padded by 64 pixels: at a
+// power-of-two width (2048 pixels, 8192 bytes) every row of a column maps to
+// the same cache sets, which makes ARGBRotate several times slower per pixel
+// than at 1920 and would flatter whatever is compared against it.
+constexpr int kAnchorPad = 64;
+
 void BM_ARGBRotate90(benchmark::State& state) {
   const int w = int(state.range(0)), h = int(state.range(1));
-  const TvxBitmap src = TestFrame(w, h);
-  TvxBitmap dst(h, w);
+  const TvxBitmap frame = TestFrame(w, h);
+  const int srcStride = (w + kAnchorPad) * 4, dstStride = (h + kAnchorPad) * 4;
+  std::vector<uint8_t> src(size_t(srcStride) * h), dst(size_t(dstStride) * w);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(src.data() + size_t(y) * srcStride, frame.Bits() + size_t(y) * w, size_t(w) * 4);
   for (auto _ : state) {
-    libyuv::ARGBRotate(reinterpret_cast<const uint8_t*>(src.Bits()), src.StrideBytes(),
-                       reinterpret_cast<uint8_t*>(dst.Bits()), dst.StrideBytes(), w, h, libyuv::kRotate90);
-    benchmark::DoNotOptimize(dst.Bits());
+    libyuv::ARGBRotate(src.data(), srcStride, dst.data(), dstStride, w, h, libyuv::kRotate90);
+    benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
 }
@@ -176,8 +187,8 @@ int main(int argc, char** argv) {
     const auto it = reporter.Times.find(name);
     return it == reporter.Times.end() ? 0.0 : it->second;
   };
-  std::printf("\nPer-frame GUI work, fastest of 5 runs: turned / unturned (goal: at most 1.2), "
-              "and each / a plain frame copy, / ARGBRotate of the frame\n");
+  std::printf("\nPer-frame GUI work, fastest of 5 runs, against the same work unturned (goal), a plain frame\n"
+              "copy and ARGBRotate of the frame with rows padded by %d pixels\n", kAnchorPad);
   for (const char* size : {"2048/1536", "1920/1080"}) {
     const double copy = time(std::string("BM_FrameCopy/") + size);
     const double rotate = time(std::string("BM_ARGBRotate90/") + size);
@@ -187,8 +198,11 @@ int main(int argc, char** argv) {
       if (at0 <= 0 || copy <= 0 || rotate <= 0) continue;
       for (int a : kAngles) {
         const double t = time(base + std::to_string(a));
-        std::printf("  %s zoom %.2f, %3d degrees: %.2f ms  turned/unturned %.2f  /copy %.2f  /rotate %.2f\n", size,
-                    z / 100.0, a, t, t / at0, t / copy, t / rotate);
+        char what[96];
+        std::snprintf(what, sizeof what, "live view: %s zoom %.2f, %d degrees", size, z / 100.0, a);
+        if (a != 0) ReportAtMost(std::string(what) + ", turned / unturned", t / at0, 1.2);
+        ReportFigure(std::string(what) + ", / frame copy", t / copy);
+        ReportFigure(std::string(what) + ", / padded ARGBRotate", t / rotate);
       }
     }
   }
