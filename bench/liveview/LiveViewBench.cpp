@@ -38,15 +38,23 @@ TvxBitmap TestFrame(int w, int h) {
 // than at 1920 and would flatter whatever is compared against it.
 constexpr int kAnchorPad = 64;
 
+// A frame of the project's own layout copied into rows padded by kAnchorPad.
+struct TPaddedFrame {
+  int Stride;
+  std::vector<uint8_t> Bytes;
+  TPaddedFrame(const TvxBitmap& frame) : Stride((frame.Width() + kAnchorPad) * 4), Bytes(size_t(Stride) * frame.Height()) {
+    for (int y = 0; y < frame.Height(); ++y)
+      std::memcpy(Bytes.data() + size_t(y) * Stride, frame.Bits() + size_t(y) * frame.Width(), size_t(frame.Width()) * 4);
+  }
+};
+
 void BM_ARGBRotate90(benchmark::State& state) {
   const int w = int(state.range(0)), h = int(state.range(1));
-  const TvxBitmap frame = TestFrame(w, h);
-  const int srcStride = (w + kAnchorPad) * 4, dstStride = (h + kAnchorPad) * 4;
-  std::vector<uint8_t> src(size_t(srcStride) * h), dst(size_t(dstStride) * w);
-  for (int y = 0; y < h; ++y)
-    std::memcpy(src.data() + size_t(y) * srcStride, frame.Bits() + size_t(y) * w, size_t(w) * 4);
+  const TPaddedFrame src(TestFrame(w, h));
+  const int dstStride = (h + kAnchorPad) * 4;
+  std::vector<uint8_t> dst(size_t(dstStride) * w);
   for (auto _ : state) {
-    libyuv::ARGBRotate(src.data(), srcStride, dst.data(), dstStride, w, h, libyuv::kRotate90);
+    libyuv::ARGBRotate(src.Bytes.data(), src.Stride, dst.data(), dstStride, w, h, libyuv::kRotate90);
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
@@ -91,15 +99,24 @@ void BM_FrameWork(benchmark::State& state) {
   if (rig.thumbs == 0) state.SkipWithError("no navigation report");
 }
 
-// The same work at 0, 90 and 270 degrees and a plain copy of the frame, back
-// to back in every iteration and each timed on its own, so load from other
-// processes hits all alike; the ratios come from the fastest time of each.
+// Interleaved figures of each size and zoom, for the goal table.
+struct TTurnFigures {
+  double r90, r270, at0_copy, at90_copy, at90_rotate, at270_rotate;
+};
+std::map<std::string, TTurnFigures> gTurns;
+
+// The same work at 0, 90 and 270 degrees, a plain copy of the frame and the
+// padded ARGBRotate of it, back to back in every iteration and each timed on
+// its own, so load from other processes hits all alike; the ratios come from
+// the fastest time of each.
 void BM_TurnedAgainstUnturned(benchmark::State& state) {
   const int w = int(state.range(0)), h = int(state.range(1));
   const float zoom = float(state.range(2)) / 100;
   TFrameRig at0(w, h, zoom, 0), at90(w, h, zoom, 90), at270(w, h, zoom, 270);
   TvxBitmap copy;
-  TBestTimes<4> best;
+  const TPaddedFrame src(at0.frame);
+  std::vector<uint8_t> turned(size_t(h + kAnchorPad) * 4 * w);
+  TBestTimes<5> best;
   for (auto _ : state) {
     best.Time(0, [&] { at0.Run(); });
     best.Time(1, [&] { at90.Run(); });
@@ -109,12 +126,18 @@ void BM_TurnedAgainstUnturned(benchmark::State& state) {
       benchmark::DoNotOptimize(copy.Bits());
       benchmark::ClobberMemory();
     });
+    best.Time(4, [&] {
+      libyuv::ARGBRotate(src.Bytes.data(), src.Stride, turned.data(), (h + kAnchorPad) * 4, w, h, libyuv::kRotate90);
+      benchmark::DoNotOptimize(turned.data());
+      benchmark::ClobberMemory();
+    });
   }
-  state.counters["r90"] = best[1] / best[0];
-  state.counters["r270"] = best[2] / best[0];
-  state.counters["r0_copy"] = best[0] / best[3];
-  state.counters["r90_copy"] = best[1] / best[3];
-  state.counters["r270_copy"] = best[2] / best[3];
+  const TTurnFigures f{best[1] / best[0], best[2] / best[0], best[0] / best[3],
+                       best[1] / best[3], best[1] / best[4], best[2] / best[4]};
+  gTurns[std::to_string(w) + "x" + std::to_string(h) + " zoom " + std::to_string(state.range(2)) + " %"] = f;
+  state.counters["r90"] = f.r90;
+  state.counters["r270"] = f.r270;
+  state.counters["r90_rotate"] = f.at90_rotate;
 }
 
 // The frame's parts alone, for reading the whole.
@@ -162,18 +185,6 @@ BENCHMARK(BM_TurnedAgainstUnturned)
 BENCHMARK(BM_FrameCopy)->Apply(Sizes);
 BENCHMARK(BM_Thumbnail)->Apply(Sizes);
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  std::map<std::string, double> Times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min" && !r.error_occurred)
-        Times[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,30 +192,16 @@ int main(int argc, char** argv) {
   qunsetenv("LUMIDESK_SYNTHETIC_CAMERA");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto time = [&](const std::string& name) {
-    const auto it = reporter.Times.find(name);
-    return it == reporter.Times.end() ? 0.0 : it->second;
-  };
-  std::printf("\nPer-frame GUI work, fastest of 5 runs, against the same work unturned (goal), a plain frame\n"
-              "copy and ARGBRotate of the frame with rows padded by %d pixels\n", kAnchorPad);
-  for (const char* size : {"2048/1536", "1920/1080"}) {
-    const double copy = time(std::string("BM_FrameCopy/") + size);
-    const double rotate = time(std::string("BM_ARGBRotate90/") + size);
-    for (int z : kZooms) {
-      const std::string base = std::string("BM_FrameWork/") + size + "/" + std::to_string(z) + "/";
-      const double at0 = time(base + "0");
-      if (at0 <= 0 || copy <= 0 || rotate <= 0) continue;
-      for (int a : kAngles) {
-        const double t = time(base + std::to_string(a));
-        char what[96];
-        std::snprintf(what, sizeof what, "live view: %s zoom %.2f, %d degrees", size, z / 100.0, a);
-        if (a != 0) ReportAtMost(std::string(what) + ", turned / unturned", t / at0, 1.2);
-        ReportFigure(std::string(what) + ", / frame copy", t / copy);
-        ReportFigure(std::string(what) + ", / padded ARGBRotate", t / rotate);
-      }
-    }
+  benchmark::RunSpecifiedBenchmarks();
+  std::printf("\nPer-frame GUI work, interleaved runs: turned / unturned (the goal), against a plain frame copy\n"
+              "and against ARGBRotate of the frame with rows padded by %d pixels\n", kAnchorPad);
+  for (const auto& [what, f] : gTurns) {
+    ReportAtMost("live view: " + what + ", 90 degrees / unturned", f.r90, 1.2);
+    ReportAtMost("live view: " + what + ", 270 degrees / unturned", f.r270, 1.2);
+    ReportFigure("live view: " + what + ", unturned / frame copy", f.at0_copy);
+    ReportFigure("live view: " + what + ", 90 degrees / frame copy", f.at90_copy);
+    ReportFigure("live view: " + what + ", 90 degrees / padded ARGBRotate", f.at90_rotate);
+    ReportFigure("live view: " + what + ", 270 degrees / padded ARGBRotate", f.at270_rotate);
   }
   benchmark::Shutdown();
   return 0;
