@@ -9,6 +9,11 @@ cd "$(dirname "$0")/.."
 jobs=${LUMIDESK_JOBS:-$(nproc)}
 dir=build/bench
 bash scripts/deps.sh
+# The engine's own command line is the OCR benchmarks' yardstick.
+if ! command -v tesseract >/dev/null; then
+  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends tesseract-ocr
+fi
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIDESK_TESTS=OFF -DLUMIDESK_BENCH=ON >/dev/null
 cmake --build "$dir" -j "$jobs"
 
