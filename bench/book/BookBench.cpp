@@ -7,6 +7,7 @@
 //              1/8-scale TurboJPEG decode of the same files;
 //   PDF: the reader over 8 pages against the engine's own command line
 //        (tesseract ... pdf) on the same pages, and the PDF's size against the pages'.
+#include "bench/Goals.h"
 #include "common/u_Config.h"
 #include "common/u_Language.h"
 #include "common/u_common.h"
@@ -210,10 +211,19 @@ int main(int argc, char** argv) {
   unitTools_Init();
   u_Config_Init();
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  TCounterReporter r;
+  benchmark::RunSpecifiedBenchmarks(&r);
   benchmark::Shutdown();
   u_Config_Fini();
   unitTools_Fini();
-  std::printf("goals: page shot ratio <= 1.3, folder scan ratio <= 1.5, PDF ratio <= 1.1 and size_ratio <= 1.05\n");
+  std::printf("\n");
+  if (const double v = r.Counter("BM_PageShot", "ratio"); v > 0)
+    ReportAtMost("book: page shot / TurboJPEG of the crop + one write", v, 1.3);
+  if (const double v = r.Counter("BM_FolderScan", "ratio"); v > 0)
+    ReportAtMost("book: scan of 100 pages / 1/8-scale TurboJPEG decode", v, 1.5);
+  if (const double v = r.Counter("BM_PDF", "ratio"); v > 0) {
+    ReportAtMost("book: PDF of 8 pages, reader / tesseract pdf", v, 1.1);
+    ReportAtMost("book: PDF size / size of the page files", r.Counter("BM_PDF", "size_ratio"), 1.05);
+  }
   return 0;
 }

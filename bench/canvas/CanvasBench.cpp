@@ -1,8 +1,9 @@
 // The drawing canvas's hot paths against anchors measured in the same run:
-// a press at 300 % against one memcpy of the zoomed picture, pen strokes
-// from the first record to the last pixel on the widget, one pen record
-// against a plain antialiased QPainter line, and one blink step with its
-// repaint.
+// a press at 300 % against one memcpy of the zoomed picture (interleaved
+// round by round), pen strokes from the first record to the last pixel on
+// the widget, one pen record against a plain antialiased QPainter line, and
+// one blink step with its repaint.
+#include "bench/Goals.h"
 #include "canvas/u_EDrawCanvas.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -36,29 +38,35 @@ struct Board {
       QCoreApplication::processEvents();
     }
   }
-  // Serves the pump's synchronised calls until its queue is empty.
+  // Serves the pump's synchronised calls until its queue is empty, sleeping
+  // in the event loop between them as the program's GUI thread does. The
+  // queue only empties inside a served call, so no wake-up can be missed.
   void RunPump() {
-    while (!canvas->DrawThread().Completed()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    while (!canvas->DrawThread().Completed()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
 };
 
-void BM_Memcpy300(benchmark::State& state) {
-  const size_t n = size_t(kW * 3) * size_t(kH * 3);
-  std::vector<uint32_t> a(n, 1), b(n, 2);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), n * 4);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-}
-
-void BM_Press300(benchmark::State& state) {
+// A press at 300 % and one memcpy of the 300 % picture, back to back in
+// every round, so both meet the same load and the same cache state.
+TRoundRatios gPress;
+void BM_PressAgainstMemcpy300(benchmark::State& state) {
   Board b(300, false);
+  const size_t n = size_t(kW * 3) * size_t(kH * 3);
+  std::vector<uint32_t> from(n, 1), to(n, 2);
   int i = 0;
-  for (auto _ : state) {
-    b.canvas->FOnMouseDown(nullptr, mbLeft, ssLeft, 100 + (i++ & 63), 100, nullptr);
-    benchmark::DoNotOptimize(b.canvas->BackBuffer().Bits());
-  }
+  for (auto _ : state)
+    gPress.Round(
+        [&] {
+          b.canvas->FOnMouseDown(nullptr, mbLeft, ssLeft, 100 + (i++ & 63), 100, nullptr);
+          benchmark::DoNotOptimize(b.canvas->BackBuffer().Bits());
+        },
+        [&] {
+          std::memcpy(to.data(), from.data(), n * 4);
+          benchmark::DoNotOptimize(to.data());
+          benchmark::ClobberMemory();
+        });
+  state.counters["ratio_min"] = gPress.Min();
+  state.counters["ratio_median"] = gPress.Median();
 }
 
 // Press, 100 moves and release as the mouse sends them; the pump thread
@@ -142,8 +150,7 @@ void BM_BlinkStep(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Memcpy300)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Press300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PressAgainstMemcpy300)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Stroke100)->Args({100, 3})->Args({300, 3})->Args({300, 11})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneRecordOnScreen300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PenRecord)->Arg(3)->Arg(11)->Arg(15)->Unit(benchmark::kMicrosecond);
@@ -174,17 +181,28 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter r;
   benchmark::RunSpecifiedBenchmarks(&r);
-  std::printf("\nPress at 300 %% / memcpy of the 300 %% picture (goal: at most 1.5): %.2f\n",
-              r.Get("BM_Press300") / r.Get("BM_Memcpy300"));
+  cpu_set_t cpus;
+  const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+  std::printf("\n");
+  if (gPress.Rounds() > 0) {
+    // The median is the goal's figure: one round whose memcpy alone was
+    // pre-empted drags the minimum down, whatever the press cost.
+    ReportAtMost("canvas: press at 300 % / memcpy of the 300 % picture, median", gPress.Median(), 1.5);
+    ReportFigure("canvas: press at 300 % / memcpy, min of rounds", gPress.Min());
+    ReportFigure("canvas: press at 300 % / memcpy, fastest / fastest", gPress.BestA() / gPress.BestB());
+  }
   for (const char* s : {"100/3", "300/3", "300/11"})
-    std::printf("100-move stroke, zoom/width %s: %.3f ms per record (goal: at most 1)\n", s,
-                r.Get(std::string("BM_Stroke100/") + s) / 102 / 1e6);
-  std::printf("One record on screen at 300 %%: %.2f ms (goal: within one 60 Hz frame, 16.7 ms)\n",
-              r.Get("BM_OneRecordOnScreen300") / 1e6);
+    if (const double t = r.Get(std::string("BM_Stroke100/") + s); t > 0)
+      ReportAtMost("canvas: stroke record, zoom/width " + std::string(s) + ", " + std::to_string(cores) + " cores",
+                   t / 102 / 1e6, 1, "ms");
+  if (const double t = r.Get("BM_OneRecordOnScreen300"); t > 0)
+    ReportAtMost("canvas: one record on screen at 300 %, " + std::to_string(cores) + " cores", t / 1e6, 16.7, "ms");
   for (const char* w : {"3", "11", "15"})
-    std::printf("Pen record / QPainter line, width %s: %.2f\n", w,
-                r.Get(std::string("BM_PenRecord/") + w) / r.Get(std::string("BM_QPainterLine/") + w));
-  std::printf("Blink step with repaint at 1920x1080: %.2f ms (goal: at most 5)\n", r.Get("BM_BlinkStep") / 1e6);
+    if (const double q = r.Get(std::string("BM_QPainterLine/") + w); q > 0)
+      ReportFigure(std::string("canvas: pen record / QPainter line, width ") + w,
+                   r.Get(std::string("BM_PenRecord/") + w) / q);
+  if (const double t = r.Get("BM_BlinkStep"); t > 0)
+    ReportAtMost("canvas: blink step with repaint at 1920x1080", t / 1e6, 5, "ms");
   benchmark::Shutdown();
   u_ECanvasDefine_Fini();
   return 0;

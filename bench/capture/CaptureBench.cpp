@@ -1,5 +1,6 @@
 // Per-frame work of the capture component's streaming thread against
 // libyuv's conversion alone and a plain copy of the 32-bit frame.
+#include "bench/Goals.h"
 #include "capture/unitDShow.h"
 
 #include <QCoreApplication>
@@ -183,7 +184,18 @@ int main(int argc, char** argv) {
                 t("BM_PerFrameNegative") / convert, t("BM_Copy32") / convert, a("BM_PerFrame"),
                 a("BM_PerFrameNegative"));
   }
-  std::printf("goals: per-frame/convert <= 1.1, negative/convert <= 1.4, no allocation per frame\n");
+  std::printf("\n");
+  for (const char* size : {"1280/720", "1920/1080", "2048/1536"}) {
+    const std::string key = std::string("Interleaved/") + size + "/";
+    if (reporter.Ratios.count(key + "0") == 0) continue;
+    ReportAtMost(std::string("capture: per-frame work / YUY2ToARGB at ") + size, reporter.Ratios[key + "0"], 1.1);
+    ReportAtMost(std::string("capture: negative per-frame work / YUY2ToARGB at ") + size, reporter.Ratios[key + "1"],
+                 1.3);
+    const std::string sep = std::string("/") + size;
+    if (reporter.Allocs.count("BM_PerFrame" + sep))
+      ReportAtMost(std::string("capture: allocations per frame (plain + negative) at ") + size,
+                   reporter.Allocs["BM_PerFrame" + sep] + reporter.Allocs["BM_PerFrameNegative" + sep], 0);
+  }
   benchmark::Shutdown();
   return 0;
 }

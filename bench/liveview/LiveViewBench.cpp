@@ -3,6 +3,7 @@
 // against the same work at 0 degrees, and against a plain copy of the frame
 // (memory bandwidth) and libyuv's ARGBRotate of it, all in the same run.
 #include "bench/BestTimes.h"
+#include "bench/Goals.h"
 #include "capture/u_video.h"
 
 #include <QApplication>
@@ -12,10 +13,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <libyuv/rotate_argb.h>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,14 +32,30 @@ TvxBitmap TestFrame(int w, int h) {
   return b;
 }
 
+// The rotation anchor reads and writes rows padded by 64 pixels: at a
+// power-of-two width (2048 pixels, 8192 bytes) every row of a column maps to
+// the same cache sets, which makes ARGBRotate several times slower per pixel
+// than at 1920 and would flatter whatever is compared against it.
+constexpr int kAnchorPad = 64;
+
+// A frame of the project's own layout copied into rows padded by kAnchorPad.
+struct TPaddedFrame {
+  int Stride;
+  std::vector<uint8_t> Bytes;
+  TPaddedFrame(const TvxBitmap& frame) : Stride((frame.Width() + kAnchorPad) * 4), Bytes(size_t(Stride) * frame.Height()) {
+    for (int y = 0; y < frame.Height(); ++y)
+      std::memcpy(Bytes.data() + size_t(y) * Stride, frame.Bits() + size_t(y) * frame.Width(), size_t(frame.Width()) * 4);
+  }
+};
+
 void BM_ARGBRotate90(benchmark::State& state) {
   const int w = int(state.range(0)), h = int(state.range(1));
-  const TvxBitmap src = TestFrame(w, h);
-  TvxBitmap dst(h, w);
+  const TPaddedFrame src(TestFrame(w, h));
+  const int dstStride = (h + kAnchorPad) * 4;
+  std::vector<uint8_t> dst(size_t(dstStride) * w);
   for (auto _ : state) {
-    libyuv::ARGBRotate(reinterpret_cast<const uint8_t*>(src.Bits()), src.StrideBytes(),
-                       reinterpret_cast<uint8_t*>(dst.Bits()), dst.StrideBytes(), w, h, libyuv::kRotate90);
-    benchmark::DoNotOptimize(dst.Bits());
+    libyuv::ARGBRotate(src.Bytes.data(), src.Stride, dst.data(), dstStride, w, h, libyuv::kRotate90);
+    benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
 }
@@ -80,15 +99,24 @@ void BM_FrameWork(benchmark::State& state) {
   if (rig.thumbs == 0) state.SkipWithError("no navigation report");
 }
 
-// The same work at 0, 90 and 270 degrees and a plain copy of the frame, back
-// to back in every iteration and each timed on its own, so load from other
-// processes hits all alike; the ratios come from the fastest time of each.
+// Interleaved figures of each size and zoom, for the goal table.
+struct TTurnFigures {
+  double r90, r270, at0_copy, at90_copy, at90_rotate, at270_rotate;
+};
+std::map<std::string, TTurnFigures> gTurns;
+
+// The same work at 0, 90 and 270 degrees, a plain copy of the frame and the
+// padded ARGBRotate of it, back to back in every iteration and each timed on
+// its own, so load from other processes hits all alike; the ratios come from
+// the fastest time of each.
 void BM_TurnedAgainstUnturned(benchmark::State& state) {
   const int w = int(state.range(0)), h = int(state.range(1));
   const float zoom = float(state.range(2)) / 100;
   TFrameRig at0(w, h, zoom, 0), at90(w, h, zoom, 90), at270(w, h, zoom, 270);
   TvxBitmap copy;
-  TBestTimes<4> best;
+  const TPaddedFrame src(at0.frame);
+  std::vector<uint8_t> turned(size_t(h + kAnchorPad) * 4 * w);
+  TBestTimes<5> best;
   for (auto _ : state) {
     best.Time(0, [&] { at0.Run(); });
     best.Time(1, [&] { at90.Run(); });
@@ -98,12 +126,18 @@ void BM_TurnedAgainstUnturned(benchmark::State& state) {
       benchmark::DoNotOptimize(copy.Bits());
       benchmark::ClobberMemory();
     });
+    best.Time(4, [&] {
+      libyuv::ARGBRotate(src.Bytes.data(), src.Stride, turned.data(), (h + kAnchorPad) * 4, w, h, libyuv::kRotate90);
+      benchmark::DoNotOptimize(turned.data());
+      benchmark::ClobberMemory();
+    });
   }
-  state.counters["r90"] = best[1] / best[0];
-  state.counters["r270"] = best[2] / best[0];
-  state.counters["r0_copy"] = best[0] / best[3];
-  state.counters["r90_copy"] = best[1] / best[3];
-  state.counters["r270_copy"] = best[2] / best[3];
+  const TTurnFigures f{best[1] / best[0], best[2] / best[0], best[0] / best[3],
+                       best[1] / best[3], best[1] / best[4], best[2] / best[4]};
+  gTurns[std::to_string(w) + "x" + std::to_string(h) + " zoom " + std::to_string(state.range(2)) + " %"] = f;
+  state.counters["r90"] = f.r90;
+  state.counters["r270"] = f.r270;
+  state.counters["r90_rotate"] = f.at90_rotate;
 }
 
 // The frame's parts alone, for reading the whole.
@@ -151,18 +185,6 @@ BENCHMARK(BM_TurnedAgainstUnturned)
 BENCHMARK(BM_FrameCopy)->Apply(Sizes);
 BENCHMARK(BM_Thumbnail)->Apply(Sizes);
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  std::map<std::string, double> Times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min" && !r.error_occurred)
-        Times[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,27 +192,16 @@ int main(int argc, char** argv) {
   qunsetenv("LUMIDESK_SYNTHETIC_CAMERA");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto time = [&](const std::string& name) {
-    const auto it = reporter.Times.find(name);
-    return it == reporter.Times.end() ? 0.0 : it->second;
-  };
-  std::printf("\nPer-frame GUI work, fastest of 5 runs: turned / unturned (goal: at most 1.2), "
-              "and each / a plain frame copy, / ARGBRotate of the frame\n");
-  for (const char* size : {"2048/1536", "1920/1080"}) {
-    const double copy = time(std::string("BM_FrameCopy/") + size);
-    const double rotate = time(std::string("BM_ARGBRotate90/") + size);
-    for (int z : kZooms) {
-      const std::string base = std::string("BM_FrameWork/") + size + "/" + std::to_string(z) + "/";
-      const double at0 = time(base + "0");
-      if (at0 <= 0 || copy <= 0 || rotate <= 0) continue;
-      for (int a : kAngles) {
-        const double t = time(base + std::to_string(a));
-        std::printf("  %s zoom %.2f, %3d degrees: %.2f ms  turned/unturned %.2f  /copy %.2f  /rotate %.2f\n", size,
-                    z / 100.0, a, t, t / at0, t / copy, t / rotate);
-      }
-    }
+  benchmark::RunSpecifiedBenchmarks();
+  std::printf("\nPer-frame GUI work, interleaved runs: turned / unturned (the goal), against a plain frame copy\n"
+              "and against ARGBRotate of the frame with rows padded by %d pixels\n", kAnchorPad);
+  for (const auto& [what, f] : gTurns) {
+    ReportAtMost("live view: " + what + ", 90 degrees / unturned", f.r90, 1.2);
+    ReportAtMost("live view: " + what + ", 270 degrees / unturned", f.r270, 1.2);
+    ReportFigure("live view: " + what + ", unturned / frame copy", f.at0_copy);
+    ReportFigure("live view: " + what + ", 90 degrees / frame copy", f.at90_copy);
+    ReportFigure("live view: " + what + ", 90 degrees / padded ARGBRotate", f.at90_rotate);
+    ReportFigure("live view: " + what + ", 270 degrees / padded ARGBRotate", f.at270_rotate);
   }
   benchmark::Shutdown();
   return 0;

@@ -5,6 +5,7 @@
 // - OCRAssist.ImageProcess (picture -> JPEG file -> library -> JPEG file ->
 //   picture) against the same Leptonica steps on a picture in memory, and
 //   against one JPEG write and read alone.
+#include "bench/Goals.h"
 #include "common/u_common.h"
 #include "platform/process/Process.h"
 #include "tools/unitOCRAssist.h"
@@ -204,9 +205,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  TCounterReporter r;
+  benchmark::RunSpecifiedBenchmarks(&r);
   benchmark::Shutdown();
   unitOCRAssist_Fini();
+  std::printf("\n");
+  for (const auto& [kind, label] : {std::pair{int(ocrText), "text"}, std::pair{int(ocrPDF), "PDF"}}) {
+    const std::string run = "ReaderAgainstEngine/kind:" + std::to_string(kind) + "/";
+    if (const double v = r.Counter(run, "ratio"); v > 0) {
+      ReportAtMost(std::string("ocr: Reader.exe / tesseract, A4 page, ") + label + ", wall", v, 1.1);
+      ReportAtMost(std::string("ocr: Reader.exe / tesseract, A4 page, ") + label + ", CPU", r.Counter(run, "cpu_ratio"),
+                   1.1);
+    }
+  }
   std::printf("\nratio = Reader.exe / tesseract per page in wall time, cpu_ratio in CPU time of the child (goal <= 1.1);\n"
               "ImageProcess: compare PreprocessThroughTheBinding with PreprocessInMemory + JpegRoundTrip\n");
   return 0;
