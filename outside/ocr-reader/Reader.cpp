@@ -300,13 +300,15 @@ bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APix, std::string& AText, int
   return true;
 }
 
+// Below this mean word confidence a reading is taken for noise.
+constexpr int kSure = 60;
+
 // A page that reads as little or as noise may lie on its side: the quarter
 // turns are read too and the surest reading kept.
 bool ReadPage(tesseract::TessBaseAPI& api, Pix* APix, std::string& AText) {
   int conf = 0;
   api.SetImage(APix);
   if (!ReadColumns(api, APix, AText, conf)) return false;
-  constexpr int kSure = 60;
   if (conf >= kSure) return true;
   for (const int quads : {1, 3}) {
     Pix* turned = pixRotateOrth(APix, quads);
@@ -353,6 +355,21 @@ bool HoldsText(const std::vector<std::string>& texts) {
   return false;
 }
 
+// The text layer needs one reading of the whole page in the picture's own
+// place. One column of lines reads Korean whole, where the engine's own
+// layout drops most of it; a page that reads as noise gets the engine's own
+// layout, which finds lines running down a page turned on its side.
+bool ReadPdfPage(tesseract::TessBaseAPI& api) {
+  api.SetPageSegMode(tesseract::PSM_SINGLE_COLUMN);
+  if (api.Recognize(nullptr) != 0) return false;
+  const int column = api.MeanTextConf();
+  if (column >= kSure) return true;
+  api.SetPageSegMode(tesseract::PSM_AUTO);
+  const bool layout = api.Recognize(nullptr) == 0 && api.MeanTextConf() > column;
+  api.SetPageSegMode(tesseract::PSM_SINGLE_COLUMN);
+  return layout || api.Recognize(nullptr) == 0;
+}
+
 // The PDF renderer writes to standard output when its base name is "-";
 // standard output is pointed at the pending file meanwhile.
 int RenderPdf(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages, int fd, const std::string& title,
@@ -377,9 +394,7 @@ int RenderPdf(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages
       // With the file name the renderer embeds a JPEG page as it is, without encoding it again.
       api.SetInputName(pages[i].c_str());
       api.SetImage(pix);
-      // The text layer needs one reading of the whole page, as one column:
-      // the engine's own layout drops most Korean lines.
-      if (api.Recognize(nullptr) != 0 || !renderer.AddImage(&api)) {
+      if (!ReadPdfPage(api) || !renderer.AddImage(&api)) {
         ASubject = pages[i];
         code = exRecognise;
       }

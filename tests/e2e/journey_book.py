@@ -6,6 +6,7 @@ write Atlas_00000.jpg and Atlas_00001.jpg; making a PDF through the OCR reader
 gives a two-page PDF titled "Atlas" whose images are those JPEGs and whose text layer holds
 the page's printed line; closing brings back the panel and the moving live
 picture, and the end of the program records the crop areas."""
+import re
 import subprocess
 import time
 
@@ -113,7 +114,7 @@ with Session("book") as s:
         s.screenshot("after-pdf")
         info = run(["pdfinfo", str(pdf)])
         check("Pages:           2" in info, f"pdfinfo: {info}")
-        check("\nTitle:           Atlas\n" in info, f"pdfinfo: {info}")
+        check(re.search(r"^Title:\s+Atlas$", info, re.M), f"pdfinfo: {info}")
         images = run(["pdfimages", "-list", str(pdf)]).splitlines()[2:]
         check(len(images) == 2 and all(" jpeg " in line for line in images), f"pdfimages: {images}")
         text = run(["pdftotext", str(pdf), "-"]).lower()

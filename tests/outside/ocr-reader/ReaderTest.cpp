@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTransform>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -175,6 +176,20 @@ TEST_F(ReaderRun, AKoreanBodyTextPageIsReadWhole) {
     const QString text = QString::fromUtf8(FDir.Read("body.txt"));
     EXPECT_GE(Match(truth, Squeezed(text)), 0.93) << family.toStdString() << "\n" << text.toStdString();
   }
+}
+
+// A camera turned a quarter gives pages on their side.
+TEST_F(ReaderRun, APageOnItsSideIsReadInTextAndPdf) {
+  const QString page = FDir.File("side.jpg");
+  const QImage upright = Page({kEnglish, "Pack my box with five dozen liquor jugs"});
+  ASSERT_TRUE(upright.transformed(QTransform().rotate(90)).save(page, "JPG", 90));
+  ASSERT_TRUE(Read(page, ocrText).Ok());
+  const QString text = QString::fromUtf8(FDir.Read("side.txt"));
+  EXPECT_TRUE(text.contains(kEnglish)) << text.toStdString();
+  const TOCRReaderResult pdf = Read(page, ocrPDF);
+  ASSERT_TRUE(pdf.Ok());
+  const QString layer = Tool("pdftotext", {pdf.OutputPath, "-"});
+  EXPECT_TRUE(Squeezed(layer).contains(Squeezed(kEnglish))) << layer.toStdString();
 }
 
 TEST_F(ReaderRun, ABlankPageIsNoTextButStillAPdfPage) {
