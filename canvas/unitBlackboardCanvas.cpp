@@ -347,6 +347,7 @@ bool TFormBlackboardCanvas::SaveAreaJpeg(const QString& AFolder, QString& AFileN
 
 void TFormBlackboardCanvas::RunOCR(const QString& ASource, TOCRType AKind, QString& AResult, TOCRLanguage ALanguage) {
   AResult = OCRResultName(ASource, AKind);
+  FOCRFailure.clear();
   if (OCRConfig && OCRConfig->Value.UseOption && OCRAssist && OCRReaderExists()) {
     // Pre-processed in place with the stored options, written back without a density.
     try {
@@ -367,16 +368,18 @@ void TFormBlackboardCanvas::RunOCR(const QString& ASource, TOCRType AKind, QStri
   // The reader starts in the source's folder; this process's folder stays.
   const TOCRReaderResult r = RunOCRReader(job);
   if (!r.Ok()) AResult.clear();
+  if (r.Status == TOCRReaderStatus::NoLanguage) FOCRFailure = OCRReaderFailureText(r);
 }
 
 void TFormBlackboardCanvas::OCRCommand(TOCRType AKind) {
   QString file, result;
+  FOCRFailure.clear();
   if (SaveAreaJpeg(QString(), file))
     RunOCR(file, AKind, result, Config ? Config->DefaultConfig.OCRLanguage : ocrKorean);
   // A failure is shown as one, not as a saved empty name.
   if (result.isEmpty())
-    platform::MessageBox(qApp->activeWindow(), QStringLiteral("OCR failed"), QStringLiteral("OCR"),
-                         platform::mbOK | platform::mbIconError);
+    platform::MessageBox(qApp->activeWindow(), FOCRFailure.isEmpty() ? QStringLiteral("OCR failed") : FOCRFailure,
+                         QStringLiteral("OCR"), platform::mbOK | platform::mbIconError);
   else
     platform::MessageBox(qApp->activeWindow(), QStringLiteral("Saved As \"%1\"").arg(result), QStringLiteral("OCR"),
                          platform::mbOK | platform::mbIconInformation);

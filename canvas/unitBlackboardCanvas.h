@@ -62,6 +62,8 @@ public:
   // false, with AFileName empty, when it cannot be written.
   bool SaveAreaJpeg(const QString& AFolder, QString& AFileName);
   void RunOCR(const QString& ASource, TOCRType AKind, QString& AResult, TOCRLanguage ALanguage);
+  // Why the last reader run gave nothing, where a user must be told more than that it failed.
+  QString FOCRFailure;
   void OCRCommand(TOCRType AKind);
   void SearchArea();
   void ShowOCRSubMenu();

@@ -865,6 +865,7 @@ void TVideoForm::OCRStillShot(TOCRType AOCRType) {
 
 void TVideoForm::StillShotOCR(QObject* /*Sender*/, const QString& AFileName) {
   const TOCRLanguage language = Config ? Config->DefaultConfig.OCRLanguage : ocrKorean;
+  FOCRFailure.clear();
   if (!OCRReaderExists()) {
     ShowOCRResult(QString());
     return;
@@ -887,10 +888,12 @@ void TVideoForm::StillShotOCR(QObject* /*Sender*/, const QString& AFileName) {
   job.Kind = FOCRType;
   job.Language = language;
   const TOCRReaderResult r = RunOCRReader(job);
+  FOCRFailure = r.Status == TOCRReaderStatus::NoLanguage ? OCRReaderFailureText(r) : QString();
   ShowOCRResult(r.Ok() ? r.OutputPath : QString());
 }
 
 QString TVideoForm::ExecuteOCR(const QString& AFileName, TOCRType AOCRType, TOCRLanguage ALanguage) {
+  FOCRFailure.clear();
   if (!OCRReaderExists()) return QString();
   if (PreprocessWanted()) {
     TvxBitmap picture;
@@ -905,12 +908,14 @@ QString TVideoForm::ExecuteOCR(const QString& AFileName, TOCRType AOCRType, TOCR
   job.Kind = AOCRType;
   job.Language = ALanguage;
   const TOCRReaderResult r = RunOCRReader(job);
+  if (r.Status == TOCRReaderStatus::NoLanguage) FOCRFailure = OCRReaderFailureText(r);
   return r.Ok() ? r.OutputPath : QString();
 }
 
 void TVideoForm::ShowOCRResult(const QString& AResult) {
   if (AResult.isEmpty()) {
-    platform::MessageBox(nullptr, QString::fromUtf8(kOCRFailedText), QStringLiteral("OCR"),
+    platform::MessageBox(nullptr, FOCRFailure.isEmpty() ? QString::fromUtf8(kOCRFailedText) : FOCRFailure,
+                         QStringLiteral("OCR"),
                          platform::mbOK | platform::mbIconWarning);
     return;
   }

@@ -180,6 +180,8 @@ private:
   TNotifyEvent FCallParentCommand;
   TvxPoint FCriteria;
   TOCRType FOCRType = ocrWord;
+  // Why the last reader run gave nothing, where a user must be told more than that it failed.
+  QString FOCRFailure;
   bool FSceneHooked = false;  // stands for the saved scene window method
   QString FSavedVideoFormat;
   QString FStillShotFileName;

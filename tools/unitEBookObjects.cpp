@@ -101,6 +101,7 @@ TEBookArea::TEBookArea(QObject* AOwner, TvxVisualObject* AParent, TEBookAreaPosi
 
 TEBookArea::~TEBookArea() {
   delete FSelPoint.data();
+  if (!FLaidOut) return;
   // Nothing escapes a destructor: a failed write only loses the place.
   try {
     WriteEBookAreaInfo(EBookConfigFile(), FAreaPosition,
@@ -400,12 +401,27 @@ void TEBookManager::PlayShutter() {
   if (WorkTool && QFileInfo::exists(WorkTool->ShutterSound)) platform::PlaySoundFile(WorkTool->ShutterSound);
 }
 
+namespace {
+
+// The page just written, from its pixels in memory rather than decoded back
+// from the file: sampled down to twice the size, then smoothed.
+void ShowShotThumbnail(TEBookListBoxItem* AItem, const TvxBitmap& AShot) {
+  const QSize size = platform::FitInto(QSize(AShot.Width(), AShot.Height()), kEBookThumbnailBox);
+  QImage picture = AShot.View();
+  if (picture.width() > 2 * size.width() && picture.height() > 2 * size.height())
+    picture = picture.scaled(size * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  AItem->ItemImage().FromImage(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  AItem->Image()->Repaint();
+}
+
+}  // namespace
+
 void TEBookManager::WriteNewPage(const QString& AFileName) {
   PlayShutter();
   TEBookListBoxItem* item = NewItem(AFileName);
   try {
     SaveShot(AFileName);
-    item->LoadThumbnail();
+    ShowShotThumbnail(item, FShotBitmap);
   } catch (...) {
     delete item;
     throw;
@@ -423,7 +439,7 @@ bool TEBookManager::ReplacePage(const QString& AFileName) {
   if (!found) return false;  // written and listed as a new page
   PlayShutter();
   SaveShot(AFileName);
-  found->LoadThumbnail();
+  ShowShotThumbnail(found, FShotBitmap);
   if (OnAfterShot) OnAfterShot(this);
   return true;
 }

@@ -34,7 +34,7 @@ TEBookAreaInfo ReadEBookAreaInfo(const QString& AFileName, TEBookAreaPosition AP
 void WriteEBookAreaInfo(const QString& AFileName, TEBookAreaPosition APosition, const TEBookAreaInfo& AInfo);
 
 // One crop rectangle with a resize grip at its bottom-right corner. The
-// destructor records its place in EBookConfig.ini.
+// destructor records its place in EBookConfig.ini once it was laid out.
 class TEBookArea : public TvxRectangle {
 public:
   TEBookArea(QObject* AOwner, TvxVisualObject* AParent, TEBookAreaPosition AAreaPosition);
@@ -48,6 +48,10 @@ public:
   void SetEdited(bool AValue);
   TEBookAreaPosition AreaPosition() const { return FAreaPosition; }
   TvxSelectionPoint* SelPoint() const { return FSelPoint; }
+  // Set once the area has been placed over a picture; only such an area
+  // records its place, so one never laid out cannot replace a good one.
+  bool LaidOut() const { return FLaidOut; }
+  void SetLaidOut(bool AValue) { FLaidOut = AValue; }
 
   void MoveSelPoint();
   // Keeps the grip inside the bounce object and spans the area to it.
@@ -63,6 +67,7 @@ private:
   bool FSelected = true;
   TEBookAreaPosition FAreaPosition;
   bool FPressed = false;
+  bool FLaidOut = false;
   QPointer<TvxSelectionPoint> FSelPoint;
 };
 

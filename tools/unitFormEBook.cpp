@@ -34,6 +34,7 @@ namespace {
 const QString kMsgNoPages = QStringLiteral("작업 폴더에 PDF로 만들 페이지가 없습니다.");
 const QString kMsgNoReader = QStringLiteral("PDF를 만드는 문자 인식 프로그램을 찾을 수 없습니다.");
 const QString kMsgPDFFailed = QStringLiteral("PDF 파일을 만들지 못했습니다.\n%1");
+const QString kMsgPDFNotMoved = QStringLiteral("완성된 PDF를 %1 이름으로 옮기지 못했습니다.");
 const QString kEBookKey = QStringLiteral("Software\\Quorin\\OrvixZoom eBook");
 const QString kEBookExe = QStringLiteral("OrvixZoomEbook.exe");
 
@@ -47,19 +48,6 @@ QString LanguageName() { return LanguageTexts ? LanguageTexts->Language() : QStr
 QString WithoutTrailingSlash(QString APath) {
   while (APath.size() > 1 && APath.endsWith(u'/')) APath.chop(1);
   return APath;
-}
-
-QString ReaderFailure(const TOCRReaderResult& AResult) {
-  switch (AResult.Status) {
-    case TOCRReaderStatus::NoReader: return QStringLiteral("Reader.exe not found");
-    case TOCRReaderStatus::StartFailed: return QStringLiteral("the reader could not be started");
-    case TOCRReaderStatus::TimedOut: return QStringLiteral("the reader did not finish in time");
-    case TOCRReaderStatus::Crashed: return QStringLiteral("the reader stopped abnormally");
-    case TOCRReaderStatus::NoOutput:
-      return QStringLiteral("the reader wrote no PDF (exit code %1)").arg(AResult.ExitCode);
-    case TOCRReaderStatus::Ok: break;
-  }
-  return QString();
 }
 
 int RotationDegrees() {
@@ -310,8 +298,8 @@ void TFormEbook::FormShow() {
   if (FDSVideo) {
     FSaveOnFrame = FDSVideo->OnFrame();
     FDSVideo->SetOnFrame([this](QObject* Sender, TvxBitmap* Value) { FrameHandler(Sender, Value); });
-    // The default areas split the fitted picture: none without one.
-    if (LayoutCamera() && !QFileInfo::exists(EBookConfigFile())) LayoutDefaultAreas();
+    // The areas go over the fitted picture: not before there is one.
+    if (LayoutCamera()) PlaceAreas();
   }
   if (FOwnerForm) FOwnerForm->hide();
 }
@@ -330,13 +318,20 @@ bool TFormEbook::LayoutCamera() {
   return true;
 }
 
-void TFormEbook::LayoutDefaultAreas() {
+void TFormEbook::PlaceAreas() {
+  if (FAreaLeft->LaidOut() && FAreaRight->LaidOut()) return;
+  const bool stored = QFileInfo::exists(EBookConfigFile());
   const TvxPoint p = imgCamera->Position();
   const float w = imgCamera->Width() / 2, h = imgCamera->Height();
-  FAreaLeft->SetBounds(p.X, p.Y, w, h);
-  FAreaRight->SetBounds(p.X + FAreaLeft->Width(), p.Y, w, h);
-  FAreaLeft->MoveSelPoint();
-  FAreaRight->MoveSelPoint();
+  const TexRect picture{p.X, p.Y, imgCamera->Width(), h};
+  for (TEBookArea* area : {FAreaLeft, FAreaRight}) {
+    const TexRect common = exIntersectRect(picture, GetexBounds(area));
+    if (!stored || common.CX <= 0 || common.CY <= 0) {
+      area->SetBounds(area == FAreaLeft ? p.X : p.X + w, p.Y, w, h);
+      area->MoveSelPoint();
+    }
+    area->SetLaidOut(true);
+  }
 }
 
 void TFormEbook::closeEvent(QCloseEvent* AEvent) {
@@ -364,6 +359,8 @@ void TFormEbook::FrameHandler(QObject*, TvxBitmap* Value) {
   else
     RotateBitmap(*Value, static_cast<float>(degrees), FFrameBuffer);
   imgCamera->Bitmap().Assign(FFrameBuffer);
+  // Shown before the camera ran: the areas go over its first picture.
+  if (!FAreaLeft->LaidOut() && FDSVideo && LayoutCamera()) PlaceAreas();
   imgCamera->Repaint();
 }
 
@@ -485,7 +482,7 @@ bool TFormEbook::AskPDFFile(QString& AFileName) {
     request.InitialDir = QFileInfo(folder).absolutePath();
     request.DefaultExt = QStringLiteral("pdf");
     request.OverwritePrompt = true;
-    request.OverwriteText = QStringLiteral("%1");
+    request.OverwriteText = QString::fromUtf8(platform::kOverwriteText);
     const platform::TFileDialogResult r = platform::FileDialogService().Run(request);
     if (!r.Accepted || r.FileName.isEmpty()) return false;
     const QString chosen = QDir::cleanPath(QFileInfo(r.FileName).absolutePath());
@@ -530,8 +527,13 @@ void TFormEbook::CreatePDF() {
 
   // Everything switched off for the run comes back on every way out, also
   // when switching it off fails half way.
-  const auto restore = qScopeGuard([this, partial] {
-    if (OnCloseWaitBox) OnCloseWaitBox();
+  bool waiting = false;
+  const auto closeWait = [this, &waiting] {
+    if (waiting && OnCloseWaitBox) OnCloseWaitBox();
+    waiting = false;
+  };
+  const auto restore = qScopeGuard([this, partial, &closeWait] {
+    closeWait();
     setEnabled(true);
     vxScene->Root()->SetEnabled(true);
     FPassFlag = false;
@@ -540,6 +542,7 @@ void TFormEbook::CreatePDF() {
   FPassFlag = true;
   vxScene->Root()->SetEnabled(false);
   setEnabled(false);
+  waiting = true;
   if (OnOpenWaitBox) OnOpenWaitBox(Texts().MsgWaitForConvert);
 
   TOCRReaderJob job;
@@ -549,13 +552,15 @@ void TFormEbook::CreatePDF() {
   job.Language = Config ? Config->DefaultConfig.OCRLanguage : ocrKorean;
   job.TimeoutMs = OCRReaderTimeoutForPages(static_cast<int>(pages.size()));
   const TOCRReaderResult result = RunOCRReaderInLoop(job);
-  QString error = ReaderFailure(result);
+  QString error = OCRReaderFailureText(result);
   if (error.isEmpty()) {
     QFile::remove(output);  // the user agreed to replace it
-    if (!QFile::rename(partial, output)) error = QStringLiteral("the PDF could not be renamed to its place");
+    if (!QFile::rename(partial, output)) error = kMsgPDFNotMoved.arg(output);
   }
+  // The error box comes alone, not under a still-turning wait box.
+  closeWait();
   if (!error.isEmpty()) {
-    qWarning("PDF %s: %s", qPrintable(output), qPrintable(error));
+    qWarning("PDF %s: status %d, exit code %d", qPrintable(output), int(result.Status), result.ExitCode);
     platform::MessageBox(this, kMsgPDFFailed.arg(error), QStringLiteral("PDF"), platform::mbIconError);
   }
 }

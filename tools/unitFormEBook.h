@@ -77,7 +77,8 @@ private:
   void FormShow();
   void FormClose();
   bool LayoutCamera();  // false when there is nothing to fit
-  void LayoutDefaultAreas();
+  // Once per run, over the first picture: a stored area off it takes its default half.
+  void PlaceAreas();
   void FrameHandler(QObject* Sender, TvxBitmap* Value);
   void OCRToolSnapShot(QObject* Sender, TvxBitmap* Value);
   void AfterLoadOrShot();

@@ -16,6 +16,7 @@ namespace {
 
 const QString kMsgSaveFailed = QStringLiteral("설정을 저장하지 못했습니다.\n%1");
 const QString kMsgNoLibrary = QStringLiteral("문자 인식 전처리 라이브러리가 없어 전처리를 할 수 없습니다.");
+const QString kMsgNoPicture = QStringLiteral("카메라 화면이 없어 기울기를 잴 수 없습니다.");
 
 TvxText* MakeHeading(TvxVisualObject* AParent) {
   auto* t = new TvxText(AParent);
@@ -204,6 +205,10 @@ void TFormOCRTool::FormShow() {
   FormResize();
   if (!OCRAssist || !OCRAssist->Loaded()) {
     lblSkewAngle->SetText(kMsgNoLibrary);
+    return;
+  }
+  if (imgOriginal->Bitmap().Empty()) {
+    lblSkewAngle->SetText(kMsgNoPicture);
     return;
   }
   const double angle = OCRAssist->GetSkewAngle(imgOriginal->Bitmap());

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 int OCRReaderTimeoutForPages(int ACount) {
@@ -59,11 +60,65 @@ QStringList OCRReaderArgv(const QString& AReader, TOCRLanguage ALanguage, TOCRTy
 
 namespace {
 
-// A started reader: its id and a pidfd to wait on.
+QString LanguageDisplayName(const QString& ACode) {
+  if (ACode == QLatin1String("kor")) return QStringLiteral("한국어");
+  if (ACode == QLatin1String("eng")) return QStringLiteral("영어");
+  return ACode;
+}
+
+}  // namespace
+
+QString OCRReaderFailureText(const TOCRReaderResult& AResult) {
+  switch (AResult.Status) {
+    case TOCRReaderStatus::NoReader: return QStringLiteral("문자 인식 프로그램(Reader.exe)을 찾을 수 없습니다.");
+    case TOCRReaderStatus::StartFailed: return QStringLiteral("문자 인식 프로그램을 시작하지 못했습니다.");
+    case TOCRReaderStatus::TimedOut: return QStringLiteral("문자 인식 프로그램이 제한 시간 안에 끝나지 않았습니다.");
+    case TOCRReaderStatus::Crashed: return QStringLiteral("문자 인식 프로그램이 비정상적으로 끝났습니다.");
+    case TOCRReaderStatus::NothingRead: return QStringLiteral("인식된 글자가 없습니다.");
+    case TOCRReaderStatus::NoLanguage:
+      return QStringLiteral("문자 인식 언어 데이터가 없습니다: %1 (%2)")
+          .arg(LanguageDisplayName(AResult.Subject), AResult.Subject);
+    case TOCRReaderStatus::BadPage:
+      return QStringLiteral("그림 파일을 읽을 수 없습니다: %1").arg(QFileInfo(AResult.Subject).fileName());
+    case TOCRReaderStatus::NoOutput:
+      return QStringLiteral("문자 인식 프로그램이 결과 파일을 만들지 못했습니다. (종료 코드 %1)").arg(AResult.ExitCode);
+    case TOCRReaderStatus::Ok: break;
+  }
+  return QString();
+}
+
+namespace {
+
+// A started reader: its id, a pidfd to wait on and its standard error.
 struct TReaderChild {
   pid_t Pid = -1;
   int Fd = -1;
+  int ErrorFd = -1;
 };
+
+// The reader's exit codes that say what went wrong.
+enum : int { kExitNothingRead = 7, kExitNoLanguage = 8, kExitBadPage = 9 };
+
+// The end of what the reader wrote to standard error.
+QByteArray ReadErrors(int AFd) {
+  constexpr off_t kTail = 64 * 1024;
+  const off_t size = ::lseek(AFd, 0, SEEK_END);
+  if (size <= 0) return {};
+  const off_t from = std::max<off_t>(0, size - kTail);
+  QByteArray bytes(static_cast<qsizetype>(size - from), '\0');
+  const ssize_t n = ::pread(AFd, bytes.data(), static_cast<size_t>(bytes.size()), from);
+  bytes.resize(n > 0 ? static_cast<qsizetype>(n) : 0);
+  return bytes;
+}
+
+// The reader names the subject of a failure on a line of its own.
+QString FailureSubject(const QByteArray& AErrors) {
+  static const QByteArray kTag("Reader.exe: subject: ");
+  QString subject;
+  for (const QByteArray& line : AErrors.split('\n'))
+    if (line.startsWith(kTag)) subject = QString::fromUtf8(line.mid(kTag.size()));
+  return subject;
+}
 
 bool OutputPresent(const QString& AOutput) {
   const QFileInfo fi(AOutput);
@@ -84,9 +139,14 @@ TOCRReaderResult Start(const TOCRReaderJob& AJob, TReaderChild& AChild) {
   // Full paths: the reader starts in another folder than this process.
   const QFileInfo source(AJob.Source);
   const QString output = QFileInfo(AJob.Output).absoluteFilePath();
-  AChild.Pid = platform::SpawnArgv(
-      OCRReaderArgv(reader, AJob.Language, AJob.Kind, source.absoluteFilePath(), output), source.absolutePath());
+  AChild.ErrorFd = ::memfd_create("reader-errors", MFD_CLOEXEC);
+  AChild.Pid = platform::SpawnArgv(OCRReaderArgv(reader, AJob.Language, AJob.Kind, source.absoluteFilePath(), output),
+                                   source.absolutePath(), AChild.ErrorFd);
   if (AChild.Pid >= 0) AChild.Fd = platform::OpenProcessFd(AChild.Pid);
+  if (AChild.Pid < 0 && AChild.ErrorFd >= 0) {
+    ::close(AChild.ErrorFd);
+    AChild.ErrorFd = -1;
+  }
   return r;
 }
 
@@ -95,6 +155,11 @@ TOCRReaderResult Finish(TOCRReaderResult r, TReaderChild& AChild, bool ATimedOut
   if (ATimedOut) ::kill(AChild.Pid, SIGKILL);
   const platform::ChildExit e = platform::ReapChild(AChild.Pid);
   if (AChild.Fd >= 0) ::close(AChild.Fd);
+  QByteArray errors;
+  if (AChild.ErrorFd >= 0) {
+    errors = ReadErrors(AChild.ErrorFd);
+    ::close(AChild.ErrorFd);
+  }
   AChild = {};
   r.ExitCode = e.Exited ? e.ExitCode : -1;
   const QFileInfo out(r.OutputPath);
@@ -106,8 +171,16 @@ TOCRReaderResult Finish(TOCRReaderResult r, TReaderChild& AChild, bool ATimedOut
     r.Status = TOCRReaderStatus::Ok;
   } else {
     if (OutputPresent(r.OutputPath)) QFile::remove(r.OutputPath);
-    r.Status = TOCRReaderStatus::NoOutput;
+    switch (r.ExitCode) {
+      case kExitNothingRead: r.Status = TOCRReaderStatus::NothingRead; break;
+      case kExitNoLanguage: r.Status = TOCRReaderStatus::NoLanguage; break;
+      case kExitBadPage: r.Status = TOCRReaderStatus::BadPage; break;
+      default: r.Status = TOCRReaderStatus::NoOutput; break;
+    }
+    r.Subject = FailureSubject(errors);
   }
+  // What the reader said stays in the log.
+  if (!r.Ok() && !errors.isEmpty()) qWarning("Reader.exe: %s", errors.trimmed().constData());
   return r;
 }
 

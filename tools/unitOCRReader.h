@@ -16,6 +16,9 @@ enum class TOCRReaderStatus {
   TimedOut,     // killed after the time limit (or as the application quit while waiting)
   Crashed,      // ended by a signal
   NoOutput,     // ended by itself without writing a non-empty output
+  NothingRead,  // the pages held no text (text and RTF results only)
+  NoLanguage,   // a requested language's engine data is missing; Subject: its engine code ("kor")
+  BadPage,      // a page could not be decoded; Subject: its path
   Ok,           // the output file holds this run's result
 };
 
@@ -23,6 +26,7 @@ struct TOCRReaderResult {
   TOCRReaderStatus Status = TOCRReaderStatus::NoReader;
   QString OutputPath;  // the output file asked for; only meaningful when Ok()
   int ExitCode = -1;   // the reader's exit status when it ended by itself
+  QString Subject;     // what a failure is about, as the reader named it
   bool Ok() const { return Status == TOCRReaderStatus::Ok; }
 };
 
@@ -51,6 +55,9 @@ QString OCRResultName(const QString& ASource, TOCRType AKind);
 // The reader's command line as a list: reader, language code (48/0), kind (0/1/2), source, output.
 QStringList OCRReaderArgv(const QString& AReader, TOCRLanguage ALanguage, TOCRType AKind,
                           const QString& ASource, const QString& AOutput);
+
+// Why a run failed, in the words a user reads; empty for a run that worked.
+QString OCRReaderFailureText(const TOCRReaderResult& AResult);
 
 // Runs the reader and blocks the calling thread until it ends or is killed.
 TOCRReaderResult RunOCRReader(const TOCRReaderJob& AJob);

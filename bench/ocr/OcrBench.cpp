@@ -85,11 +85,12 @@ void ReaderAgainstEngine(benchmark::State& state) {
     });
     const double c1 = ChildrenCpu();
     readerCpu += c1 - c0;
-    // The engine's own program, same page, languages and output.
+    // The engine's own program, same page, languages and output, reading the
+    // page as one block (its automatic layout drops Korean lines).
     if (limitEngine) qputenv("OMP_THREAD_LIMIT", "1");
     engine += Seconds([&] {
       int code = -1;
-      platform::LaunchArgv({"tesseract", gPage, gDir->filePath("engine"), "-l", "kor+eng", format}, true, &code);
+      platform::LaunchArgv({"tesseract", gPage, gDir->filePath("engine"), "--psm", "6", "-l", "kor+eng", format}, true, &code);
       if (code != 0) state.SkipWithError("tesseract failed");
     });
     qunsetenv("OMP_THREAD_LIMIT");

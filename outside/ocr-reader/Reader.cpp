@@ -13,6 +13,7 @@
 #include <tesseract/renderer.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,10 +28,23 @@
 
 namespace {
 
-enum TExit { exOk = 0, exUsage = 2, exSource = 3, exEngine = 4, exRecognise = 5, exWrite = 6 };
+enum TExit {
+  exOk = 0,
+  exUsage = 2,
+  exSource = 3,
+  exEngine = 4,
+  exRecognise = 5,
+  exWrite = 6,
+  exNothingRead = 7,  // text or RTF asked for, and no page held any text
+  exLanguage = 8,     // a requested language's data did not load; subject: its code
+  exPage = 9,         // a page could not be decoded; subject: its path
+};
 
-int Fail(int code, const std::string& message) {
+// ASubject goes on a line of its own, so the caller can name it to the user
+// whatever characters it holds.
+int Fail(int code, const std::string& message, const std::string& subject = std::string()) {
   std::fprintf(stderr, "Reader.exe: %s\n", message.c_str());
+  if (!subject.empty()) std::fprintf(stderr, "Reader.exe: subject: %s\n", subject.c_str());
   return code;
 }
 
@@ -205,50 +219,220 @@ std::string MakeRtf(const std::vector<std::string>& pages) {
   return out;
 }
 
-bool RecognisePages(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages, std::vector<std::string>& texts) {
-  for (const std::string& page : pages) {
-    Pix* pix = pixRead(page.c_str());
-    if (!pix) return false;
-    api.SetInputName(page.c_str());
-    api.SetImage(pix);
+// Columns of a page, as x ranges, split at white gutters that run down the
+// whole page. The engine's own page layout breaks Korean lines into pieces
+// and drops most of them, so each column is read as one block of lines.
+struct TColumn {
+  int X, W;
+};
+
+std::vector<TColumn> FindColumns(Pix* APix) {
+  const int width = pixGetWidth(APix);
+  std::vector<TColumn> columns{{0, width}};
+  constexpr int kReduce = 4;
+  Pix* grey = pixConvertTo8(APix, 0);
+  Pix* small = grey ? pixScaleGrayMinMax(grey, kReduce, kReduce, L_CHOOSE_MIN) : nullptr;
+  Pix* ink = small ? pixThresholdToBinary(small, 128) : nullptr;
+  Numa* counts = ink ? pixCountPixelsByColumn(ink) : nullptr;
+  if (counts) {
+    const int n = numaGetCount(counts);
+    // Word gaps never line up down a page; a gutter is wider than any of them.
+    const int gutter = std::max(8, n / 40), narrowest = n / 8;
+    std::vector<std::pair<int, int>> runs;  // inked runs [from, to)
+    int x = 0;
+    while (x < n) {
+      l_int32 c = 0;
+      numaGetIValue(counts, x, &c);
+      if (c == 0) {
+        ++x;
+        continue;
+      }
+      int end = x, blank = 0;
+      for (int k = x; k < n && blank < gutter; ++k) {
+        numaGetIValue(counts, k, &c);
+        if (c == 0) ++blank;
+        else {
+          blank = 0;
+          end = k + 1;
+        }
+      }
+      runs.emplace_back(x, end);
+      x = end + blank;
+    }
+    bool split = runs.size() > 1 && runs.size() <= 4;
+    for (const auto& r : runs) split = split && r.second - r.first >= narrowest;
+    if (split) {
+      columns.clear();
+      for (size_t i = 0; i < runs.size(); ++i) {
+        // Each column reaches half way into the gutters beside it.
+        const int from = i == 0 ? 0 : (runs[i - 1].second + runs[i].first) / 2 * kReduce;
+        const int to = i + 1 == runs.size() ? width : (runs[i].second + runs[i + 1].first) / 2 * kReduce;
+        columns.push_back({from, std::min(to, width) - from});
+      }
+    }
+    numaDestroy(&counts);
+  }
+  pixDestroy(&ink);
+  pixDestroy(&small);
+  pixDestroy(&grey);
+  return columns;
+}
+
+// Reads the page set with SetImage, column by column; empty text with AConf 0
+// when nothing was read. False when the engine failed.
+bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APix, std::string& AText, int& AConf) {
+  AText.clear();
+  AConf = 0;
+  const std::vector<TColumn> columns = FindColumns(APix);
+  long long weighted = 0, letters = 0;
+  for (const TColumn& c : columns) {
+    api.SetRectangle(c.X, 0, c.W, pixGetHeight(APix));
+    if (api.Recognize(nullptr) != 0) return false;
     std::unique_ptr<char[]> text(api.GetUTF8Text());
-    pixDestroy(&pix);
     if (!text) return false;
-    texts.emplace_back(text.get());
+    long long n = 0;
+    for (const char* t = text.get(); *t; ++t) n += !std::isspace(static_cast<unsigned char>(*t));
+    weighted += n * api.MeanTextConf();
+    letters += n;
+    AText += text.get();
+  }
+  AConf = letters > 0 ? static_cast<int>(weighted / letters) : 0;
+  return true;
+}
+
+// Below this mean word confidence a reading is taken for noise.
+constexpr int kSure = 60;
+
+// A page that reads as little or as noise may lie on its side: the quarter
+// turns are read too and the surest reading kept.
+bool ReadPage(tesseract::TessBaseAPI& api, Pix* APix, std::string& AText) {
+  int conf = 0;
+  api.SetImage(APix);
+  if (!ReadColumns(api, APix, AText, conf)) return false;
+  if (conf >= kSure) return true;
+  for (const int quads : {1, 3}) {
+    Pix* turned = pixRotateOrth(APix, quads);
+    if (!turned) continue;
+    std::string text;
+    int turnedConf = 0;
+    api.SetImage(turned);
+    const bool read = ReadColumns(api, turned, text, turnedConf);
+    pixDestroy(&turned);
+    if (read && turnedConf > conf + 10) {
+      AText = text;
+      conf = turnedConf;
+    }
   }
   return true;
 }
 
+// Every page's text; on failure the exit code, with the page as ASubject.
+int RecognisePages(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages, std::vector<std::string>& texts,
+                   std::string& ASubject) {
+  for (const std::string& page : pages) {
+    Pix* pix = pixRead(page.c_str());
+    if (!pix) {
+      ASubject = page;
+      return exPage;
+    }
+    api.SetInputName(page.c_str());
+    std::string text;
+    const bool read = ReadPage(api, pix, text);
+    pixDestroy(&pix);
+    if (!read) {
+      ASubject = page;
+      return exRecognise;
+    }
+    texts.push_back(std::move(text));
+  }
+  return exOk;
+}
+
+bool HoldsText(const std::vector<std::string>& texts) {
+  for (const std::string& t : texts)
+    for (const char c : t)
+      if (!std::isspace(static_cast<unsigned char>(c))) return true;
+  return false;
+}
+
+// The text layer needs one reading of the whole page in the picture's own
+// place. One column of lines reads Korean whole, where the engine's own
+// layout drops most of it; a page that reads as noise gets the engine's own
+// layout, which finds lines running down a page turned on its side.
+bool ReadPdfPage(tesseract::TessBaseAPI& api) {
+  api.SetPageSegMode(tesseract::PSM_SINGLE_COLUMN);
+  if (api.Recognize(nullptr) != 0) return false;
+  const int column = api.MeanTextConf();
+  if (column >= kSure) return true;
+  api.SetPageSegMode(tesseract::PSM_AUTO);
+  const bool layout = api.Recognize(nullptr) == 0 && api.MeanTextConf() > column;
+  api.SetPageSegMode(tesseract::PSM_SINGLE_COLUMN);
+  return layout || api.Recognize(nullptr) == 0;
+}
+
 // The PDF renderer writes to standard output when its base name is "-";
 // standard output is pointed at the pending file meanwhile.
-bool RenderPdf(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages, int fd, const std::string& title) {
+int RenderPdf(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages, int fd, const std::string& title,
+              std::string& ASubject) {
   std::fflush(stdout);
   const int saved = ::dup(STDOUT_FILENO);
   if (saved < 0 || ::dup2(fd, STDOUT_FILENO) < 0) {
     if (saved >= 0) ::close(saved);
-    return false;
+    return exWrite;
   }
-  bool ok = true;
+  int code = exOk;
   {
     tesseract::TessPDFRenderer renderer("-", api.GetDatapath(), false);
-    ok = renderer.BeginDocument(title.c_str());
-    for (size_t i = 0; ok && i < pages.size(); ++i) {
+    if (!renderer.BeginDocument(title.c_str())) code = exWrite;
+    for (size_t i = 0; code == exOk && i < pages.size(); ++i) {
       Pix* pix = pixRead(pages[i].c_str());
       if (!pix) {
-        ok = false;
+        ASubject = pages[i];
+        code = exPage;
         break;
       }
       // With the file name the renderer embeds a JPEG page as it is, without encoding it again.
-      ok = api.ProcessPage(pix, static_cast<int>(i), pages[i].c_str(), nullptr, 0, &renderer);
+      api.SetInputName(pages[i].c_str());
+      api.SetImage(pix);
+      if (!ReadPdfPage(api) || !renderer.AddImage(&api)) {
+        ASubject = pages[i];
+        code = exRecognise;
+      }
       pixDestroy(&pix);
     }
-    ok = renderer.EndDocument() && ok && renderer.happy();
+    if (!renderer.EndDocument() || !renderer.happy()) code = code == exOk ? exWrite : code;
   }
-  ok = std::fflush(stdout) == 0 && !std::ferror(stdout) && ok;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) code = code == exOk ? exWrite : code;
   std::clearerr(stdout);
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
-  return ok;
+  return code;
+}
+
+// The document's title: the book's folder for a folder of pages, else the picture's name.
+std::string TitleOf(const std::string& source) {
+  const bool pattern = ::strcasecmp(NameOf(source).c_str(), "*.jpg") == 0;
+  std::string name = NameOf(pattern ? FolderOf(source) : source);
+  if (!pattern) {
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+  }
+  return name;
+}
+
+// The first requested language ("kor+eng") the engine did not load; empty when all did.
+std::string MissingLanguage(tesseract::TessBaseAPI& api, const std::string& languages) {
+  std::vector<std::string> loaded;
+  api.GetLoadedLanguagesAsVector(&loaded);
+  size_t from = 0;
+  while (from <= languages.size()) {
+    size_t plus = languages.find('+', from);
+    if (plus == std::string::npos) plus = languages.size();
+    const std::string one = languages.substr(from, plus - from);
+    if (!one.empty() && std::find(loaded.begin(), loaded.end(), one) == loaded.end()) return one;
+    from = plus + 1;
+  }
+  return std::string();
 }
 
 void Quiet(const char*) {}
@@ -278,17 +462,27 @@ int main(int argc, char** argv) {
   }
 
   tesseract::TessBaseAPI api;
-  if (api.Init(nullptr, languages, tesseract::OEM_DEFAULT) != 0) return Fail(exEngine, "no engine data for " + std::string(languages));
+  // The engine carries on with the languages it found; a missing one would read as another.
+  const int init = api.Init(nullptr, languages, tesseract::OEM_DEFAULT);
+  const std::string missing = MissingLanguage(api, languages);
+  if (!missing.empty()) return Fail(exLanguage, "no engine data for language " + missing, missing);
+  if (init != 0) return Fail(exEngine, "no engine data for " + std::string(languages));
   api.SetVariable("debug_file", "/dev/null");
-  api.SetPageSegMode(tesseract::PSM_AUTO);
+  api.SetPageSegMode(tesseract::PSM_SINGLE_COLUMN);
 
   TPendingOutput pending(output);
   if (pending.Fd() < 0) return Fail(exWrite, "cannot write in the folder of " + output);
+  std::string subject;
   if (kind == "1") {
-    if (!RenderPdf(api, pages, pending.Fd(), NameOf(source))) return Fail(exRecognise, "PDF not made");
+    const int code = RenderPdf(api, pages, pending.Fd(), TitleOf(source), subject);
+    if (code == exPage) return Fail(code, "cannot read the picture " + subject, subject);
+    if (code != exOk) return Fail(code, "PDF not made");
   } else {
     std::vector<std::string> texts;
-    if (!RecognisePages(api, pages, texts)) return Fail(exRecognise, "a page could not be read");
+    const int code = RecognisePages(api, pages, texts, subject);
+    if (code == exPage) return Fail(code, "cannot read the picture " + subject, subject);
+    if (code != exOk) return Fail(code, "a page could not be read: " + subject);
+    if (!HoldsText(texts)) return Fail(exNothingRead, "no text found");
     std::string bytes;
     if (kind == "0") {
       bytes = MakeRtf(texts);

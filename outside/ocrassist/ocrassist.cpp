@@ -207,7 +207,8 @@ Pix* DespeckleAndDilate(Pix* APix, int32_t AMinPixel, int32_t ADilate) {
   }
   if (ADilate > 1) {
     // Dark strokes grow where the lightest becomes the darkest of the square around it.
-    const l_int32 size = ADilate | 1;  // the square needs a centre
+    // An odd square (it needs a centre), a size of its own for every value.
+    const l_int32 size = 2 * ADilate - 1;
     out = pixGetDepth(out.get()) == 8 ? pixErodeGray(out.get(), size, size)
                                       : pixColorMorph(out.get(), L_MORPH_ERODE, size, size);
   }

@@ -80,7 +80,7 @@ void ReapInBackground(pid_t pid) {
   }).detach();
 }
 
-pid_t Spawn(const QStringList& argv, const QString& workingFolder) {
+pid_t Spawn(const QStringList& argv, const QString& workingFolder, int errorFd = -1) {
   if (argv.isEmpty()) return -1;
   const QString program = ResolveProgram(argv.front());
   if (program.isEmpty()) return -1;
@@ -99,6 +99,7 @@ pid_t Spawn(const QStringList& argv, const QString& workingFolder) {
     wd = QFile::encodeName(workingFolder);
     posix_spawn_file_actions_addchdir_np(&actions, wd.constData());
   }
+  if (errorFd >= 0) posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
   // Descriptors opened without O_CLOEXEC (by us or by a library) stay ours.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   posix_spawnattr_t attr;
@@ -119,7 +120,9 @@ pid_t Spawn(const QStringList& argv, const QString& workingFolder) {
 
 }  // namespace
 
-pid_t SpawnArgv(const QStringList& argv, const QString& workingFolder) { return Spawn(argv, workingFolder); }
+pid_t SpawnArgv(const QStringList& argv, const QString& workingFolder, int errorFd) {
+  return Spawn(argv, workingFolder, errorFd);
+}
 
 bool LaunchArgv(const QStringList& argv, bool wait, int* exitCode, const QString& workingFolder) {
   const pid_t pid = Spawn(argv, workingFolder);

@@ -24,7 +24,8 @@ bool LaunchArgv(const QStringList& argv, bool wait, int* exitCode = nullptr,
 
 // Starts argv like LaunchArgv and returns the child's id at once, or -1 when
 // it could not be started. The caller must reap the child (ReapChild).
-pid_t SpawnArgv(const QStringList& argv, const QString& workingFolder = QString());
+// errorFd, when given, becomes the child's standard error.
+pid_t SpawnArgv(const QStringList& argv, const QString& workingFolder = QString(), int errorFd = -1);
 
 // The command-line form used by the program's callers; hide has no meaning here.
 bool LaunchProcess(const QString& commandLine, bool hide, bool wait);

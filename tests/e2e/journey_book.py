@@ -1,10 +1,12 @@
-"""Book scanning as a user does it, with the synthetic camera: the panel's book
-button shows the book window full screen and hides the panel; a new folder
+"""Book scanning as a user does it, with the synthetic camera: a first run
+ends without opening the book window and leaves no crop areas behind; in the
+second run the panel's book button shows the book window full screen and hides the panel; a new folder
 "Atlas" under Documents becomes the work folder; Save Left and Save Right
 write Atlas_00000.jpg and Atlas_00001.jpg; making a PDF through the OCR reader
-gives a two-page PDF whose images are those JPEGs and whose text layer holds
+gives a two-page PDF titled "Atlas" whose images are those JPEGs and whose text layer holds
 the page's printed line; closing brings back the panel and the moving live
 picture, and the end of the program records the crop areas."""
+import re
 import subprocess
 
 from lumie2e import Session, check, ini_values
@@ -40,6 +42,17 @@ with Session("book") as s:
     prog = s.program_folder()
     documents = s.home / "Documents"
     atlas = documents / "Atlas"
+
+    with s.step("a first run that never opens the book window"):
+        first_run = s.start(prog / "Lumidesk")
+        first_view = s.wait_window("VideoForm", first_run.pid)
+        s.wait_window("MainForm", first_run.pid)
+        s.wait("a picture in the live view", lambda: s.screenshot().is_picture(first_view.rect))
+        s.close(first_view)
+        check(s.wait_exit(first_run) == 0, "the first run did not exit with status 0")
+        areas = ini_values(prog / "EBookConfig.ini") if (prog / "EBookConfig.ini").exists() else {}
+        check(not any(section.startswith("areainfo") for section, _ in areas),
+              f"areas never laid out were recorded: {areas}")
 
     with s.step("open the book window"):
         lumi = s.start(prog / "Lumidesk")
@@ -110,6 +123,7 @@ with Session("book") as s:
         s.screenshot("after-pdf")
         info = run(["pdfinfo", str(pdf)])
         check("Pages:           2" in info, f"pdfinfo: {info}")
+        check(re.search(r"^Title:\s+Atlas$", info, re.M), f"pdfinfo: {info}")
         images = run(["pdfimages", "-list", str(pdf)]).splitlines()[2:]
         check(len(images) == 2 and all(" jpeg " in line for line in images), f"pdfimages: {images}")
         text = run(["pdftotext", str(pdf), "-"]).lower()

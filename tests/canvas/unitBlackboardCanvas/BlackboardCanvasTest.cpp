@@ -398,6 +398,19 @@ TEST_F(Board, OCRWithTheRealReader) {
   EXPECT_TRUE(QString::fromUtf8(FSave.Read(txts[0])).contains("HELLO")) << FSave.Read(txts[0]).toStdString();
   ASSERT_EQ(FMessages.size(), 1);
   EXPECT_EQ(FMessages[0], QString("OCR: Saved As \"%1\"").arg(FSave.File(txts[0])));
+
+  // Korean asked for without its engine data: not read as English, and the box names what is missing.
+  const QString eng = QDir("/usr/share/tesseract-ocr").entryList({"*"}, QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+  ASSERT_TRUE(QDir().mkpath(FSave.File("tessdata")));
+  ASSERT_TRUE(QFile::link("/usr/share/tesseract-ocr/" + eng + "/tessdata/eng.traineddata",
+                          FSave.File("tessdata/eng.traineddata")));
+  EnvGuard data("TESSDATA_PREFIX", FSave.File("tessdata").toUtf8());
+  Config->DefaultConfig.OCRLanguage = ocrKorean;
+  B->OCRCommand(ocrText);
+  ASSERT_EQ(FMessages.size(), 2);
+  EXPECT_TRUE(FMessages[1].startsWith("!OCR")) << FMessages[1].toStdString();
+  EXPECT_TRUE(FMessages[1].contains(QStringLiteral("한국어"))) << FMessages[1].toStdString();
+  EXPECT_EQ(SavedFiles("*.txt").size(), 1);
 }
 
 TEST_F(Board, WebSearchOpensTheEncodedAddressAndRemovesTheText) {

@@ -5,12 +5,17 @@
 #include "tools/unitOCRReader.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTransform>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using testsupport::EnvGuard;
 using testsupport::TempDir;
@@ -39,6 +44,62 @@ QImage Page(const QStringList& ALines, QSize ASize = QSize(2480, 900)) {
 
 // Text without any white space, so the engine's spacing between syllables does not matter.
 QString Squeezed(const QString& AText) { return QString(AText).remove(QRegularExpression("\\s")); }
+
+// Ordinary Korean body text, one sentence a line.
+const QStringList kKoreanBody = {
+    "오늘 아침에는 비가 조금 내렸지만 오후가 되자 하늘이 맑게 개었다.",
+    "우리 동네 도서관은 주말에도 문을 열어서 많은 사람들이 책을 빌리러 온다.",
+    "어머니는 시장에서 사 온 채소로 맛있는 된장찌개를 끓여 주셨다.",
+    "학생들은 다음 주에 있을 시험을 준비하느라 밤늦게까지 공부하고 있다.",
+    "새로 지은 박물관에는 조선 시대의 생활 모습을 보여 주는 유물이 있다.",
+    "버스를 기다리는 동안 친구에게 짧은 편지를 쓰기로 마음먹었다.",
+    "이 회사는 지난해보다 매출이 크게 늘어 직원들에게 상여금을 주었다.",
+    "가을이 되면 산마다 붉고 노란 단풍이 들어 등산객이 많이 찾아온다.",
+    "선생님께서는 어려운 문제일수록 차근차근 생각해 보라고 말씀하셨다.",
+    "할아버지는 매일 새벽 일찍 일어나 마당을 쓸고 화분에 물을 주신다.",
+    "도시의 교통 문제를 해결하기 위해 시민들의 의견을 모으는 회의가 열렸다.",
+    "그는 여행을 떠나기 전에 지도와 안내서를 꼼꼼하게 살펴보았다.",
+    "아이들은 공원 놀이터에서 해가 질 때까지 즐겁게 뛰어놀았다.",
+    "건강을 지키려면 규칙적으로 운동하고 골고루 먹는 습관이 중요하다.",
+    "이번 축제에서는 지역 농산물을 싸게 살 수 있는 장터가 함께 열린다.",
+    "그녀는 오래된 사진첩을 펼쳐 보며 어린 시절의 추억을 떠올렸다.",
+    "연구진은 새로운 재료를 이용해 더 가볍고 튼튼한 자전거를 만들었다.",
+    "겨울 방학 동안 우리 가족은 바닷가 마을에 있는 친척 집을 방문했다.",
+    "회의가 길어지는 바람에 점심 식사는 간단하게 김밥으로 해결했다.",
+    "작가는 이 소설에서 평범한 사람들의 삶을 따뜻한 시선으로 그려 냈다.",
+};
+
+// A4 at 300 dots per inch, 12 pt body text in a printed book's spacing.
+QImage BodyPage(const QStringList& ALines, const QString& AFamily) {
+  QImage page(2480, 3508, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  page.setDotsPerMeterX(11811);
+  page.setDotsPerMeterY(11811);
+  QPainter p(&page);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  QFont font(AFamily);
+  font.setPixelSize(50);  // 12 pt
+  p.setFont(font);
+  p.setPen(Qt::black);
+  for (int i = 0; i < ALines.size(); ++i) p.drawText(220, 300 + i * 80, ALines[i]);
+  return page;
+}
+
+// The share of characters two texts have in common, in order (2 * LCS / total).
+double Match(const QString& ATruth, const QString& AGot) {
+  const QString a = ATruth.normalized(QString::NormalizationForm_KC), b = AGot.normalized(QString::NormalizationForm_KC);
+  if (a.isEmpty() && b.isEmpty()) return 1;
+  std::vector<int> row(b.size() + 1, 0);
+  for (qsizetype i = 1; i <= a.size(); ++i) {
+    int diag = 0;
+    for (qsizetype j = 1; j <= b.size(); ++j) {
+      const int up = row[j];
+      row[j] = a[i - 1] == b[j - 1] ? diag + 1 : std::max(row[j], row[j - 1]);
+      diag = up;
+    }
+  }
+  return 2.0 * row[b.size()] / double(a.size() + b.size());
+}
 
 QString Tool(const QString& AProgram, const QStringList& AArgs) {
   QProcess p;
@@ -104,11 +165,85 @@ TEST_F(ReaderRun, TextAndRtfHoldTheEnglishAndTheKoreanLine) {
   EXPECT_TRUE(Squeezed(words).contains(Squeezed(kKorean))) << words.toStdString();
 }
 
+// The engine's automatic layout dropped most lines of such a page.
+TEST_F(ReaderRun, AKoreanBodyTextPageIsReadWhole) {
+  const QString truth = Squeezed(kKoreanBody.join(QString()));
+  for (const QString family : {"NanumMyeongjo", "NanumGothic"}) {
+    const QString page = FDir.File("body.jpg");
+    ASSERT_TRUE(BodyPage(kKoreanBody, family).save(page, "JPG", 90));
+    const TOCRReaderResult r = Read(page, ocrText);
+    ASSERT_TRUE(r.Ok()) << int(r.Status);
+    const QString text = QString::fromUtf8(FDir.Read("body.txt"));
+    EXPECT_GE(Match(truth, Squeezed(text)), 0.93) << family.toStdString() << "\n" << text.toStdString();
+  }
+}
+
+// A camera turned a quarter gives pages on their side.
+TEST_F(ReaderRun, APageOnItsSideIsReadInTextAndPdf) {
+  const QString page = FDir.File("side.jpg");
+  const QImage upright = Page({kEnglish, "Pack my box with five dozen liquor jugs"});
+  ASSERT_TRUE(upright.transformed(QTransform().rotate(90)).save(page, "JPG", 90));
+  ASSERT_TRUE(Read(page, ocrText).Ok());
+  const QString text = QString::fromUtf8(FDir.Read("side.txt"));
+  EXPECT_TRUE(text.contains(kEnglish)) << text.toStdString();
+  const TOCRReaderResult pdf = Read(page, ocrPDF);
+  ASSERT_TRUE(pdf.Ok());
+  const QString layer = Tool("pdftotext", {pdf.OutputPath, "-"});
+  EXPECT_TRUE(Squeezed(layer).contains(Squeezed(kEnglish))) << layer.toStdString();
+}
+
+TEST_F(ReaderRun, ABlankPageIsNoTextButStillAPdfPage) {
+  const QString page = FDir.File("blank.jpg");
+  ASSERT_TRUE(Page({}).save(page, "JPG", 90));
+  for (const TOCRType kind : {ocrText, ocrWord}) {
+    const TOCRReaderResult r = Read(page, kind);
+    EXPECT_EQ(r.Status, TOCRReaderStatus::NothingRead) << int(kind);
+    EXPECT_FALSE(QFileInfo::exists(OCRResultName(page, kind))) << int(kind);
+  }
+  EXPECT_TRUE(Read(page, ocrPDF).Ok());
+}
+
+TEST_F(ReaderRun, AMissingLanguageIsNamedNotReadAsAnother) {
+  ASSERT_TRUE(QDir().mkpath(FDir.File("tessdata")));
+  const QString eng = Tool("sh", {"-c", "ls /usr/share/tesseract-ocr/*/tessdata/eng.traineddata"}).trimmed();
+  ASSERT_TRUE(QFile::link(eng, FDir.File("tessdata/eng.traineddata"))) << eng.toStdString();
+  EnvGuard data("TESSDATA_PREFIX", FDir.File("tessdata").toUtf8());
+  const QString page = FDir.File("page.jpg");
+  ASSERT_TRUE(Page({kEnglish, kKorean}).save(page, "JPG", 90));
+  for (const TOCRType kind : {ocrText, ocrPDF}) {
+    const TOCRReaderResult r = Read(page, kind, ocrKorean);
+    EXPECT_EQ(r.Status, TOCRReaderStatus::NoLanguage) << int(kind);
+    EXPECT_EQ(r.Subject.toStdString(), "kor");
+    EXPECT_TRUE(OCRReaderFailureText(r).contains("한국어")) << OCRReaderFailureText(r).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(OCRResultName(page, kind)));
+  }
+  EXPECT_TRUE(Read(page, ocrText, ocrEnglish).Ok());
+}
+
+TEST_F(ReaderRun, AnUnreadablePageIsNamed) {
+  ASSERT_TRUE(QDir().mkpath(FDir.File("book")));
+  ASSERT_TRUE(Page({"ALPHA"}, QSize(1240, 500)).save(FDir.File("book/Book_00000.jpg"), "JPG"));
+  FDir.Write("book/Book_00001.jpg", "not a picture");
+  for (const TOCRType kind : {ocrPDF, ocrText}) {
+    TOCRReaderJob job;
+    job.Source = FDir.File("book") + "/*.jpg";
+    job.Output = FDir.File(QString("book.%1").arg(int(kind)));
+    job.Kind = kind;
+    job.Language = ocrEnglish;
+    const TOCRReaderResult r = RunOCRReader(job);
+    EXPECT_EQ(r.Status, TOCRReaderStatus::BadPage) << int(kind);
+    EXPECT_EQ(r.Subject.toStdString(), FDir.File("book/Book_00001.jpg").toStdString());
+    EXPECT_TRUE(OCRReaderFailureText(r).contains("Book_00001.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(job.Output));
+  }
+}
+
 TEST_F(ReaderRun, PdfLaysTheTextOverTheUnchangedPicture) {
   const QString page = FDir.File("page.jpg");
   ASSERT_TRUE(Page({kEnglish, kKorean}).save(page, "JPG", 90));
   const TOCRReaderResult pdf = Read(page, ocrPDF);
   ASSERT_TRUE(pdf.Ok());
+  EXPECT_TRUE(Tool("pdfinfo", {pdf.OutputPath}).contains(QRegularExpression("Title:\\s+page\\n")));
   const QString text = Tool("pdftotext", {pdf.OutputPath, "-"});
   EXPECT_TRUE(Squeezed(text).contains(Squeezed(kEnglish))) << text.toStdString();
   EXPECT_TRUE(Squeezed(text).contains(Squeezed(kKorean))) << text.toStdString();
@@ -132,7 +267,9 @@ TEST_F(ReaderRun, FolderPatternMakesOnePdfPagePerJpegInNameOrder) {
   job.Language = ocrEnglish;
   const TOCRReaderResult r = RunOCRReader(job);
   ASSERT_TRUE(r.Ok()) << int(r.Status);
-  EXPECT_TRUE(Tool("pdfinfo", {r.OutputPath}).contains(QRegularExpression("Pages:\\s+3\\b")));
+  const QString info = Tool("pdfinfo", {r.OutputPath});
+  EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+3\\b")));
+  EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+book\\n"))) << info.toStdString();
   for (int i = 0; i < 3; ++i) {
     const QString n = QString::number(i + 1);
     EXPECT_TRUE(Tool("pdftotext", {"-f", n, "-l", n, r.OutputPath, "-"}).contains(words[i])) << i;

@@ -126,6 +126,27 @@ TEST_F(OcrAssistLibrary, CleaningRemovesLinesAndSpecksAndThickensStrokes) {
   EXPECT_GT(Grey(a.pixel(102, 500)), 150);
 }
 
+// Every dilate value thickens a one-pixel stroke by its own amount.
+TEST_F(OcrAssistLibrary, EachDilateValueGivesItsOwnWidth) {
+  QImage page(200, 100, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter(&page).fillRect(100, 20, 1, 60, Qt::black);
+  const QString src = FDir.File("stroke.png");
+  ASSERT_TRUE(page.save(src, "PNG"));
+  int previous = 0;
+  for (int dilate = 1; dilate <= 10; ++dilate) {
+    const QString dest = FDir.File(QString("dilated%1.png").arg(dilate));
+    Lib().DespeckleDilate(U(src), U(dest), 0, dilate);
+    const QImage out(dest);
+    ASSERT_FALSE(out.isNull()) << dilate;
+    int width = 0;
+    for (int x = 0; x < out.width(); ++x) width += Grey(out.pixel(x, 50)) < 128;
+    EXPECT_EQ(width, 2 * dilate - 1) << dilate;
+    EXPECT_GT(width, previous) << dilate;
+    previous = width;
+  }
+}
+
 TEST_F(OcrAssistLibrary, BadInputWritesNothingAndSaysNothing) {
   QImage page(64, 48, QImage::Format_RGB32);
   page.fill(Qt::gray);

@@ -126,12 +126,19 @@ TEST_F(EBook, WithoutASettingsFileAreasStartAtTheirDefaultsAndTheEndWritesBothSe
   EXPECT_EQ(left->Stroke().Color, vxColorFromStr("#FFFA3030"));
   EXPECT_EQ(right->Stroke().Color, vxColorFromStr("#FF55D510"));
   EXPECT_FALSE(QFileInfo::exists(EBookConfigFile()));
+  {
+    // Never laid out over a picture: nothing to remember.
+    TEBookArea unused(nullptr, root, eapLeft);
+  }
+  EXPECT_FALSE(QFileInfo::exists(EBookConfigFile()));
 
   // Written in C notation even under a comma-decimal locale.
   const QLocale old;
   QLocale::setDefault(QLocale(QLocale::German));
   left->SetBounds(12.5f, 7, 300.25f, 400);
   right->SetSelected(false);
+  left->SetLaidOut(true);
+  right->SetLaidOut(true);
   delete left;
   delete right;
   left = right = nullptr;
@@ -327,6 +334,13 @@ TEST_F(EBook, PreProcessingTurnsEachPageExactlyOnce) {
   ASSERT_TRUE(manager->ShotLeft(image));
   ASSERT_TRUE(manager->ShotLeft(image));
   for (int page : {0, 1}) EXPECT_EQ(platform::LoadPicture(Page(page)).size(), QSize(60, 120)) << page;
+  // The list shows the page as written, turned, with the written page's colours.
+  auto* item = dynamic_cast<TEBookListBoxItem*>(list->ListItems(1));
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(QSize(item->ItemImage().Width(), item->ItemImage().Height()), QSize(60, 120));
+  const QImage written = platform::LoadPicture(Page(1));
+  for (const QPoint at : {QPoint(15, 30), QPoint(45, 30), QPoint(15, 90), QPoint(45, 90)})
+    EXPECT_TRUE(Near(item->ItemImage().Pixel(at.x(), at.y()), written.pixel(at))) << at.x() << "," << at.y();
   unitOCRAssist_Fini();
   u_Config_Fini();
 }

@@ -8,6 +8,7 @@
 #include "common/unitDefine.h"
 #include "common/unitTools.h"
 #include "platform/codecs/Codecs.h"
+#include "platform/dialogs/FileDialogs.h"
 #include "platform/process/Process.h"
 #include "platform/vcl/Application.h"
 #include "tests/capture/unitDShow/FakeCapture.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <memory>
@@ -219,6 +221,42 @@ TEST_F(BookWindow, WithoutARunningFormatNothingIsLaidOutFromZeroSizes) {
   EXPECT_TRUE(owner->isVisible());
 }
 
+// A run that never showed the window leaves no areas behind; stored areas
+// off the picture take the default halves over the first picture, so shots work.
+TEST_F(BookWindow, AreasNeverLaidOutAreNotStoredAndStoredOnesOffThePictureAreReplaced) {
+  Make();
+  form.reset();
+  EXPECT_FALSE(QFileInfo::exists(EBookConfigFile()));
+
+  WriteEBookAreaInfo(EBookConfigFile(), eapLeft, TEBookAreaInfo{true, 5000, 5000, 50, 50});
+  WriteEBookAreaInfo(EBookConfigFile(), eapRight, TEBookAreaInfo{true, 90, 40, 120, 200});  // on the picture
+  Make();
+  StartCamera();
+  form->SetDSVideo(video.get());
+  form->show();
+  ASSERT_TRUE(WaitUntil([&] { return !form->imgCamera->Bitmap().Empty(); }));
+  const TvxPoint p = form->imgCamera->Position();
+  const float w = form->imgCamera->Width(), h = form->imgCamera->Height();
+  EXPECT_EQ(form->AreaLeft()->Position().X, p.X);
+  EXPECT_EQ(form->AreaLeft()->Position().Y, p.Y);
+  EXPECT_EQ(form->AreaLeft()->Width(), w / 2);
+  EXPECT_EQ(form->AreaLeft()->Height(), h);
+  EXPECT_EQ(form->AreaRight()->Position().X, 90);  // a stored area on the picture stays
+  EXPECT_EQ(form->AreaRight()->Width(), 120);
+
+  ChooseAtlas(0);
+  form->ShotPage(eapLeft);
+  form->ShotPage(eapRight);
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+  EXPECT_TRUE(QFileInfo::exists(work.File("Atlas/Atlas_00000.jpg")));
+  EXPECT_TRUE(QFileInfo::exists(work.File("Atlas/Atlas_00001.jpg")));
+  form->close();
+  form.reset();
+  const TEBookAreaInfo left = ReadEBookAreaInfo(EBookConfigFile(), eapLeft);
+  EXPECT_EQ(left.PositionX, p.X);
+  EXPECT_EQ(left.Width, w / 2);
+}
+
 TEST_F(BookWindow, AreasDraggedOffThePictureStopAtItsEdges) {
   Make();
   form->imgCamera->SetBounds(100, 50, 400, 300);
@@ -348,6 +386,54 @@ TEST_F(BookPDF, AFailedRunKeepsTheOldFileAndSaysSo) {
     EXPECT_EQ(work.Read("book.pdf"), "old book") << c.mode;
     EXPECT_EQ(QDir(work.Path()).entryList({"*.pdf"}, QDir::Files | QDir::Hidden), QStringList{"book.pdf"});
     EXPECT_TRUE(form->isEnabled());
+  }
+}
+
+TEST_F(BookPDF, ReplacingAPDFAsksInWords) {
+  ChooseAtlas(1);
+  work.Write("book.pdf", "old book");
+  files.Pick(work.File("book.pdf"));
+  form->CreatePDF();  // answered No: nothing runs
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes[0], "PDF|" + QString::fromUtf8(platform::kOverwriteText).arg(work.File("book.pdf")));
+  EXPECT_FALSE(QFileInfo::exists(work.File("reader.log")));
+}
+
+// The reader's own failures reach the user in Korean, naming what failed,
+// in a box shown after the wait box has gone.
+TEST_F(BookPDF, AReaderFailureSaysWhatFailedAfterTheWaitBoxCloses) {
+  ChooseAtlas(2);
+  QStringList order;
+  platform::SetMessageBoxHandler([&](QWidget*, const QString& text, const QString& caption, int) {
+    order << "box";
+    boxes << caption + "|" + text;
+    return platform::idOK;
+  });
+  form->OnOpenWaitBox = [&](const QString&) { order << "open"; };
+  form->OnCloseWaitBox = [&] { order << "close"; };
+  const struct {
+    const char* exit;
+    QString subject;
+    QString shown;
+  } cases[] = {
+      {"8", "kor", "한국어"},
+      {"9", work.File("Atlas/Atlas_00001.jpg"), "Atlas_00001.jpg"},
+      {"7", "", "인식된 글자가 없습니다"},
+      {"5", "", "종료 코드 5"},
+  };
+  for (const auto& c : cases) {
+    EnvGuard mode("FAKE_READER_MODE", "fail");
+    EnvGuard code("FAKE_READER_EXIT", c.exit);
+    EnvGuard subject("FAKE_READER_SUBJECT", c.subject.toUtf8());
+    boxes.clear();
+    order.clear();
+    files.Pick(work.File("book.pdf"));
+    form->CreatePDF();
+    ASSERT_EQ(boxes.size(), 1) << c.exit;
+    EXPECT_EQ(order, (QStringList{"open", "close", "box"})) << c.exit;
+    EXPECT_TRUE(boxes[0].contains(c.shown)) << boxes[0].toStdString();
+    EXPECT_FALSE(boxes[0].contains(QRegularExpression("[A-Za-z]{3,} [A-Za-z]{3,}"))) << boxes[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work.File("book.pdf")));
   }
 }
 

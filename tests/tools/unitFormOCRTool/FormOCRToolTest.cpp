@@ -47,12 +47,12 @@ protected:
     u_common_Fini();
   }
   // Settings read from ocrconfig.ini (when a test wrote one), then the library bound.
-  void Start(const char* AProgramFiles = LUMIDESK_TEST_PROGRAM_FILES) {
+  void Start(const char* AProgramFiles = LUMIDESK_TEST_PROGRAM_FILES, bool APicture = true) {
     testsupport::EnvGuard pf("LUMIDESK_PROGRAM_FILES", AProgramFiles);
     u_Config_Init();
     unitOCRAssist_Init();
     form = std::make_unique<TFormOCRTool>();
-    form->imgOriginal->SetBitmap(Snapshot());
+    if (APicture) form->imgOriginal->SetBitmap(Snapshot());
     form->show();
     QCoreApplication::processEvents();
   }
@@ -163,6 +163,19 @@ TEST_F(FormOCRTool, WithoutTheLibraryTheWindowSaysSo) {
   Click(form->chkGreyScale);
   Click(form->btnApply);
   EXPECT_EQ(form->imgResult->Bitmap().Pixel(10, 10), 0xFFE00000u);  // the snapshot, unchanged
+}
+
+// Opened from the book window with the camera closed: the library is there, the picture is not.
+TEST_F(FormOCRTool, WithoutAPictureTheWindowSaysSoNotThatTheLibraryIsMissing) {
+  QDir(dir.Path()).mkdir("empty");
+  Start(qPrintable(dir.File("empty")));
+  const QString noLibrary = form->lblSkewAngle->Text();
+  TearDown();
+  SetUp();
+  Start(LUMIDESK_TEST_PROGRAM_FILES, false);
+  ASSERT_TRUE(OCRAssist->Loaded());
+  EXPECT_NE(form->lblSkewAngle->Text(), noLibrary);
+  EXPECT_TRUE(form->lblSkewAngle->Text().contains(QStringLiteral("화면이 없"))) << form->lblSkewAngle->Text().toStdString();
 }
 
 TEST_F(FormOCRTool, SkewLabelAndColumns) {

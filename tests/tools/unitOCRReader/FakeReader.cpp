@@ -1,6 +1,7 @@
 // Records its arguments, working folder and inherited descriptors into
 // $FAKE_READER_LOG, then does what $FAKE_READER_MODE says:
-// write (default), empty, none, hang, crash.
+// write (default), empty, none, hang, crash, or fail: exit with
+// $FAKE_READER_EXIT after naming $FAKE_READER_SUBJECT as the real reader does.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,12 @@ int main(int argc, char** argv) {
       if (FILE* out = std::fopen(argv[4], "w")) { std::fputs("half", out); std::fclose(out); }
     }
     std::abort();
+  }
+  if (!std::strcmp(mode, "fail")) {
+    const char* subject = std::getenv("FAKE_READER_SUBJECT");
+    std::fprintf(stderr, "Reader.exe: failed\nReader.exe: subject: %s\n", subject ? subject : "");
+    const char* code = std::getenv("FAKE_READER_EXIT");
+    return code ? std::atoi(code) : 1;
   }
   if (argc != 5 || !std::strcmp(mode, "none")) return 1;
   FILE* out = std::fopen(argv[4], "w");
