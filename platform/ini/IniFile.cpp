@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "FileReplace.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
@@ -127,22 +129,21 @@ QByteArray EncodeText(const QString& text, TextEncoding encoding) {
   return text.toUtf8();
 }
 
-bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
-  const QByteArray target = QFile::encodeName(fileName);
+bool WriteFileReplacing(const QString& path, const QByteArray& bytes, mode_t mode, bool keepMode) {
+  const QByteArray target = QFile::encodeName(path);
+  struct stat st {};
+  if (keepMode && ::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
   // A name of its own per write: two programs saving the same file at once
-  // each rename a complete file, and the last rename wins.
-  const QFileInfo fi(fileName);
+  // each rename a complete file.
+  const QFileInfo fi(path);
   QByteArray tmp = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
-  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  // The replacement keeps the permissions of the file it replaces.
-  struct stat st;
-  const mode_t mode = ::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777 : 0644;
   bool ok = ::fchmod(fd, mode) == 0;
   const char* p = bytes.constData();
   qsizetype left = bytes.size();
   while (ok && left > 0) {
-    ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
     if (n < 0) {
       if (errno != EINTR) ok = false;
       continue;
@@ -155,6 +156,11 @@ bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
   if (ok && ::rename(tmp.constData(), target.constData()) != 0) ok = false;
   if (!ok) ::unlink(tmp.constData());
   return ok;
+}
+
+// The replacement keeps the permissions of the file it replaces.
+bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
+  return WriteFileReplacing(fileName, bytes, 0644, true);
 }
 
 IniFile::IniFile(const QString& fileName) : FFileName(fileName) {
