@@ -154,12 +154,12 @@ int LumideskMain(int argc, char** argv) {
     static const bool registered = std::atexit(WriteSettingsWhenTheLoopIsCutShort) == 0;
     gLoopRunning = registered;
     rc = app.exec();
-    gLoopRunning = false;
   } catch (const std::exception& e) {
     // A form that fails to come up is reported; the program then ends in
     // order, so the settings are still written.
     platform::TApplication::ShowException(QString::fromUtf8(e.what()));
   }
+  gLoopRunning = false;  // from here the program ends in order
   WorkTool->Enable8087();
   DestroyForms();
   FiniUnits();
