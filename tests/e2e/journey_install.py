@@ -80,6 +80,10 @@ with Session("install") as s, LoopbackServer() as server:
         view = s.wait_window("VideoForm", lumi.pid)
         panel = Panel(s, s.wait_window("MainForm", lumi.pid))
         s.wait("a picture in the live view", lambda: s.screenshot().is_picture(view.rect))
+        if built_ocr.is_dir():
+            # Found beside the program, with LUMIDESK_PROGRAM_FILES empty.
+            ocr = str(appdir / "programfiles/Quorin/OCR/ocrassist.dll")
+            check(ocr in Path(f"/proc/{lumi.pid}/maps").read_text(), "the OCR library of the install is not loaded")
         panel.click(Panel.CAPTURE)
         shot = s.wait("a still shot in ~/Pictures/Lumidesk", lambda: next(iter(pictures.glob("*.jpg")), None), 10)
         s.wait("the still shot written", lambda: shot.stat().st_size > 1000, 5)
