@@ -1,6 +1,7 @@
 #include "canvas/unitBlackboardCanvas.h"
 
 #include "common/u_Config.h"
+#include "common/u_FileNames.h"
 #include "common/u_Language.h"
 #include "common/u_WebSearch.h"
 #include "common/u_common.h"
@@ -32,37 +33,6 @@ const QString kAreaFilter = QStringLiteral(
     "All Image Files (*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif)|*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif|JPG Files "
     "(*.jpg)|*.jpg|PNG Files (*.png)|*.png|Bitmap Files (*.bmp)|*.bmp|GIF Files (*.gif)|*.gif|TIFF Files "
     "(*.tif)|*.tif");
-
-// The date and time in a file-name pattern of the language file
-// (yyyy, yy, mm, dd, hh, nn, ss, zzz; anything else as it stands).
-QString FormatFileDateTime(const QString& APattern, const QDateTime& ANow) {
-  struct Token {
-    const char* Text;
-    QString Value;
-  };
-  const QDate d = ANow.date();
-  const QTime t = ANow.time();
-  auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-  const Token tokens[] = {{"yyyy", QString::number(d.year())}, {"zzz", QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0'))},
-                          {"yy", two(d.year() % 100)},          {"mm", two(d.month())},
-                          {"dd", two(d.day())},                 {"hh", two(t.hour())},
-                          {"nn", two(t.minute())},              {"ss", two(t.second())}};
-  QString out;
-  for (int i = 0; i < APattern.size();) {
-    bool matched = false;
-    for (const Token& tk : tokens) {
-      const QLatin1String s(tk.Text);
-      if (APattern.mid(i, s.size()).compare(s, Qt::CaseInsensitive) == 0) {
-        out += tk.Value;
-        i += s.size();
-        matched = true;
-        break;
-      }
-    }
-    if (!matched) out += APattern[i++];
-  }
-  return out;
-}
 
 // A text file as the class library loads one: a byte-order mark picks the
 // encoding; otherwise UTF-8 when valid, else CP949.
@@ -328,10 +298,8 @@ void TFormBlackboardCanvas::CutArea() {
 
 bool TFormBlackboardCanvas::SaveAreaJpeg(const QString& AFolder, QString& AFileName) {
   const QString folder = AFolder.isEmpty() ? BoardFolder() : AFolder;
-  const QString pattern = LanguageTexts ? LanguageTexts->FileSaveFormatStr() : QStringLiteral("yyyy-mm-dd_hhnnss");
-  QString base = folder;
-  if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
-  const QString wanted = base + FormatFileDateTime(pattern, QDateTime::currentDateTime()) + QStringLiteral(".jpg");
+  const QString pattern = LanguageTexts ? LanguageTexts->FileSaveFormatStr() : DefaultFileNamePattern;
+  const QString wanted = TimeStampedFileName(QDir::cleanPath(folder), pattern, QStringLiteral("jpg"));
   platform::TPictureWriteOptions options;
   options.JpegDensityDpi = 300;
   try {

@@ -69,7 +69,7 @@ const char* const kPictureFilter =
 const char* const kOCRFailedText = "문자 인식 결과를 만들지 못했습니다.";
 
 QString FileNamePattern() {
-  return LanguageTexts ? LanguageTexts->FileSaveFormatStr() : QStringLiteral("yyyy년mm월dd일hh시nn분ss초");
+  return LanguageTexts ? LanguageTexts->FileSaveFormatStr() : DefaultFileNamePattern;
 }
 
 QString SaveFolder() { return Config ? Config->DefaultConfig.SavePath : QString(); }

@@ -1,11 +1,11 @@
 # cmake --install: one program folder <prefix>/lib/lumidesk holding both
-# programs, Shutter.wav and version.ini (the programs keep their settings and
-# the save folder beside themselves); the command <prefix>/bin/lumidesk; a
-# desktop entry and icon under <prefix>/share; the outside OCR stand-ins in
-# "Program Files" (/opt unless LUMIDESK_INSTALL_PROGRAM_FILES says otherwise),
-# where the program looks for them. The install folder reaches the updater
-# through the program itself, which records its folder at every start.
-set(LUMIDESK_INSTALL_PROGRAM_FILES "/opt" CACHE PATH "Folder standing for Program Files on the installed machine")
+# programs, Shutter.wav, version.ini and, in programfiles/Quorin/OCR, the
+# outside OCR stand-ins (the program finds "programfiles" beside itself);
+# the command <prefix>/bin/lumidesk; a desktop entry and icon under
+# <prefix>/share. Nothing goes outside the prefix. A user who cannot write
+# the program folder gets the settings in ~/.config/Lumidesk and pictures in
+# ~/Pictures/Lumidesk. The install folder reaches the updater through the
+# program itself, which records its folder when none is recorded yet.
 set(lumi_appdir lib/lumidesk)
 
 install(TARGETS Lumidesk OVUpdater RUNTIME DESTINATION ${lumi_appdir})
@@ -18,8 +18,8 @@ install(FILES ${lumi_version_ini} DESTINATION ${lumi_appdir})
 
 foreach(outside ocr-reader ocrassist)
   if(TARGET ${outside})
-    install(TARGETS ${outside} RUNTIME DESTINATION ${LUMIDESK_INSTALL_PROGRAM_FILES}/Quorin/OCR
-                               LIBRARY DESTINATION ${LUMIDESK_INSTALL_PROGRAM_FILES}/Quorin/OCR)
+    install(TARGETS ${outside} RUNTIME DESTINATION ${lumi_appdir}/programfiles/Quorin/OCR
+                               LIBRARY DESTINATION ${lumi_appdir}/programfiles/Quorin/OCR)
   endif()
 endforeach()
 

@@ -41,15 +41,15 @@ bool Flush(platform::IniFile& ini) {
   }
 }
 
-QString DefaultSavePath() { return AppPath + QStringLiteral("save"); }
-
 }  // namespace
 
 // --- config.ini
 
 TConfig::TConfig() { Load(); }
-TConfig::~TConfig() { Save(); }
-QString TConfig::FileName() const { return AppPath + QStringLiteral("config.ini"); }
+TConfig::~TConfig() {
+  if (!Save()) SettingsNotSaved(FileName());
+}
+QString TConfig::FileName() const { return SettingsPath() + QStringLiteral("config.ini"); }
 
 void TConfig::Load() {
   const platform::IniFile ini(FileName());
@@ -113,8 +113,10 @@ const VideoKey kVideoKeys[] = {
 }  // namespace
 
 TVideoPropertyConfig::TVideoPropertyConfig() { Load(); }
-TVideoPropertyConfig::~TVideoPropertyConfig() { Save(); }
-QString TVideoPropertyConfig::FileName() const { return AppPath + QStringLiteral("video.ini"); }
+TVideoPropertyConfig::~TVideoPropertyConfig() {
+  if (!Save()) SettingsNotSaved(FileName());
+}
+QString TVideoPropertyConfig::FileName() const { return SettingsPath() + QStringLiteral("video.ini"); }
 
 void TVideoPropertyConfig::Load() {
   const platform::IniFile ini(FileName());
@@ -131,8 +133,10 @@ bool TVideoPropertyConfig::Save() const {
 // --- ocrconfig.ini
 
 TOCRConfig::TOCRConfig() { Load(); }
-TOCRConfig::~TOCRConfig() { Save(); }
-QString TOCRConfig::FileName() const { return AppPath + QStringLiteral("ocrconfig.ini"); }
+TOCRConfig::~TOCRConfig() {
+  if (!Save()) SettingsNotSaved(FileName());
+}
+QString TOCRConfig::FileName() const { return SettingsPath() + QStringLiteral("ocrconfig.ini"); }
 
 void TOCRConfig::Load() {
   const platform::IniFile ini(FileName());

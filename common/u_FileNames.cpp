@@ -128,7 +128,13 @@ QString SafeFileNamePart(const QString& AName) {
   return s;
 }
 
+const QString DefaultFileNamePattern = QStringLiteral("yyyy년mm월dd일hh시nn분ss초");
+
 QString TimeStampedFileName(const QString& AFolder, const QString& APattern, const QString& AExt) {
-  const QString name = SafeFileNamePart(FormatDateTimeText(APattern, NowDateTime()) + QLatin1Char('.') + AExt);
+  const QDateTime now = NowDateTime();
+  QString stamp = FormatDateTimeText(APattern, now);
+  const QString bare = stamp.trimmed();
+  if (bare.isEmpty() || bare.startsWith(QLatin1Char('.'))) stamp = FormatDateTimeText(DefaultFileNamePattern, now);
+  const QString name = SafeFileNamePart(stamp + QLatin1Char('.') + AExt);
   return AFolder + QLatin1Char('/') + name;
 }

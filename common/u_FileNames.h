@@ -23,5 +23,10 @@ QString FormatDateTimeText(const QString& APattern, const QDateTime& ADateTime);
 // leave its folder.
 QString SafeFileNamePart(const QString& AName);
 
+// The language file's default pattern of generated file names.
+extern const QString DefaultFileNamePattern;
+
 // AFolder + "/" + the safe form of the current time in APattern + "." + AExt.
+// A pattern that gives no name, or only a hidden one, gives way to
+// DefaultFileNamePattern.
 QString TimeStampedFileName(const QString& AFolder, const QString& APattern, const QString& AExt);

@@ -1,10 +1,14 @@
 #include "u_common.h"
 
+#include "platform/folders/Folders.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
+#include "platform/vcl/Application.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -18,12 +22,59 @@ QString ExecutableFolder() {
   return dir;
 }
 
+namespace {
+bool ProgramFolderWritable() {
+  return !AppPath.isEmpty() && ::access(QFile::encodeName(AppPath).constData(), W_OK) == 0;
+}
+
+QStringList gNotSaved, gToldNotSaved;
+const QString kMsgSettingsNotSaved = QStringLiteral("설정을 저장하지 못했습니다.\n%1");
+}  // namespace
+
+QString SettingsPath() {
+  if (ProgramFolderWritable()) return AppPath;
+  const QString folder = platform::ConfigFolder() + QStringLiteral("/Lumidesk/");
+  QDir().mkpath(folder);
+  return folder;
+}
+
+QString DefaultSavePath() {
+  return ProgramFolderWritable() ? AppPath + QStringLiteral("save")
+                                 : platform::PicturesFolder() + QStringLiteral("/Lumidesk");
+}
+
+void SettingsNotSaved(const QString& AFileName) {
+  if (!gNotSaved.contains(AFileName) && !gToldNotSaved.contains(AFileName)) gNotSaved << AFileName;
+}
+
+bool TellSettingsNotSaved() {
+  if (gNotSaved.isEmpty()) return false;
+  const QString files = gNotSaved.join(u'\n');
+  gToldNotSaved << gNotSaved;
+  gNotSaved.clear();
+  platform::MessageBox(nullptr, kMsgSettingsNotSaved.arg(files), QStringLiteral("Lumidesk"),
+                       platform::mbOK | platform::mbIconError);
+  return true;
+}
+
+QStringList UnwritableFiles(const QStringList& AFileNames) {
+  QStringList out;
+  for (const QString& f : AFileNames) {
+    const QFileInfo fi(f);
+    const bool ok = fi.exists() ? fi.isFile() && fi.isWritable() : QFileInfo(fi.absolutePath()).isWritable();
+    if (!ok) out << f;
+  }
+  return out;
+}
+
 bool RecordInstallPath() {
   QString folder = AppPath;
   while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
   platform::Registry reg;
   if (!reg.OpenKey(QStringLiteral("\\software\\Quorin\\Lumidesk"), true)) return false;
-  if (reg.ReadString(QStringLiteral("PATH")) == folder) return true;
+  const QString recorded = reg.ReadString(QStringLiteral("PATH"));
+  const QString program = QFileInfo(platform::ProcessExePath(::getpid())).fileName();
+  if (recorded == folder || (!recorded.isEmpty() && QFileInfo(recorded + u'/' + program).isFile())) return true;
   return reg.WriteString(QStringLiteral("PATH"), folder);
 }
 

@@ -9,6 +9,23 @@ extern std::array<QString, 3> TtsVoiceNames;
 // The folder of the running executable with a trailing "/".
 QString ExecutableFolder();
 
+// Where the settings files live, ending with "/": the program folder where
+// it is writable (a build tree, a portable copy), else the user's
+// $XDG_CONFIG_HOME/Lumidesk/, created as needed (an install for every user).
+QString SettingsPath();
+// The capture folder when none is stored: "save" in a writable program
+// folder, else $XDG_PICTURES_DIR/Lumidesk.
+QString DefaultSavePath();
+
+// A settings file that could not be written (its writer logs it): told to
+// the user by TellSettingsNotSaved(), which lists every such file not told
+// before in one message box. Returns whether a box was shown.
+void SettingsNotSaved(const QString& AFileName);
+bool TellSettingsNotSaved();
+// Those of AFileNames that cannot be written now (not a file, read-only, or
+// a folder that takes no new file).
+QStringList UnwritableFiles(const QStringList& AFileNames);
+
 // Writes a dots-per-inch density into the JFIF header of a JPEG file on disk.
 // Files without "JFIF\0" in their first 50 bytes, or too short to hold the
 // density fields, are left alone. Throws std::runtime_error when the file
@@ -23,9 +40,10 @@ bool LaunchProcess(const QString& ACommandLine, bool AHide, bool AWait);
 
 // Records the program folder as the install folder the updater reads (the
 // current user's registry value "PATH" of "\software\Quorin\Lumidesk"), as an
-// installer would; rewritten only when it names another folder, so the
-// updater a program starts looks after that program's own folder. False when
-// it could not be written.
+// installer would: only when none is recorded or the recorded folder no
+// longer holds this program, so a second copy (a build tree, a test) never
+// takes the installed updater away from its install. False when it could
+// not be written.
 bool RecordInstallPath();
 
 void u_common_Init();

@@ -338,7 +338,7 @@ TSearchSite::TSearchSite() {
       QStringLiteral("http://search.nate.com/search/all.html?s=&sc=&afc=&j=&thr=sbma&nq=&q=<#KEYWORD#>"),
       QStringLiteral("http://kr.search.yahoo.com/search;_ylt=A0oGkmFxTNpNxWQBz0Jx2ScB"
                      "?p=<#KEYWORD#>&toggle=1&cop=mss&ei=UTF-8&fr=yfp-t-714")};
-  FSearchSiteFileName = AppPath + QStringLiteral("SearchSite.lst");
+  FSearchSiteFileName = SettingsPath() + QStringLiteral("SearchSite.lst");
 
   bool loaded = false;
   if (QFileInfo::exists(FSearchSiteFileName)) {
@@ -364,8 +364,10 @@ TSearchSite::TSearchSite() {
 TSearchSite::~TSearchSite() {
   try {
     StoreSiteLists();
-    if (ProductVariant == 0 && !FUnreadable && !SaveFile())
+    if (ProductVariant == 0 && !FUnreadable && !SaveFile()) {
       qWarning("Unable to write to %s", qPrintable(FSearchSiteFileName));
+      SettingsNotSaved(FSearchSiteFileName);
+    }
   } catch (...) {
     // Nothing leaves a destructor; the other settings files are still to be written.
   }

@@ -13,10 +13,6 @@ if ! ls /dev/video* >/dev/null 2>&1 && [ -z "${LUMIDESK_SYNTHETIC_CAMERA:-}" ]; 
   echo "No camera attached: using the synthetic camera."
   export LUMIDESK_SYNTHETIC_CAMERA=1
 fi
-if [ -n "${LUMIDESK_SYNTHETIC_CAMERA:-}" ] && [ ! -e "$bin/config.ini" ]; then
-  # First run with the synthetic camera: pick it so a live picture shows at once.
-  printf '[DEVICE]\r\nDevice=Synthetic Camera 1\r\nFormat=Major Type: Video - Sub Type: YUY2 Format: VideoInfo YUY2 1280X720, 16 bits\r\n' > "$bin/config.ini"
-fi
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
 if [ -z "${DISPLAY:-}" ] && [ "$QT_QPA_PLATFORM" = xcb ]; then

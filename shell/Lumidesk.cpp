@@ -18,8 +18,54 @@
 #include "tools/unitOCRAssist.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QWindow>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<bool> gLoopRunning{false};
+
+// Qt's X11 platform ends the process with exit() when the X connection
+// breaks (the session ends, the server dies): no window can be closed then,
+// but the settings are plain data and still get written.
+void WriteSettingsWhenTheLoopIsCutShort() {
+  if (!gLoopRunning.exchange(false)) return;
+  try {
+    if (MainForm && MainForm->VideoForm()) MainForm->VideoForm()->DSVideo()->SaveToConfig();
+  } catch (...) {
+    // The camera's last values are lost; the files are still written.
+  }
+  if (SearchSite && !SearchSite->Save()) std::fprintf(stderr, "Unable to write SearchSite.lst\n");
+  if (Config && !Config->Save()) std::fprintf(stderr, "Unable to write %s\n", qPrintable(Config->FileName()));
+  if (VideoPropertyConfig && !VideoPropertyConfig->Save())
+    std::fprintf(stderr, "Unable to write %s\n", qPrintable(VideoPropertyConfig->FileName()));
+  if (OCRConfig && !OCRConfig->Save()) std::fprintf(stderr, "Unable to write %s\n", qPrintable(OCRConfig->FileName()));
+  std::fprintf(stderr, "Lumidesk: the X display connection ended; settings written, exiting with status %d\n",
+               ExitDisplayLost);
+  std::fflush(stderr);
+  // Past this point nothing of the GUI may run: no destructors, no handlers.
+  ::_exit(ExitDisplayLost);
+}
+
+// Told at start, while the user can still act, that changes will not be
+// kept; the loop runs the box so an ending signal still ends the program.
+void TellUnwritableSettings() {
+  QStringList files = {SettingsPath() + QStringLiteral("SearchSite.lst")};
+  if (Config) files << Config->FileName();
+  if (VideoPropertyConfig) files << VideoPropertyConfig->FileName();
+  if (OCRConfig) files << OCRConfig->FileName();
+  const QStringList unwritable = UnwritableFiles(files);
+  if (unwritable.isEmpty()) return;
+  for (const QString& f : unwritable) SettingsNotSaved(f);
+  QTimer::singleShot(0, qApp, [] { TellSettingsNotSaved(); });
+}
+
+}  // namespace
 
 void InitUnits() {
   unitDefine_Init();
@@ -104,14 +150,19 @@ int LumideskMain(int argc, char** argv) {
   try {
     CreateForms();
     FormDummy->show();
+    TellUnwritableSettings();
+    static const bool registered = std::atexit(WriteSettingsWhenTheLoopIsCutShort) == 0;
+    gLoopRunning = registered;
     rc = app.exec();
   } catch (const std::exception& e) {
     // A form that fails to come up is reported; the program then ends in
     // order, so the settings are still written.
     platform::TApplication::ShowException(QString::fromUtf8(e.what()));
   }
+  gLoopRunning = false;  // from here the program ends in order
   WorkTool->Enable8087();
   DestroyForms();
   FiniUnits();
+  TellSettingsNotSaved();
   return rc;
 }

@@ -10,4 +10,8 @@ void FiniUnits();
 void CreateForms();
 void DestroyForms();
 
+// The exit status when the X display connection ends under the running
+// program (the settings are written first).
+constexpr int ExitDisplayLost = 69;  // EX_UNAVAILABLE: the display went away
+
 int LumideskMain(int argc, char** argv);

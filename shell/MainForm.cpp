@@ -40,6 +40,22 @@ const QString PhotoSharingAddress = QStringLiteral("https://photos.google.com/")
 
 namespace {
 
+// No camera was ever chosen: the first listed one, with the format the
+// settings dialog picks when a device is chosen (the first listed), so a
+// first start shows a picture. A stored camera is never replaced.
+void ChooseFirstCamera(TDSVideo* AVideo, TDefaultConfig& AConfig) {
+  if (!AConfig.VideoDevice.isEmpty() || AVideo->VideoDevices().isEmpty()) return;
+  const QString device = AVideo->VideoDevices().first();
+  AVideo->SetCurrentVideoDevice(device);
+  if (AVideo->VideoShortFormats().isEmpty()) return;
+  AConfig.VideoDevice = device;
+  AConfig.VideoFormat = AVideo->GetLFbySF(AVideo->VideoShortFormats().first());
+}
+
+}  // namespace
+
+namespace {
+
 constexpr float kFaceWidth = 158, kFaceHeight = 326;
 // The board menu's colour panel reaches 12 units past the live face; the
 // window is as wide as that, whichever face shows.
@@ -468,6 +484,7 @@ void TMainForm::CreateVideoForms() {
   video->SyncPropertyControl(1, FContrastBinding.get(), true);
   video->OnVideoOpen = [this](QObject* Sender) { VideoOpened(Sender); };
   if (Config) {
+    ChooseFirstCamera(video, Config->DefaultConfig);
     video->SetCurrentVideoDevice(Config->DefaultConfig.VideoDevice);
     video->SetCurrentVideoFormat(Config->DefaultConfig.VideoFormat);
   }

@@ -29,7 +29,11 @@ const QString kCaption = QStringLiteral("Lumidesk");
 // Texts of the checks this dialog makes beyond the language file.
 const QString kMsgNoCamera = QStringLiteral("실행 중인 카메라가 없습니다. 카메라를 먼저 선택해 주세요.");
 const QString kMsgPathMissing = QStringLiteral("다음 경로가 없습니다. 확인해 주세요.\n%1");
-const QString kMsgSaveFailed = QStringLiteral("설정을 저장하지 못했습니다.\n%1");
+const QString kMsgPathLineBreak =
+    QStringLiteral("이름에 줄바꿈이 들어 있는 경로는 설정 파일에 저장할 수 없습니다. 다른 폴더를 골라 주세요.\n%1");
+
+// A line break cannot be kept in the settings file.
+bool HasLineBreak(const QString& APath) { return APath.contains(u'\n') || APath.contains(u'\r'); }
 
 TvxText* MakeText(TvxVisualObject* AParent, float X, float Y, float W, float H) {
   auto* t = new TvxText(AParent);
@@ -563,12 +567,16 @@ void TSettingForm::OCRToolShot(QObject*, TvxBitmap* Value) {
 
 // Empty board and editor boxes mean the documents folder and the system
 // paint program; every other path must exist.
-bool TSettingForm::SavePathOk() const { return FolderExists(vxEdtSavePath->Text()); }
+bool TSettingForm::SavePathOk() const {
+  return !HasLineBreak(vxEdtSavePath->Text()) && FolderExists(vxEdtSavePath->Text());
+}
 bool TSettingForm::BoardPathOk() const {
-  return vxEdtBoardSavePath->Text().isEmpty() || FolderExists(vxEdtBoardSavePath->Text());
+  const QString p = vxEdtBoardSavePath->Text();
+  return p.isEmpty() || (!HasLineBreak(p) && FolderExists(p));
 }
 bool TSettingForm::EditorPathOk() const {
-  return vxEdtImageEditor->Text().isEmpty() || FileExists(vxEdtImageEditor->Text());
+  const QString p = vxEdtImageEditor->Text();
+  return p.isEmpty() || (!HasLineBreak(p) && FileExists(p));
 }
 
 QStringList TSettingForm::MissingPaths() const {
@@ -576,14 +584,22 @@ QStringList TSettingForm::MissingPaths() const {
   if (!SavePathOk()) missing << vxEdtSavePath->Text();
   if (!BoardPathOk()) missing << vxEdtBoardSavePath->Text();
   if (!EditorPathOk()) missing << vxEdtImageEditor->Text();
+  if (HasLineBreak(edtTTSEnglishFolder->Text())) missing << edtTTSEnglishFolder->Text();
   return missing;
 }
 
 void TSettingForm::TellMissingPaths(QStringList AMissing) {
-  for (QString& m : AMissing)
-    if (m.isEmpty()) m = QStringLiteral("\"\"");
-  platform::MessageBox(this, kMsgPathMissing.arg(AMissing.join('\n')), kCaption,
-                       platform::mbOK | platform::mbIconWarning);
+  QStringList missing, broken;
+  for (const QString& m : AMissing) {
+    if (HasLineBreak(m))
+      broken << m;
+    else
+      missing << (m.isEmpty() ? QStringLiteral("\"\"") : m);
+  }
+  QStringList text;
+  if (!missing.isEmpty()) text << kMsgPathMissing.arg(missing.join('\n'));
+  if (!broken.isEmpty()) text << kMsgPathLineBreak.arg(broken.join('\n'));
+  platform::MessageBox(this, text.join(QStringLiteral("\n\n")), kCaption, platform::mbOK | platform::mbIconWarning);
 }
 
 bool TSettingForm::ApplySettings(bool ASilent) {
@@ -622,7 +638,7 @@ bool TSettingForm::ApplySettings(bool ASilent) {
     if (EditorPathOk()) c.ImageEditorPath = vxEdtImageEditor->Text();
     if (SavePathOk()) c.SavePath = vxEdtSavePath->Text();
     if (cmbSearchSite->ItemIndex() >= 0) c.SearchSiteIndex = cmbSearchSite->ItemIndex();
-    c.TTSEnglishPath = edtTTSEnglishFolder->Text();
+    if (!HasLineBreak(edtTTSEnglishFolder->Text())) c.TTSEnglishPath = edtTTSEnglishFolder->Text();
     if (SearchSite) SearchSite->Apply();
   }
   IsApplied = accepted;
@@ -635,11 +651,8 @@ bool TSettingForm::ApplySettings(bool ASilent) {
 // What the dialog stored reaches the files at once, so an abrupt end of the
 // program (a crash, the updater replacing files) loses nothing.
 void TSettingForm::SaveConfigFiles() {
-  QStringList failed;
-  if (Config && !Config->Save()) failed << Config->FileName();
-  if (VideoPropertyConfig && !VideoPropertyConfig->Save()) failed << VideoPropertyConfig->FileName();
-  if (SearchSite && !SearchSite->Save()) failed << QStringLiteral("SearchSite.lst");
-  if (!failed.isEmpty())
-    platform::MessageBox(this, kMsgSaveFailed.arg(failed.join('\n')), kCaption,
-                         platform::mbOK | platform::mbIconError);
+  if (Config && !Config->Save()) SettingsNotSaved(Config->FileName());
+  if (VideoPropertyConfig && !VideoPropertyConfig->Save()) SettingsNotSaved(VideoPropertyConfig->FileName());
+  if (SearchSite && !SearchSite->Save()) SettingsNotSaved(QStringLiteral("SearchSite.lst"));
+  TellSettingsNotSaved();
 }

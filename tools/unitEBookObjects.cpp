@@ -51,7 +51,7 @@ int RoundInt(float AValue) { return static_cast<int>(std::lrint(AValue)); }
 
 }  // namespace
 
-QString EBookConfigFile() { return AppPath + QStringLiteral("EBookConfig.ini"); }
+QString EBookConfigFile() { return SettingsPath() + QStringLiteral("EBookConfig.ini"); }
 
 TEBookAreaInfo ReadEBookAreaInfo(const QString& AFileName, TEBookAreaPosition APosition) {
   const platform::IniFile ini(AFileName);

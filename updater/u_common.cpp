@@ -1,6 +1,7 @@
 #include "updater/u_common.h"
 
 #include "platform/folders/Folders.h"
+#include "platform/ini/FileReplace.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
 
@@ -64,32 +65,7 @@ QString ExeFolder() {
 }
 
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, mode_t mode, bool keepMode) {
-  const QByteArray target = QFile::encodeName(path);
-  struct stat st {};
-  if (keepMode && ::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
-
-  const QFileInfo fi(path);
-  QByteArray tmpl = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
-  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = true;
-  const char* p = bytes.constData();
-  qsizetype left = bytes.size();
-  while (ok && left > 0) {
-    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-    if (n < 0) {
-      if (errno != EINTR) ok = false;
-      continue;
-    }
-    p += n;
-    left -= n;
-  }
-  if (ok && ::fchmod(fd, mode) != 0) ok = false;
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(tmpl.constData(), target.constData()) != 0) ok = false;
-  if (!ok) ::unlink(tmpl.constData());
-  return ok;
+  return platform::WriteFileReplacing(path, bytes, mode, keepMode);
 }
 
 bool LooksExecutable(const QByteArray& bytes) { return bytes.startsWith("\x7f" "ELF") || bytes.startsWith("#!"); }

@@ -1,6 +1,7 @@
 #include "Folders.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace platform {
@@ -15,9 +16,25 @@ QString DocumentsFolder() { return Clean(QStandardPaths::writableLocation(QStand
 
 QString DesktopFolder() { return Clean(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)); }
 
+QString ConfigFolder() {
+  const QString env = qEnvironmentVariable("XDG_CONFIG_HOME");
+  // The XDG rules ignore a relative value.
+  return QDir::isAbsolutePath(env) ? Clean(env) : QDir::homePath() + QStringLiteral("/.config");
+}
+
+QString PicturesFolder() {
+  const QString env = qEnvironmentVariable("XDG_PICTURES_DIR");
+  if (QDir::isAbsolutePath(env)) return Clean(env);
+  const QString named = Clean(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+  return named.isEmpty() ? QDir::homePath() + QStringLiteral("/Pictures") : named;
+}
+
 QString ProgramFilesFolder() {
   const QString env = qEnvironmentVariable("LUMIDESK_PROGRAM_FILES");
-  return env.isEmpty() ? QStringLiteral("/opt") : Clean(env);
+  if (!env.isEmpty()) return Clean(env);
+  const QString beside =
+      QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath() + QStringLiteral("/programfiles");
+  return QFileInfo(beside).isDir() ? beside : QStringLiteral("/opt");
 }
 
 QString WindowsFolder() { return QStringLiteral("/usr"); }

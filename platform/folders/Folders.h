@@ -11,7 +11,14 @@ namespace platform {
 QString DocumentsFolder();
 // The user's desktop folder (XDG_DESKTOP_DIR); not created.
 QString DesktopFolder();
-// "$LUMIDESK_PROGRAM_FILES" when set and not empty, else "/opt".
+// The user's configuration folder: $XDG_CONFIG_HOME, else ~/.config.
+QString ConfigFolder();
+// The user's pictures folder: $XDG_PICTURES_DIR, else the one named in
+// user-dirs.dirs, else ~/Pictures; not created.
+QString PicturesFolder();
+// "$LUMIDESK_PROGRAM_FILES" when set and not empty; else "programfiles"
+// beside the running program when it holds one (an install keeps the OCR
+// engine there); else "/opt".
 QString ProgramFilesFolder();
 // The folder that holds the system's own programs; stands in for the Windows folder.
 QString WindowsFolder();

@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "FileReplace.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QStringEncoder>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -72,10 +75,19 @@ QString FromCp949(const QByteArray& bytes) {
   return text;
 }
 
+bool IsQuote(QChar c) { return c == u'"' || c == u'\''; }
+
 QString StripQuotes(QString v) {
-  if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
-    v = v.mid(1, v.size() - 2);
+  if (v.size() >= 2 && IsQuote(v.front()) && v.back() == v.front()) v = v.mid(1, v.size() - 2);
   return v;
+}
+
+// The reader trims blanks and strips one pair of quotes; a value that either
+// would change is written inside quotes, so it reads back as it was.
+QString QuotedForReading(const QString& v) {
+  if (v.isEmpty()) return v;
+  const bool changes = v.front().isSpace() || v.back().isSpace() || IsQuote(v.front()) || IsQuote(v.back());
+  return changes ? u'"' + v + u'"' : v;
 }
 
 }  // namespace
@@ -117,23 +129,24 @@ QByteArray EncodeText(const QString& text, TextEncoding encoding) {
   return text.toUtf8();
 }
 
-bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
-  const QByteArray target = QFile::encodeName(fileName);
-  const QByteArray tmp = target + ".tmp~";
-  int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+bool WriteFileReplacing(const QString& path, const QByteArray& bytes, mode_t mode, bool keepMode) {
+  const QByteArray target = QFile::encodeName(path);
+  struct stat st {};
+  if (keepMode && ::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+  // A name of its own per write: two programs saving the same file at once
+  // each rename a complete file.
+  const QFileInfo fi(path);
+  QByteArray tmp = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
+  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  // The replacement keeps the permissions of the file it replaces.
-  struct stat st;
-  if (::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
+  bool ok = ::fchmod(fd, mode) == 0;
   const char* p = bytes.constData();
   qsizetype left = bytes.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+  while (ok && left > 0) {
+    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
     if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
+      if (errno != EINTR) ok = false;
+      continue;
     }
     p += n;
     left -= n;
@@ -143,6 +156,11 @@ bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
   if (ok && ::rename(tmp.constData(), target.constData()) != 0) ok = false;
   if (!ok) ::unlink(tmp.constData());
   return ok;
+}
+
+// The replacement keeps the permissions of the file it replaces.
+bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
+  return WriteFileReplacing(fileName, bytes, 0644, true);
 }
 
 IniFile::IniFile(const QString& fileName) : FFileName(fileName) {
@@ -285,7 +303,12 @@ QStringList IniFile::ReadSections() const {
   return names;
 }
 
-void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+bool IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  // A line break would end the line early and inject what follows.
+  if (value.contains(u'\n') || value.contains(u'\r')) {
+    qWarning("Refused to write %s/%s: the value holds a line break", qPrintable(section), qPrintable(key));
+    return false;
+  }
   FModified = true;
   int s = FindSection(section);
   if (s < 0) {
@@ -302,8 +325,8 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
   if (k >= 0) {
     Line& l = FLines[static_cast<size_t>(k)];
     l.value = value;
-    l.raw = l.name + u'=' + value;
-    return;
+    l.raw = l.name + u'=' + QuotedForReading(value);
+    return true;
   }
   // A new key follows the section's last non-blank line.
   int at = SectionEnd(s);
@@ -312,8 +335,9 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
   l.kind = 2;
   l.name = key.trimmed();
   l.value = value;
-  l.raw = l.name + u'=' + value;
+  l.raw = l.name + u'=' + QuotedForReading(value);
   FLines.insert(FLines.begin() + at, l);
+  return true;
 }
 
 void IniFile::WriteInteger(const QString& section, const QString& key, int value) {

@@ -52,7 +52,9 @@ public:
   QStringList ReadSection(const QString& section) const;  // key names, in file order
   QStringList ReadSections() const;
 
-  void WriteString(const QString& section, const QString& key, const QString& value);
+  // A value that the reader would trim or unquote is written in quotes; one
+  // with a line break is refused (false) and the old value stays.
+  bool WriteString(const QString& section, const QString& key, const QString& value);
   void WriteInteger(const QString& section, const QString& key, int value);
   void WriteBool(const QString& section, const QString& key, bool value);
   void WriteFloat(const QString& section, const QString& key, double value);

@@ -1,5 +1,6 @@
 #include "platform/registry/Registry.h"
 
+#include "platform/folders/Folders.h"
 #include "platform/ini/IniFile.h"
 
 #include <QDir>
@@ -14,10 +15,7 @@ Registry::~Registry() = default;
 
 QString Registry::HiveFile(RootKey root) {
   if (root == RootKey::LocalMachine) return QStringLiteral("/etc/xdg/Quorin/registry/HKEY_LOCAL_MACHINE.ini");
-  QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-  // The XDG rules ignore a relative value.
-  if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
-  return base + QStringLiteral("/Quorin/registry/HKEY_CURRENT_USER.ini");
+  return ConfigFolder() + QStringLiteral("/Quorin/registry/HKEY_CURRENT_USER.ini");
 }
 
 QString Registry::NormalizeKey(const QString& keyPath) {

@@ -1,10 +1,12 @@
-"""First start in an empty program folder with the synthetic camera: the panel
-and the live picture show, the picture moves; after the window is closed the
-settings files exist."""
+"""First start in an empty program folder with the synthetic camera and no
+config.ini written beforehand: the first listed camera opens by itself, the
+panel and the live picture show, the picture moves; after the window is
+closed the settings files exist and hold the camera chosen."""
 from lumie2e import Session, check, ini_values
 
 with Session("first_start") as s:
-    prog = s.program_folder()
+    prog = s.program_folder(synthetic_camera=False)
+    check(not (prog / "config.ini").exists(), "the program folder is not empty of settings")
     with s.step("start"):
         lumi = s.start(prog / "Lumidesk")
         view = s.wait_window("VideoForm", lumi.pid)
@@ -28,5 +30,6 @@ with Session("first_start") as s:
         config = ini_values(prog / "config.ini")
         check(config.get(("save", "path")) == str(prog / "save"), f"config.ini save path: {config.get(('save', 'path'))}")
         check(config.get(("device", "device")) == "Synthetic Camera 1", "config.ini lost the chosen camera")
+        check("YUY2" in config.get(("device", "format"), ""), f"no format stored: {config.get(('device', 'format'))}")
         video = ini_values(prog / "video.ini")
         check(video.get(("videoproperty", "brightness"), "-999") != "-999", "video.ini holds no camera brightness")

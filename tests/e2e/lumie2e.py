@@ -344,6 +344,13 @@ class Session:
             traceback.print_exc()
         sys.stderr.write("".join(traceback.format_exception(*exc_info)))
 
+    def end_display(self):
+        """Ends the X server, as the end of a desktop session or a crash of
+        the server does; the window manager goes with it."""
+        xvfb = self._servers[0]
+        xvfb.kill()
+        xvfb.wait()
+
     # ---- the user's environment
 
     def env(self, **extra):

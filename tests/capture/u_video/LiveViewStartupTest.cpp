@@ -36,8 +36,17 @@ TEST(LiveViewStartup, SeededSyntheticCameraRunsAndItsPropertiesAreRecorded) {
   EXPECT_TRUE(config.contains("Format=Major Type: Video - Sub Type: YUY2 Format: VideoInfo YUY2 1280X720, 16 bits"));
 }
 
-TEST(LiveViewStartup, FirstRunWithoutStoredCameraOpensNothing) {
-  ProgramFolder pf;
-  ASSERT_EQ(RunAndEnd(pf, {{"LUMIDESK_SYNTHETIC_CAMERA", "1"}}, 500), 0);
-  EXPECT_EQ(pf.dir.Read("video.ini").count("=-999"), 10);
+// Never chosen: the first listed camera runs and is stored. A stored camera
+// that is not listed stays stored and nothing runs.
+TEST(LiveViewStartup, FirstRunOpensTheFirstCameraAndAnUnlistedOneNothing) {
+  ProgramFolder first;
+  ASSERT_EQ(RunAndEnd(first, {{"LUMIDESK_SYNTHETIC_CAMERA", "1"}}, 500), 0);
+  EXPECT_EQ(first.dir.Read("video.ini").count("=-999"), 0);
+  EXPECT_TRUE(first.dir.Read("config.ini").contains("Device=Synthetic Camera 1\r\nFormat=Major Type: Video"));
+
+  ProgramFolder gone;
+  gone.dir.Write("config.ini", "[DEVICE]\r\nDevice=Unplugged Camera\r\n");
+  ASSERT_EQ(RunAndEnd(gone, {{"LUMIDESK_SYNTHETIC_CAMERA", "1"}}, 500), 0);
+  EXPECT_EQ(gone.dir.Read("video.ini").count("=-999"), 10);
+  EXPECT_TRUE(gone.dir.Read("config.ini").contains("Device=Unplugged Camera\r\n"));
 }

@@ -4,7 +4,9 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -83,12 +85,25 @@ TEST(Common, RecordInstallPathPointsTheUpdaterAtThisFolder) {
   ASSERT_TRUE(RecordInstallPath());
   EXPECT_EQ(pathValue(), folder);
 
-  // A folder recorded by another install is replaced; the key's other values stay.
+  // Another copy that still holds the program keeps its place: a build tree
+  // or a test run does not take the installed updater away from it.
+  testsupport::TempDir installed;
+  installed.Write(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), "program");
   {
     platform::Registry reg;
     ASSERT_TRUE(reg.OpenKey("\\software\\Quorin\\Lumidesk", true));
-    ASSERT_TRUE(reg.WriteString("PATH", "/opt/elsewhere"));
+    ASSERT_TRUE(reg.WriteString("PATH", installed.Path()));
     ASSERT_TRUE(reg.WriteString("UpdateServer", "http://127.0.0.1:9"));
+  }
+  ASSERT_TRUE(RecordInstallPath());
+  EXPECT_EQ(pathValue(), installed.Path());
+
+  // A recorded folder that no longer holds the program is replaced; the
+  // key's other values stay.
+  {
+    platform::Registry reg;
+    ASSERT_TRUE(reg.OpenKey("\\software\\Quorin\\Lumidesk", true));
+    ASSERT_TRUE(reg.WriteString("PATH", installed.File("gone")));
   }
   ASSERT_TRUE(RecordInstallPath());
   EXPECT_EQ(pathValue(), folder);

@@ -1,5 +1,7 @@
 #include "common/u_Config.h"
 #include "common/u_common.h"
+#include "platform/vcl/Application.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -141,4 +143,50 @@ TEST(Config, AnUnwritableFileDoesNotStopTheOthers) {
   EXPECT_EQ(Config, nullptr);
   EXPECT_TRUE(pf.dir.Read("video.ini").contains("BRIGHTNESS=7"));
   EXPECT_TRUE(pf.dir.Read("ocrconfig.ini").contains("[OCR]"));
+
+  // The user is told once, in one box naming the file, not only on stderr.
+  QStringList boxes;
+  platform::MessageBoxHandler old = platform::SetMessageBoxHandler(
+      [&](QWidget*, const QString& text, const QString&, int) {
+        boxes << text;
+        return platform::idOK;
+      });
+  EXPECT_TRUE(TellSettingsNotSaved());
+  EXPECT_FALSE(TellSettingsNotSaved());
+  SettingsNotSaved(pf.dir.File("config.ini"));  // the next failing write of the same file
+  EXPECT_FALSE(TellSettingsNotSaved());
+  platform::SetMessageBoxHandler(old);
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].contains(pf.dir.File("config.ini"))) << boxes[0].toStdString();
+  EXPECT_FALSE(boxes[0].contains("video.ini"));
+  EXPECT_EQ(UnwritableFiles({pf.dir.File("config.ini"), pf.dir.File("video.ini"), pf.dir.File("new.ini")}),
+            QStringList{pf.dir.File("config.ini")});
+}
+
+// An install for every user: the program folder cannot be written, so the
+// settings go to the user's configuration folder and pictures to the user's
+// pictures folder, both created; nothing is written in the program folder.
+TEST(Config, UnwritableProgramFolderUsesTheUsersFolders) {
+  TempDir top;
+  testsupport::EnvGuard config("XDG_CONFIG_HOME", top.File("cfg").toUtf8());
+  testsupport::EnvGuard pictures("XDG_PICTURES_DIR", top.File("pics").toUtf8());
+  // Not a folder at all: unwritable even for root, who may write anywhere else.
+  top.Write("prog", "a file");
+  AppPath = top.File("prog") + "/";
+  u_Config_Init();
+  EXPECT_EQ(Config->FileName(), top.File("cfg/Lumidesk/config.ini"));
+  EXPECT_EQ(Config->DefaultConfig.SavePath, top.File("pics/Lumidesk"));
+  EXPECT_EQ(Config->DefaultConfig.TTSEnglishPath, top.File("pics/Lumidesk"));
+  EXPECT_TRUE(QDir(top.File("pics/Lumidesk")).exists());
+  Config->DefaultConfig.DefaultRotation = rvRotate180;
+  VideoPropertyConfig->PropertyRecord.Gain = 5;
+  u_Config_Fini();
+  EXPECT_FALSE(TellSettingsNotSaved());
+  for (const char* name : {"config.ini", "video.ini", "ocrconfig.ini"})
+    EXPECT_TRUE(QFile::exists(top.File(QString("cfg/Lumidesk/") + name))) << name;
+  u_Config_Init();
+  EXPECT_EQ(Config->DefaultConfig.DefaultRotation, rvRotate180);
+  EXPECT_EQ(VideoPropertyConfig->PropertyRecord.Gain, 5);
+  u_Config_Fini();
+  AppPath.clear();
 }

@@ -56,9 +56,22 @@ TEST(SafeFileNamePart, NothingLeavesTheFolder) {
 TEST(TimeStampedFileName, UsesTheFixedClock) {
   const TNowHandler old = SetNowHandler([] { return kMorning; });
   EXPECT_EQ(TimeStampedFileName("/save", "yyyy/mm/dd hh:nn", "png"), "/save/2011-09-09 10:05.png");
-  EXPECT_EQ(TimeStampedFileName("/save", "'../../etc/x'", "jpg"), "/save/.._.._etc_x.jpg");
+  EXPECT_EQ(TimeStampedFileName("/save", "'x/../../etc/y'", "jpg"), "/save/x_.._.._etc_y.jpg");
   SetNowHandler(old);
   EXPECT_GE(NowDateTime().date().year(), 2024);
+}
+
+// A pattern that names nothing, or only a hidden file, gives way to the
+// default pattern: a picture never gets the name ".jpg".
+TEST(TimeStampedFileName, UnusablePatternFallsBackToTheDefault) {
+  const TNowHandler old = SetNowHandler([] { return kMorning; });
+  for (const char* pattern : {"", "''", "   ", ".", "'.'", "\"\" ", "'../../etc/x'"}) {
+    EXPECT_EQ(TimeStampedFileName("/save", QString::fromUtf8(pattern), "jpg"),
+              QString::fromUtf8("/save/2011년09월09일10시05분03초.jpg"))
+        << pattern;
+  }
+  EXPECT_EQ(TimeStampedFileName("/save", "x", "jpg"), "/save/x.jpg");
+  SetNowHandler(old);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "platform/ini/IniFile.h"
 #include "tests/support/TempDir.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::IniFile;
@@ -112,7 +114,7 @@ TEST(IniFile, FailedWriteThrowsAndLeavesNoTemporaryFile) {
   IniFile ini(dir.File("config.ini"));
   ini.WriteString("S", "K", "v");
   EXPECT_THROW(ini.UpdateFile(), platform::IniWriteError);
-  EXPECT_FALSE(QFile::exists(dir.File("config.ini.tmp~")));
+  EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
 }
 
 TEST(IniFile, WriteBackKeepsTheFilesPermissions) {
@@ -164,4 +166,81 @@ TEST(IniFile, Cp949DecodingStaysInsideTheInput) {
     many.append("\n\xa2\xe8");
     EXPECT_EQ(platform::DecodeText(many).size(), 3 * (k + 1)) << k;
   }
+}
+
+// Every value comes back from the file as it was written: blanks and quotes
+// at either end survive the reader's trimming and unquoting.
+TEST(IniFile, WrittenValuesReadBackUnchanged) {
+  const QString values[] = {"dir ",     " dir",      "\tdir",  "\"quoted\"", "'single'", "\"",       "'",
+                            "a \"b\" c", "\"open",    "close'", "",           "  ",       "plain",   "/tmp/x y",
+                            "=",        "; not a comment", "[S2]", "한글 폴더 "};
+  TempDir dir;
+  {
+    IniFile ini(dir.File("a.ini"));
+    for (int i = 0; i < static_cast<int>(std::size(values)); ++i) ini.WriteString("S", QString("K%1").arg(i), values[i]);
+    ini.UpdateFile();
+  }
+  const IniFile back(dir.File("a.ini"));
+  EXPECT_EQ(back.ReadSections(), QStringList{"S"});
+  for (int i = 0; i < static_cast<int>(std::size(values)); ++i)
+    EXPECT_EQ(back.ReadString("S", QString("K%1").arg(i), "(missing)"), values[i]) << values[i].toStdString();
+  // A plain value is still written as it is.
+  EXPECT_TRUE(dir.Read("a.ini").contains("K12=plain\r\n"));
+}
+
+// A value with a line break would inject lines (a section, keys) into the
+// file: it is refused and the old value stays.
+TEST(IniFile, ValueWithALineBreakIsRefused) {
+  for (const QString bad : {"/home/u/a\n[DEVICE]\nDevice=evil", "a\r\nb", "tail\n", "cr\rmid"}) {
+    TempDir dir;
+    dir.Write("a.ini", "[SAVE]\r\nPath=/old\r\nImageFormat=2\r\n");
+    IniFile ini(dir.File("a.ini"));
+    EXPECT_FALSE(ini.WriteString("SAVE", "Path", bad)) << bad.toStdString();
+    EXPECT_FALSE(ini.WriteString("SAVE", "NewKey", bad)) << bad.toStdString();
+    ini.WriteInteger("SAVE", "ImageFormat", 1);
+    ini.UpdateFile();
+    EXPECT_EQ(dir.Read("a.ini"), QByteArray("[SAVE]\r\nPath=/old\r\nImageFormat=1\r\n")) << bad.toStdString();
+  }
+}
+
+// Two copies of the program saving the same file at once: whichever rename
+// comes last wins, and the file is always one writer's complete text.
+TEST(IniFile, TwoProcessesSavingAtOnceNeverMixTheFile) {
+  TempDir dir;
+  const QString file = dir.File("config.ini");
+  // Different lengths, so a mix shows as a wrong size or a foreign line.
+  auto body = [](char c, int lines) {
+    IniFile ini{QString(), QByteArray()};
+    for (int i = 0; i < lines; ++i) ini.WriteString("S", QString("K%1").arg(i), QString(40, QChar(c)));
+    return ini.Text().toUtf8();
+  };
+  const QByteArray a = body('a', 3000), b = body('b', 2000);
+  int mixed = 0, failedWrites = 0;
+  for (int round = 0; round < 200; ++round) {
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t kids[2];
+    for (int k = 0; k < 2; ++k) {
+      kids[k] = ::fork();
+      ASSERT_GE(kids[k], 0);
+      if (kids[k] == 0) {
+        ::close(go[1]);
+        char c;
+        [[maybe_unused]] ssize_t n = ::read(go[0], &c, 1);  // both start together
+        _exit(platform::WriteFileAtomically(file, k == 0 ? a : b) ? 0 : 1);
+      }
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (pid_t kid : kids) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(kid, &status, 0), kid);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failedWrites;
+    }
+    const QByteArray now = dir.Read("config.ini");
+    if (now != a && now != b) ++mixed;
+  }
+  EXPECT_EQ(mixed, 0) << "rounds that left a mixed file";
+  EXPECT_EQ(failedWrites, 0);
+  EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"config.ini"});
 }

@@ -1070,3 +1070,36 @@ TEST_F(Board, MinimisingInBoardModeTakesTheBoardAlongAndRestoreBringsItBack) {
   EXPECT_FALSE(Live()->isVisible());
   EXPECT_EQ(panel->MenuType(), BoardMenuType);
 }
+
+// --- the camera at start
+
+namespace {
+class NeverChosen : public Panel {
+protected:
+  QByteArray Seed() const override { return QByteArray(); }
+};
+class ChosenButGone : public Panel {
+protected:
+  QByteArray Seed() const override { return "[DEVICE]\r\nDevice=Unplugged Camera\r\nFormat=Some Format\r\n"; }
+};
+}  // namespace
+
+// A first start opens the first listed camera with the format the settings
+// dialog picks for it (the first listed), and stores both.
+TEST_F(NeverChosen, FirstStartOpensTheFirstCameraAndStoresIt) {
+  TDSVideo* cam = Live()->DSVideo();
+  ASSERT_FALSE(cam->VideoDevices().isEmpty());
+  EXPECT_TRUE(Playing());
+  EXPECT_TRUE(WaitForFrames());
+  EXPECT_EQ(Config->DefaultConfig.VideoDevice, cam->VideoDevices().first());
+  ASSERT_FALSE(cam->VideoShortFormats().isEmpty());
+  EXPECT_EQ(Config->DefaultConfig.VideoFormat, cam->GetLFbySF(cam->VideoShortFormats().first()));
+  EXPECT_EQ(cam->CurrentVideoFormat(), Config->DefaultConfig.VideoFormat);
+}
+
+// A stored camera that is not listed stays stored and nothing opens.
+TEST_F(ChosenButGone, AStoredCameraThatIsNotListedOpensNothing) {
+  EXPECT_FALSE(Playing());
+  EXPECT_EQ(Config->DefaultConfig.VideoDevice, "Unplugged Camera");
+  EXPECT_EQ(Config->DefaultConfig.VideoFormat, "Some Format");
+}

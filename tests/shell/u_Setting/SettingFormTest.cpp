@@ -373,6 +373,37 @@ TEST_F(SettingForm, FolderEditorAndRemoteButtons) {
   EXPECT_TRUE(messages.isEmpty());
 }
 
+// Folder names with blanks and quotes at their ends are stored exactly; one
+// with a line break would inject lines into config.ini, so it is refused
+// with a message and the folder chosen before stays.
+TEST_F(SettingForm, OddFolderNamesAreStoredExactlyOrRefused) {
+  const QString odd[] = {dir.File("dir "), dir.File(" lead"), dir.File("\"q\"")};
+  const QString broken = dir.File("a\n[DEVICE]\nDevice=x");
+  for (const QString& f : odd) ASSERT_TRUE(QDir().mkpath(f));
+  ASSERT_TRUE(QDir().mkpath(broken));
+  Create();
+  Show();
+  testsupport::TScriptedFolderDialog folders;
+  for (const QString& f : odd) {
+    folders.Pick(f);
+    Click(form->vxBtnSavePath);
+    Click(form->vxBtnApply);
+    EXPECT_TRUE(messages.isEmpty()) << f.toStdString();
+    EXPECT_EQ(Config->DefaultConfig.SavePath, f);
+    EXPECT_EQ(Stored("SAVE", "Path"), f);
+  }
+  const QString before = Config->DefaultConfig.SavePath;
+  folders.Pick(broken);
+  Click(form->vxBtnSavePath);
+  Click(form->vxBtnApply);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains(broken)) << messages[0].toStdString();
+  EXPECT_EQ(Config->DefaultConfig.SavePath, before);
+  EXPECT_EQ(Stored("SAVE", "Path"), before);
+  EXPECT_EQ(platform::IniFile(dir.File("config.ini")).ReadSections(),
+            (QStringList{"DEVICE", "SAVE", "LINK", "OTHER"}));
+}
+
 TEST_F(SettingForm, HiddenCombosWriteBackWhatTheyLoaded) {
   Config->DefaultConfig.SaveResolution = cr800x600;
   Config->DefaultConfig.RecordResolution = cr800x600;
