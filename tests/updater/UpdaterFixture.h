@@ -45,6 +45,7 @@ public:
     if (FLog->available) FLog->onEvent = std::move(onEvent);
     return FLog->added;
   }
+  bool Docked() const override { return FLog->added; }
   bool ShowBalloon(const QString& title, const QString& text, int timeoutMs) override {
     FLog->balloons.push_back({title, text, timeoutMs});
     return FLog->added;
