@@ -675,8 +675,9 @@ void TMainForm::RunDownload() {
   if (FCancelType != ctUser) {
     for (const auto& [entry, staged] : arrived) {
       QFile f(staged);
-      const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-      const bool ok = f.size() == bytes.size() && QDir().mkpath(QFileInfo(entry->outputPath).path()) &&
+      const bool read = f.open(QIODevice::ReadOnly);
+      const QByteArray bytes = read ? f.readAll() : QByteArray();
+      const bool ok = read && f.size() == bytes.size() && QDir().mkpath(QFileInfo(entry->outputPath).path()) &&
                       WriteFileReplacing(entry->outputPath, bytes, LooksExecutable(bytes) ? 0755 : 0644, true);
       if (!ok) {
         failed = true;

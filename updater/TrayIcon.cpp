@@ -22,7 +22,7 @@ public:
     FWatch = std::make_unique<QTimer>();
     FWatch->setInterval(WatchIntervalMs);
     QObject::connect(FWatch.get(), &QTimer::timeout, FWatch.get(), [this] {
-      if (Dock()) FWatch.reset();
+      if (Dock()) FWatch->stop();  // not freed here: it is still inside its own signal
     });
     FWatch->start();
     return false;

@@ -116,6 +116,7 @@ with Session("updater", tray=True) as s, LoopbackServer() as server:
         server.files["/files/evil.txt"] = b"evil\n"
         check_from_menu()
         s.wait("the Update button", lambda: button_shown(s, win, 28, 107), 10)
+        s.screenshot("good-entry-offered")
         asked = run_update(s, win, server)
         s.screenshot("hostile-entry-left-out")
         check((prog / "doc" / "notes.txt").read_bytes() == b"notes 1.2\n", "the good entry was not installed")
