@@ -651,6 +651,25 @@ TEST_F(CheckTest, CancelEndsASlowRunAtOnceAndLeavesEveryFileAsItWas) {
   EXPECT_TRUE(Snapshot(Tmp.Path()) == before);
 }
 
+TEST_F(CheckTest, ADownloadBelowTheSpeedFloorIsADownloadError) {
+  ServeList("[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+  Server.Set("/files/app.exe", testhttp::Reply{200, QByteArray(4000, 'a'), -1, 0, 4});
+  // Only the floor can end it: the time-out is the real one.
+  TuneHttp = [](platform::HttpClient& http) {
+    http.TimeoutMs = 600000;
+    http.MinBytesPerSecond = 64;
+    http.SlowWindowSeconds = 2;
+  };
+  MakeForm();
+  Check();
+  const auto before = Snapshot(Tmp.Path());
+  PressUpdate();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorDownloadFail));
+  EXPECT_EQ(Form->CancelType(), ctError);
+  EXPECT_TRUE(Opened.empty());
+  EXPECT_TRUE(Snapshot(Tmp.Path()) == before);
+}
+
 TEST_F(CheckTest, ASecondStartShowsTheWindowOnlyWhileThereIsNoIcon) {
   ServeList("[FILES]\r\n");
   for (bool tray : {true, false}) {

@@ -137,9 +137,10 @@ protected:
     };
     s.Arguments = args;
     s.ProcessId = 4242;
-    s.ConfigureHttp = [](platform::HttpClient& http) {
+    s.ConfigureHttp = [this](platform::HttpClient& http) {
       http.ConnectTimeoutMs = 2000;
       http.TimeoutMs = 5000;
+      if (TuneHttp) TuneHttp(http);
     };
     Form = std::make_unique<updater::TMainForm>(std::move(s));
     return *Form;
@@ -168,6 +169,7 @@ protected:
   int Quits = 0;
   std::function<void()> OnQuit;
   std::function<void()> OnOpen;
+  std::function<void(platform::HttpClient&)> TuneHttp;  // after the tests' short time-outs
   std::unique_ptr<updater::TMainForm> Form;
 
 private:
