@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -19,9 +20,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <thread>
 
 #include <unistd.h>
 
@@ -34,6 +39,11 @@ constexpr int SceneHeight = 150;
 const QString VersionText = QStringLiteral("v1.37");
 const QString BalloonTitle = QStringLiteral("Lumidesk");
 constexpr int BalloonTimeout = 3000;
+// The language file has no key for it: the entries of the remote list that were left out.
+const QString RefusedText = QStringLiteral("제외된 항목: %1");
+const QString RefusedMoreText = QStringLiteral(" 외 %1개");
+constexpr int RefusedNamesShown = 3;
+constexpr int RefusedNameLength = 40;
 
 const QString HudStyle = QStringLiteral(
     "QFrame#vgWindow { background: rgba(32, 36, 42, 235); border: 1px solid #5a6470; border-radius: 6px; }"
@@ -103,10 +113,13 @@ void TMainForm::BuildControls() {
 
   vglblMsg = new QLabel(vgWindow);
   vglblMsg->setGeometry(28, 37, 359, 37);
+  // It shows names from the remote list: never as markup.
+  vglblMsg->setTextFormat(Qt::PlainText);
   vglblMsg->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
   vglblFilename = new QLabel(vgWindow);
   vglblFilename->setGeometry(28, 78, 120, 15);
+  vglblFilename->setTextFormat(Qt::PlainText);
   vglblFilename->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
   vgProgressBar1 = new QProgressBar(vgWindow);
@@ -285,7 +298,16 @@ void TMainForm::N1Click() { close(); }
 
 void TMainForm::btnEndClick() { hide(); }
 
-void TMainForm::btnCancelClick() { FCancelType = ctUser; }
+void TMainForm::btnCancelClick() {
+  if (!FBusy) return;
+  FCancelType = ctUser;
+  if (FHttp) FHttp->Disconnect();
+}
+
+void TMainForm::SecondStart() {
+  // With an icon the second start stays silent; without one it is the only way in.
+  if (!FServices.Tray || !FServices.Tray->Docked()) show();
+}
 
 void TMainForm::TrayIcon1DblClick() { show(); }
 
@@ -303,7 +325,8 @@ void TMainForm::HudButtonClick(QObject* Sender) {
       vgProgressBar1->show();
       StartRun();
       break;
-    default: break;  // Cancel: the run cannot be interrupted from here
+    case 1: btnCancelClick(); break;
+    default: break;
   }
 }
 
@@ -335,13 +358,12 @@ void TMainForm::WMCheckUpdate() {
   FCancelType = ctNone;
   SetProcessMsg(LanguageTexts->StepCheckInfo);
   const int r = CheckUpdateState();
+  // Only a check that offers the updater alone disables Cancel, and only until the next check.
+  vgbtnCancel->setEnabled(r != 1);
   switch (r) {
-    case 0: vglblMsg->setText(HudText(LanguageTexts->NoUpdate)); break;
+    case 0: vglblMsg->setText(HudText(WithRefused(LanguageTexts->NoUpdate))); break;
     case 1:
-      vgbtnCancel->setEnabled(false);
-      vglblMsg->setText(HudText(LanguageTexts->Update));
-      break;
-    case 2: vglblMsg->setText(HudText(LanguageTexts->Update)); break;
+    case 2: vglblMsg->setText(HudText(WithRefused(LanguageTexts->Update))); break;
     default: break;  // the check's error text stays
   }
   vgbtnUpdate->setVisible(r == 1 || r == 2);
@@ -384,11 +406,8 @@ bool TMainForm::LoadLocalInfo() {
 
 std::unique_ptr<platform::HttpClient> TMainForm::NewHttpClient(bool withProgress) {
   auto http = std::make_unique<platform::HttpClient>();
-  if (withProgress) {
-    http->OnWorkBegin = [this](qint64 expected) { HttpWorkBegin(expected); };
-    http->OnWork = [this](qint64 received) { HttpWork(received); };
-  } else {
-    // The list blocks the window without any progress: keep it short and small.
+  if (!withProgress) {
+    // The list shows no progress: keep it short and small.
     http->TimeoutMs = 30000;
     http->MaxBytes = 1 << 20;
   }
@@ -396,14 +415,63 @@ std::unique_ptr<platform::HttpClient> TMainForm::NewHttpClient(bool withProgress
   return http;
 }
 
+bool TMainForm::Transfer(platform::HttpClient& http, const QString& url, QByteArray& body, bool withProgress) {
+  // The transfer runs on a thread of its own while this thread keeps the
+  // window painting and the Cancel button answering; progress crosses over
+  // through atomics read by a short timer.
+  if (FCancelType == ctUser) return false;
+  std::atomic<qint64> expected{-1}, received{-1};
+  std::atomic<bool> done{false};
+  bool ok = false;
+  http.OnWorkBegin = [&expected](qint64 e) { expected = e; };
+  http.OnWork = [&received](qint64 r) { received = r; };
+  FHttp = &http;
+  std::thread worker([&] {
+    ok = http.Get(url, body);
+    done = true;
+  });
+  qint64 shownExpected = -1, shownReceived = -1;
+  auto report = [&] {
+    if (FCancelType == ctUser) http.Disconnect();
+    if (!withProgress) return;
+    if (const qint64 e = expected; e != shownExpected && e >= 0) {
+      shownExpected = e;
+      HttpWorkBegin(e);
+    }
+    if (const qint64 r = received; r != shownReceived && r >= 0 && shownExpected >= 0) {
+      shownReceived = r;
+      HttpWork(r);
+    }
+  };
+  QEventLoop loop;
+  QTimer pump;
+  pump.setInterval(20);
+  connect(&pump, &QTimer::timeout, &loop, [&] {
+    report();
+    if (done) loop.quit();
+  });
+  pump.start();
+  loop.exec();
+  worker.join();
+  report();
+  FHttp = nullptr;
+  http.OnWorkBegin = nullptr;
+  http.OnWork = nullptr;
+  return ok;
+}
+
 bool TMainForm::FetchRemoteInfo() {
   // A failed fetch is a failed check, whatever an earlier check found.
   FRemoteINI.reset();
   auto http = NewHttpClient(false);
   QByteArray body;
-  if (!http->Get(UpdateServerBase() + UpdatePath, body)) return false;
+  if (!Transfer(*http, UpdateServerBase() + UpdatePath, body, false)) return false;
+  // A page of some other kind (an error page answered with 200, random bytes)
+  // is no list, not an empty one.
+  const QString text = platform::TSupraINI::DecodeBytes(body);
+  if (!IsVersionListText(text)) return false;
   auto ini = std::make_unique<platform::TSupraINI>();
-  ini->LoadFromBytes(body);
+  ini->LoadFromText(text);
   FRemoteINI = std::move(ini);
   return true;
 }
@@ -431,8 +499,15 @@ bool TMainForm::ParseUpdateInfo(const QString& key, const QString& value, TUpdat
 }
 
 bool TMainForm::IsUpdaterNewer() {
-  ParseUpdateInfo(QStringLiteral("UPDATER"), FRemoteINI->ReadString(QStringLiteral("UPDATER"), QStringLiteral("Updater.exe"), QString()),
-                  FNewUpdaterInfo);
+  FRefused.clear();
+  const QString value = FRemoteINI->ReadString(QStringLiteral("UPDATER"), QStringLiteral("Updater.exe"), QString());
+  const bool complete = ParseUpdateInfo(QStringLiteral("UPDATER"), value, FNewUpdaterInfo);
+  if (!value.isEmpty() && !(complete && IsEntryAllowed(FNewUpdaterInfo))) {
+    // Offered, it would fail at every run and hide the files behind it.
+    FRefused << QStringLiteral("Updater.exe");
+    FNewUpdaterInfo = TUpdateInfo();
+    return false;
+  }
   if (FJustReplaced && !FNewUpdaterInfo.Ver.isEmpty()) {
     // Only the first check after a replacement that really happened records it;
     // a later check must not claim a version this process never installed.
@@ -451,7 +526,12 @@ bool TMainForm::CollectFileUpdates() {
   FUpdateList.clear();
   for (const QString& key : keys) {
     TUpdateInfo entry;
-    ParseUpdateInfo(key, FRemoteINI->ReadString(files, key, QString()), entry);
+    const bool complete = ParseUpdateInfo(key, FRemoteINI->ReadString(files, key, QString()), entry);
+    // A refused entry is left out here, so the run that follows never meets it.
+    if (!complete || !IsEntryAllowed(entry)) {
+      if (!FRefused.contains(key)) FRefused << key;
+      continue;
+    }
     const QString installed =
         !entry.outputPath.isEmpty() && QFileInfo::exists(entry.outputPath) ? FLocalINI->ReadString(files, key, QString()) : QString();
     if (IsNewerVersion(entry.Ver, installed)) AddUpdateItem(entry);
@@ -460,6 +540,19 @@ bool TMainForm::CollectFileUpdates() {
 }
 
 void TMainForm::AddUpdateItem(const TUpdateInfo& entry) { FUpdateList.push_back(std::make_unique<CUpdateInfo>(entry)); }
+
+QString TMainForm::WithRefused(const QString& text) const {
+  if (FRefused.isEmpty()) return text;
+  QStringList names;
+  for (qsizetype i = 0; i < FRefused.size() && i < RefusedNamesShown; ++i) {
+    QString name = FRefused[i];
+    if (name.size() > RefusedNameLength) name = name.left(RefusedNameLength - 1) + QChar(0x2026);
+    names << name;
+  }
+  QString note = RefusedText.arg(names.join(QStringLiteral(", ")));
+  if (FRefused.size() > RefusedNamesShown) note += RefusedMoreText.arg(FRefused.size() - RefusedNamesShown);
+  return text + QStringLiteral("\r\n") + note;
+}
 
 // ---- the run
 
@@ -498,7 +591,7 @@ void TMainForm::SetUpdateStep(TUpdateStep step) {
       SaveLocalInfo();
       break;
     case usEnd:
-      if (FCancelType == ctNone) SetProcessMsg(LanguageTexts->StepEnd);
+      if (FCancelType == ctNone) SetProcessMsg(WithRefused(LanguageTexts->StepEnd));
       else if (FCancelType == ctUser) SetProcessMsg(LanguageTexts->StepCancel);
       vgProgressBar1->setValue(vgProgressBar1->maximum());
       break;
@@ -510,7 +603,10 @@ void TMainForm::SetUpdateStep(TUpdateStep step) {
 
 void TMainForm::RunCheckStep() {
   if (!LoadLocalInfo()) SetErrorMsg(LanguageTexts->ErrorCurrentInfo);
-  else if (!FetchRemoteInfo()) SetErrorMsg(LanguageTexts->ErrorRemoteInfo);
+  else if (!FetchRemoteInfo()) {
+    if (FCancelType == ctUser) SetUpdateStep(usInfoUpdate);
+    else SetErrorMsg(LanguageTexts->ErrorRemoteInfo);
+  }
   else if (IsUpdaterNewer()) SetUpdateStep(usSelfUpdate);
   else if (CollectFileUpdates()) SetUpdateStep(usDownload);
   else SetUpdateStep(usInfoUpdate);
@@ -522,11 +618,9 @@ bool TMainForm::IsEntryAllowed(const TUpdateInfo& entry) const {
 
 void TMainForm::RunSelfUpdate() {
   auto http = NewHttpClient(true);
-  FHttp = http.get();
   QByteArray buffer;
   SetDownloadFile(FNewUpdaterInfo.DownPath);
-  bool ok = IsEntryAllowed(FNewUpdaterInfo) && http->Get(FNewUpdaterInfo.DownPath, buffer);
-  FHttp = nullptr;
+  bool ok = IsEntryAllowed(FNewUpdaterInfo) && Transfer(*http, FNewUpdaterInfo.DownPath, buffer, true);
   const QString tmp = FInstallPath + u'/' + UpdaterTmpFileName;
   bool written = false;
   if (ok && QFileInfo(QFileInfo(FNewUpdaterInfo.outputPath).path()).isDir()) {
@@ -546,47 +640,58 @@ void TMainForm::RunSelfUpdate() {
 
 void TMainForm::RunDownload() {
   auto http = NewHttpClient(true);
-  QByteArray buffer;
-  QStringList targets;
+  QStringList installed;
   SetProcessMsg(LanguageTexts->StepReady);
-
-  // The list comes over plain HTTP: one entry that could write or start
-  // something outside our folders and the whole list is refused before
-  // anything is ended or written.
-  bool allowed = true;
   for (const auto& item : FUpdateList)
-    if (!IsEntryAllowed(item->UpdateInfo)) allowed = false;
+    if (FServices.TerminateByExePath) FServices.TerminateByExePath(item->UpdateInfo.outputPath);
+  SetProcessMsg(LanguageTexts->StepDownload);
 
-  if (!allowed) {
-    SetErrorMsg(LanguageTexts->ErrorDownloadFail);
-  } else {
-    for (const auto& item : FUpdateList) {
-      if (FServices.TerminateByExePath) FServices.TerminateByExePath(item->UpdateInfo.outputPath);
-      targets << item->UpdateInfo.outputPath;
+  // Every file arrives in a private folder first: a cancelled run installs
+  // nothing, a failed one installs what arrived before the failure.
+  QTemporaryDir staging;
+  std::vector<std::pair<const TUpdateInfo*, QString>> arrived;
+  bool failed = !staging.isValid();
+  for (const auto& item : FUpdateList) {
+    if (failed) break;
+    const TUpdateInfo& entry = item->UpdateInfo;
+    // The check left refused entries out; this guards the list it built.
+    if (!IsEntryAllowed(entry)) continue;
+    QByteArray buffer;
+    SetDownloadFile(entry.DownPath);
+    if (!Transfer(*http, entry.DownPath, buffer, true)) {
+      failed = FCancelType != ctUser;
+      break;
     }
-    SetProcessMsg(LanguageTexts->StepDownload);
-    for (const auto& item : FUpdateList) {
-      const TUpdateInfo& entry = item->UpdateInfo;
-      buffer.clear();
-      SetDownloadFile(entry.DownPath);
-      FHttp = http.get();
-      const bool got = http->Get(entry.DownPath, buffer);
-      FHttp = nullptr;
-      if (!got && FCancelType == ctUser) break;
-      const QString folder = QFileInfo(entry.outputPath).path();
-      const bool ok = got && QDir().mkpath(folder) &&
-                      WriteFileReplacing(entry.outputPath, buffer, LooksExecutable(buffer) ? 0755 : 0644, true);
-      if (!ok) {
-        SetErrorMsg(LanguageTexts->ErrorDownloadFail);
-        break;
-      }
-      FLocalINI->WriteString(QStringLiteral("FILES"), entry.Section, entry.Ver);
-      FLocalChanged = true;
+    const QString staged = staging.filePath(QString::number(arrived.size()));
+    QFile f(staged);
+    if (!f.open(QIODevice::WriteOnly) || f.write(buffer) != buffer.size() || !f.flush()) {
+      failed = true;
+      break;
     }
+    arrived.emplace_back(&entry, staged);
   }
   http.reset();
+
+  if (FCancelType != ctUser) {
+    for (const auto& [entry, staged] : arrived) {
+      QFile f(staged);
+      const bool read = f.open(QIODevice::ReadOnly);
+      const QByteArray bytes = read ? f.readAll() : QByteArray();
+      const bool ok = read && f.size() == bytes.size() && QDir().mkpath(QFileInfo(entry->outputPath).path()) &&
+                      WriteFileReplacing(entry->outputPath, bytes, LooksExecutable(bytes) ? 0755 : 0644, true);
+      if (!ok) {
+        failed = true;
+        break;
+      }
+      FLocalINI->WriteString(QStringLiteral("FILES"), entry->Section, entry->Ver);
+      FLocalChanged = true;
+      installed << entry->outputPath;
+    }
+  }
+  if (failed && FCancelType != ctUser) SetErrorMsg(LanguageTexts->ErrorDownloadFail);
+  // Only what this run put in place is opened: never a file it did not fetch.
   if (FServices.ShellOpen)
-    for (const QString& target : targets) FServices.ShellOpen(target, {}, QString());
+    for (const QString& target : installed) FServices.ShellOpen(target, {}, QString());
   SetUpdateStep(usInfoUpdate);
 }
 

@@ -114,6 +114,9 @@ public:
   void btnUpdateClick() {}
   void TrayIcon1DblClick();
 
+  // Another start of the updater found this one running.
+  void SecondStart();
+
   // The icon's callback: msg is the callback message, event the mouse or balloon event.
   void TrayWndProc(unsigned msg, unsigned event);
 
@@ -124,6 +127,7 @@ public:
   const TUpdateInfo& NewUpdaterInfo() const { return FNewUpdaterInfo; }
   const QString& InstallPath() const { return FInstallPath; }
   const TNewNotifyIconData& IconData() const { return FIconData; }
+  const QStringList& Refused() const { return FRefused; }
   bool Busy() const { return FBusy; }
 
   // The status text as the label shows it: CR LF and a lone CR become line breaks.
@@ -173,6 +177,10 @@ private:
   void HttpWorkBegin(qint64 expected);
   void HttpWork(qint64 received);
   bool IsEntryAllowed(const TUpdateInfo& entry) const;
+  // A GET off this thread; the window keeps painting and Cancel ends it.
+  bool Transfer(platform::HttpClient& http, const QString& url, QByteArray& body, bool withProgress);
+  // text, and a line naming the entries of the remote list that were left out.
+  QString WithRefused(const QString& text) const;
   std::unique_ptr<platform::HttpClient> NewHttpClient(bool withProgress);
 
   TUpdaterServices FServices;
@@ -186,6 +194,7 @@ private:
   std::unique_ptr<platform::TSupraINI> FRemoteINI;
   TUpdateInfo FNewUpdaterInfo;
   std::vector<std::unique_ptr<CUpdateInfo>> FUpdateList;
+  QStringList FRefused;  // keys of remote entries refused by the last check
   TUpdateStep FUpdateStep = usEnd;
   TCancelType FCancelType = ctNone;
   bool FJustReplaced = false;

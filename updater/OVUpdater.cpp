@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QMessageBox>
 
 #include <cerrno>
@@ -42,12 +44,18 @@ int RunNormalMode(QApplication& app, const QStringList& args) {
   if (QFileInfo::exists(stale)) QFile::remove(stale);
 
   platform::NamedMutex mutex(UpdaterMutexName);
-  if (!mutex.Acquired()) return 0;
+  if (!mutex.Acquired()) {
+    // The running one decides whether to show itself; this start ends quietly either way.
+    if (mutex.AlreadyExists()) TInstanceChannel(UpdaterMutexName).Knock();
+    return 0;
+  }
 
   app.setQuitOnLastWindowClosed(false);
   int rc;
   {
     TMainForm form(TUpdaterServices::Default(args));
+    TInstanceChannel channel(UpdaterMutexName);
+    channel.Listen([&form] { form.SecondStart(); });
     rc = app.exec();
   }
   mutex.Release();
@@ -55,6 +63,42 @@ int RunNormalMode(QApplication& app, const QStringList& args) {
 }
 
 }  // namespace
+
+TInstanceChannel::TInstanceChannel(const QString& name) {
+  QString lock = platform::NamedMutex::LockFile(name);
+  if (lock.endsWith(QLatin1String(".lock"))) FPath = lock.chopped(5) + QStringLiteral(".sock");
+}
+
+TInstanceChannel::~TInstanceChannel() {
+  if (FServer) FServer->close();
+  delete FServer;
+}
+
+bool TInstanceChannel::Listen(std::function<void()> onStart) {
+  if (FPath.isEmpty()) return false;
+  // Only the lock's holder gets here, so a socket left there is a dead one's.
+  QLocalServer::removeServer(FPath);
+  FServer = new QLocalServer();
+  FServer->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!FServer->listen(FPath)) return false;
+  QObject::connect(FServer, &QLocalServer::newConnection, FServer, [this, onStart = std::move(onStart)] {
+    while (QLocalSocket* s = FServer->nextPendingConnection()) {
+      s->disconnectFromServer();
+      s->deleteLater();
+      onStart();
+    }
+  });
+  return true;
+}
+
+bool TInstanceChannel::Knock(int timeoutMs) const {
+  if (FPath.isEmpty()) return false;
+  QLocalSocket s;
+  s.connectToServer(FPath);
+  if (!s.waitForConnected(timeoutMs)) return false;
+  s.disconnectFromServer();
+  return true;
+}
 
 bool IsSelfUpdateRun(const QStringList& args) { return args.size() >= 2 && args[1] == SelfUpdateSwitch; }
 

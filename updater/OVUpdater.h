@@ -6,6 +6,7 @@
 #include <functional>
 
 class QApplication;
+class QLocalServer;
 
 namespace updater {
 
@@ -25,6 +26,25 @@ struct TReplacementServices {
 // Waits for the old updater, moves the copy over "OVUpdater.exe" and starts
 // it. The restart marker is passed only when the move really happened.
 void RunReplacementMode(const QStringList& args, const TReplacementServices& services);
+
+// The running updater's ear for later starts: a local socket beside the
+// single-instance lock. Only the lock's holder listens.
+class TInstanceChannel {
+public:
+  explicit TInstanceChannel(const QString& name);
+  ~TInstanceChannel();
+  TInstanceChannel(const TInstanceChannel&) = delete;
+  TInstanceChannel& operator=(const TInstanceChannel&) = delete;
+
+  // onStart runs on this thread for every later start that knocks.
+  bool Listen(std::function<void()> onStart);
+  // Tells the listening updater of this start; false when none answered.
+  bool Knock(int timeoutMs = 2000) const;
+
+private:
+  QString FPath;
+  QLocalServer* FServer = nullptr;
+};
 
 // The whole program: exit code of the process.
 int UpdaterMain(QApplication& app);

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace updater {
 
@@ -12,10 +13,45 @@ namespace {
 class SystemTrayIcon : public ITrayIcon {
 public:
   bool Add(const QIcon& icon, const QString& tip, std::function<void(Event)> onEvent) override {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
-    FIcon = std::make_unique<QSystemTrayIcon>(icon);
-    FIcon->setToolTip(tip);
+    FIconImage = icon;
+    FTip = tip;
     FOnEvent = std::move(onEvent);
+    if (Dock()) return true;
+    // The notification area may start after us (a session still coming up):
+    // look for it until it is there.
+    FWatch = std::make_unique<QTimer>();
+    FWatch->setInterval(WatchIntervalMs);
+    QObject::connect(FWatch.get(), &QTimer::timeout, FWatch.get(), [this] {
+      if (Dock()) FWatch->stop();  // not freed here: it is still inside its own signal
+    });
+    FWatch->start();
+    return false;
+  }
+
+  bool Docked() const override { return FIcon && QSystemTrayIcon::isSystemTrayAvailable(); }
+
+  bool ShowBalloon(const QString& title, const QString& text, int timeoutMs) override {
+    if (!FIcon) return false;
+    FIcon->showMessage(title, text, QSystemTrayIcon::Information, timeoutMs);
+    return true;
+  }
+
+  void Remove() override {
+    FWatch.reset();
+    if (FIcon) FIcon->hide();
+    FIcon.reset();
+    FOnEvent = nullptr;
+  }
+
+  ~SystemTrayIcon() override { Remove(); }
+
+private:
+  static constexpr int WatchIntervalMs = 1000;
+
+  bool Dock() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+    FIcon = std::make_unique<QSystemTrayIcon>(FIconImage);
+    FIcon->setToolTip(FTip);
     QObject::connect(FIcon.get(), &QSystemTrayIcon::activated, FIcon.get(),
                      [this](QSystemTrayIcon::ActivationReason r) {
                        if (!FOnEvent) return;
@@ -33,22 +69,10 @@ public:
     return true;
   }
 
-  bool ShowBalloon(const QString& title, const QString& text, int timeoutMs) override {
-    if (!FIcon) return false;
-    FIcon->showMessage(title, text, QSystemTrayIcon::Information, timeoutMs);
-    return true;
-  }
-
-  void Remove() override {
-    if (FIcon) FIcon->hide();
-    FIcon.reset();
-    FOnEvent = nullptr;
-  }
-
-  ~SystemTrayIcon() override { Remove(); }
-
-private:
+  QIcon FIconImage;
+  QString FTip;
   std::unique_ptr<QSystemTrayIcon> FIcon;
+  std::unique_ptr<QTimer> FWatch;
   std::function<void(Event)> FOnEvent;
 };
 

@@ -13,8 +13,11 @@ public:
   enum class Event { LeftClick, LeftDoubleClick, RightClick, BalloonClick };
 
   virtual ~ITrayIcon() = default;
-  // False when there is no notification area; onEvent gets the user's clicks.
+  // False when there is no notification area yet; the icon then docks when
+  // one appears. onEvent gets the user's clicks.
   virtual bool Add(const QIcon& icon, const QString& tip, std::function<void(Event)> onEvent) = 0;
+  // The icon is in a notification area now.
+  virtual bool Docked() const = 0;
   virtual bool ShowBalloon(const QString& title, const QString& text, int timeoutMs) = 0;
   virtual void Remove() = 0;
 };

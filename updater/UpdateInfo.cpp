@@ -147,6 +147,30 @@ bool IsSafeTarget(const QString& path, const QStringList& roots) {
   return !realExisting.isEmpty() && !realRoot.isEmpty() && InsideOrEqual(realExisting, realRoot);
 }
 
+bool IsVersionListText(const QString& text) {
+  bool known = false;
+  for (const QStringView raw : QStringView(text).split(u'\n')) {
+    for (const QChar c : raw) {
+      const char16_t u = c.unicode();
+      if ((u < 0x20 && u != u'\t' && u != u'\r') || u == 0x7F || u == 0xFFFD) return false;
+    }
+    QStringView line = raw;
+    if (line.startsWith(QChar(0xFEFF))) line = line.mid(1);
+    for (const QStringView part : line.split(u'\r')) {
+      const QStringView l = part.trimmed();
+      if (l.isEmpty() || l.startsWith(u';')) continue;
+      if (l.startsWith(u'[')) {
+        if (!l.endsWith(u']')) return false;
+        const QStringView name = l.mid(1, l.size() - 2).trimmed();
+        known = known || name == u"UPDATER" || name == u"FILES";
+      } else if (!l.contains(u'=')) {
+        return false;
+      }
+    }
+  }
+  return known;
+}
+
 bool IsAllowedUrl(const QString& url) { return platform::HttpClient::IsAllowedUrl(url); }
 
 QString FileNamePart(const QString& path) {

@@ -53,6 +53,11 @@ QStringList AllowedRoots(const TPathFolders& folders);
 // character, and lies inside one of the roots, also after links are resolved.
 bool IsSafeTarget(const QString& path, const QStringList& roots);
 
+// A reply is a version list only when it is text (no control character but
+// tab and line ends, nothing undecodable), has an "UPDATER" or "FILES"
+// section, and every other line is a comment, a header or an entry.
+bool IsVersionListText(const QString& text);
+
 // Only http and https URLs are fetched.
 bool IsAllowedUrl(const QString& url);
 

@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <algorithm>
 #include <mutex>
 
 namespace platform {
@@ -50,6 +51,36 @@ size_t HttpClient::WriteCallback(char* data, size_t size, size_t count, void* se
   return self->FAbort ? 0 : n;
 }
 
+int HttpClient::Perform() {
+  // The multi interface wakes at least every 100 ms, so a disconnect is seen
+  // while the server sends nothing at all.
+  CURL* c = static_cast<CURL*>(FCurl);
+  CURLM* m = curl_multi_init();
+  if (!m) return CURLE_OUT_OF_MEMORY;
+  curl_multi_add_handle(m, c);
+  CURLcode rc = CURLE_ABORTED_BY_CALLBACK;
+  int running = 1;
+  while (!FAbort) {
+    if (curl_multi_perform(m, &running) != CURLM_OK) {
+      rc = CURLE_RECV_ERROR;
+      break;
+    }
+    int queued = 0;
+    if (CURLMsg* msg = curl_multi_info_read(m, &queued); msg && msg->msg == CURLMSG_DONE) {
+      rc = msg->data.result;
+      break;
+    }
+    if (running == 0) {
+      rc = CURLE_RECV_ERROR;
+      break;
+    }
+    curl_multi_poll(m, nullptr, 0, 100, nullptr);
+  }
+  curl_multi_remove_handle(m, c);
+  curl_multi_cleanup(m);
+  return rc;
+}
+
 bool HttpClient::Get(const QString& url, QByteArray& body) {
   body.clear();
   FStatus = 0;
@@ -77,14 +108,14 @@ bool HttpClient::Get(const QString& url, QByteArray& body) {
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutMs));
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(TimeoutMs));
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(StallSeconds));
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(std::max(1, MinBytesPerSecond)));
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1, SlowWindowSeconds)));
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxBytes));
   curl_easy_setopt(c, CURLOPT_USERAGENT, UserAgent.constData());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &HttpClient::WriteCallback);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
   FBody = &body;
-  const CURLcode rc = curl_easy_perform(c);
+  const CURLcode rc = static_cast<CURLcode>(Perform());
   FBody = nullptr;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &FStatus);
 

@@ -5,6 +5,7 @@
 // redirects are not followed, and any status outside 2xx is a failure.
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 namespace platform {
@@ -16,14 +17,18 @@ public:
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Called on the calling thread during Get: once when the body starts
-  // (expected size, 0 when the server did not say), then with the bytes so far.
+  // Called on the thread running Get: once when the body starts (expected
+  // size, 0 when the server did not say), then with the bytes so far.
   std::function<void(qint64 expected)> OnWorkBegin;
   std::function<void(qint64 received)> OnWork;
 
   int ConnectTimeoutMs = 15000;
   int TimeoutMs = 600000;                  // the whole transfer
-  int StallSeconds = 60;                   // no byte for this long ends it
+  // A transfer averaging fewer than MinBytesPerSecond over any
+  // SlowWindowSeconds fails: a trickling server cannot hold a run for the
+  // whole time-out.
+  int MinBytesPerSecond = 1024;
+  int SlowWindowSeconds = 30;
   qint64 MaxBytes = qint64(256) << 20;     // larger bodies are refused
   QByteArray UserAgent = "Lumidesk-Updater";
 
@@ -31,7 +36,8 @@ public:
   // On failure body is empty.
   bool Get(const QString& url, QByteArray& body);
 
-  // Ends the transfer under way (from a progress handler); Get then fails.
+  // Ends the transfer under way, from any thread, within a tenth of a
+  // second also while no byte arrives; Get then fails.
   void Disconnect() { FAbort = true; }
 
   long Status() const { return FStatus; }     // last HTTP status, 0 without a reply
@@ -40,12 +46,13 @@ public:
   static bool IsAllowedUrl(const QString& url);
 
 private:
+  int Perform();  // the CURLcode of the transfer
   static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
   void BeginWork();
 
   QByteArray* FBody = nullptr;
   void* FCurl = nullptr;
-  bool FAbort = false;
+  std::atomic<bool> FAbort{false};
   bool FTooLarge = false;
   bool FBegun = false;
   long FStatus = 0;

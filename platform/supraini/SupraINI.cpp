@@ -35,6 +35,8 @@ QString Decode(const QByteArray& bytes) {
 
 void TSupraINI::LoadFromBytes(const QByteArray& bytes) { LoadFromText(Decode(bytes)); }
 
+QString TSupraINI::DecodeBytes(const QByteArray& bytes) { return Decode(bytes); }
+
 void TSupraINI::LoadFromText(const QString& text) {
   QString section;
   qsizetype pos = 0;

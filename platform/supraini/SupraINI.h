@@ -21,6 +21,8 @@ public:
 
   // Adds the entries of an INI text to the list (BOM-decoded, else UTF-8 or CP949).
   void LoadFromBytes(const QByteArray& bytes);
+  // The text of an INI file's bytes, decoded as LoadFromBytes does.
+  static QString DecodeBytes(const QByteArray& bytes);
   void LoadFromText(const QString& text);
   // False when the file cannot be read; the list is then unchanged.
   bool LoadFromFile(const QString& fileName);

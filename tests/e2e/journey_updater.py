@@ -1,10 +1,17 @@
 """The updater against a loopback update server: a newer file is installed from
-its window's Update button, a hostile list is refused with nothing written, a
-second instance is refused, and Close in the icon's menu ends it."""
+its window's Update button; a hostile entry is left out while the good one is
+installed; a list whose first download fails opens and changes nothing; a slow
+download shows its progress and Cancel ends it at once; a reply that is no
+list shows the error; a second instance is refused, and Close in the icon's
+menu ends it."""
+import random
+import time
+
 from lumie2e import LoopbackServer, Session, check, ini_values
 
 UPDATE_PATH = "/App/update/Lumidesk.php"
 BUTTON_FACES = ((0x3C, 0x46, 0x52), (0x4A, 0x58, 0x66))  # normal, under the mouse
+PROGRESS_CHUNK = (0x1E, 0x88, 0xE5)
 
 
 def remote_list(base, *files):
@@ -20,6 +27,33 @@ def button_shown(s, win, x, y):
 def end_button(s, win):
     # End and Cancel share a place and a face; only their captions differ.
     return s.screenshot().samples((win.x + 305, win.y + 107, 80, 22), step=1)
+
+
+def text_lines(s, win):
+    """Lines of text in the status label: bands of rows holding light pixels."""
+    shot = s.screenshot()
+    rows = [any(min(shot.pixel(win.x + x, win.y + y)) > 150 for x in range(28, 28 + 359))
+            for y in range(37 - 4, 37 + 37 + 4)]
+    bands, inside = 0, False
+    for lit in rows:
+        bands += lit and not inside
+        inside = lit
+    return bands
+
+
+def progress_share(s, win):
+    return s.screenshot().share_near((win.x + 29, win.y + 94, 357, 7), PROGRESS_CHUNK, step=1)
+
+
+def open_menu(s, panel):
+    """Right-clicks the icon and waits for its menu before any key is sent:
+    keys sent earlier go to whichever window has focus. A balloon of the last
+    check lies over the icon for its 3 s and takes the click, so it goes first."""
+    below = (panel.x - 90, panel.y + panel.h // 2 + 25, 80, 16)
+    light = lambda: s.screenshot().share_near(below, (240, 240, 240), tolerance=20)
+    s.wait("the last balloon to go", lambda: light() < 0.1, 8)
+    s.click(panel.x + panel.w // 2, panel.y + panel.h // 2, button=3)
+    s.wait("the icon's menu", lambda: light() > 0.5, 5)
 
 
 def run_update(s, win, server):
@@ -64,26 +98,88 @@ with Session("updater", tray=True) as s, LoopbackServer() as server:
         check(ini_values(prog / "version.ini").get(("files", "notes")) == "1.1", "version.ini does not record 1.1")
         check(s.calls("xdg-open") == [str(prog / "doc" / "notes.txt")], f"opened: {s.calls('xdg-open')}")
 
-    with s.step("refuse a hostile list"):
-        before = {p: p.read_bytes() for p in prog.rglob("*") if p.is_file()}
-        server.files[UPDATE_PATH] = remote_list(
-            server.base, f"notes=1.2|{server.base}/files/notes2.txt|<INSTDIR>/doc/notes.txt",
-            f"evil=1.0|{server.base}/files/evil.txt|<INSTDIR>/../escaped/evil.txt")
-        server.files["/files/notes2.txt"] = b"hostile notes\n"
-        server.files["/files/evil.txt"] = b"evil\n"
+    def check_from_menu():
         asked = len(server.requests)
-        # A new check from the icon's menu: Open, Update, -, Close.
-        s.click(panel.x + panel.w // 2, panel.y + panel.h // 2, button=3)
+        # The icon's menu: Open, Update, -, Close.
+        open_menu(s, panel)
         s.key("Down", "Down", "Return")
         s.wait("the new list to be fetched", lambda: UPDATE_PATH in server.requests[asked:], 15)
+
+    def files_now():
+        return {p: p.read_bytes() for p in prog.rglob("*") if p.is_file()}
+
+    with s.step("leave out a hostile entry, install the good one"):
+        server.files[UPDATE_PATH] = remote_list(
+            server.base, f"evil=1.0|{server.base}/files/evil.txt|<INSTDIR>/../escaped/evil.txt",
+            f"notes=1.2|{server.base}/files/notes2.txt|<INSTDIR>/doc/notes.txt")
+        server.files["/files/notes2.txt"] = b"notes 1.2\n"
+        server.files["/files/evil.txt"] = b"evil\n"
+        check_from_menu()
+        s.wait("the Update button", lambda: button_shown(s, win, 28, 107), 10)
+        s.screenshot("good-entry-offered")
+        asked = run_update(s, win, server)
+        s.screenshot("hostile-entry-left-out")
+        check((prog / "doc" / "notes.txt").read_bytes() == b"notes 1.2\n", "the good entry was not installed")
+        check(ini_values(prog / "version.ini").get(("files", "notes")) == "1.2", "version.ini does not record 1.2")
+        check(not (s.tmp / "escaped").exists(), "a file was written outside the install folder")
+        check("/files/evil.txt" not in server.requests[asked:], "the hostile entry was downloaded")
+        check(len(s.calls("xdg-open")) == 2, f"opened: {s.calls('xdg-open')}")
+        # The end text and a line naming what was left out.
+        check(text_lines(s, win) == 2, f"status shows {text_lines(s, win)} lines, not the end text and the left-out entry")
+
+    with s.step("a first download that fails opens and changes nothing"):
+        before = files_now()
+        server.files[UPDATE_PATH] = remote_list(
+            server.base, f"notes=1.3|{server.base}/files/missing.txt|<INSTDIR>/doc/notes.txt",
+            f"tool=1.0|{server.base}/files/tool.sh|<INSTDIR>/tool.sh")
+        server.files["/files/tool.sh"] = b"#!/bin/sh\ntouch ran\n"
+        check_from_menu()
         s.wait("the Update button", lambda: button_shown(s, win, 28, 107), 10)
         asked = run_update(s, win, server)
-        s.screenshot("hostile-list-refused")
-        after = {p: p.read_bytes() for p in prog.rglob("*") if p.is_file()}
-        check(after == before, f"files changed: {sorted(set(after.items()) ^ set(before.items()))}")
-        check(not (s.tmp / "escaped").exists(), "a file was written outside the install folder")
-        check(not any(r.startswith("/files/") for r in server.requests[asked:]), "a hostile entry was downloaded")
-        check(len(s.calls("xdg-open")) == 1, "something was opened after a refused list")
+        s.screenshot("first-download-failed")
+        check(files_now() == before, "files changed after a failed download")
+        check("/files/tool.sh" not in server.requests[asked:], "the run went on past the failed download")
+        check(len(s.calls("xdg-open")) == 2, f"something was opened after a failed download: {s.calls('xdg-open')}")
+
+    with s.step("a slow download shows progress and Cancel ends it"):
+        before = files_now()
+        server.files[UPDATE_PATH] = remote_list(server.base, f"notes=1.4|{server.base}/files/slow.txt|<INSTDIR>/doc/notes.txt")
+        server.files["/files/slow.txt"] = b"s" * 400
+        server.slow["/files/slow.txt"] = 40
+        check_from_menu()
+        s.wait("the Update button", lambda: button_shown(s, win, 28, 107), 10)
+        end = end_button(s, win)
+        s.click(win.x + 28 + 40, win.y + 107 + 11)
+        s.wait("the slow download to start", lambda: "/files/slow.txt" in server.requests, 15)
+        s.wait("progress to show", lambda: progress_share(s, win) > 0.05, 10)
+        first = progress_share(s, win)
+        s.wait("progress to grow", lambda: progress_share(s, win) > first + 0.05, 10)
+        # The bar paints itself; the button's hover face needs a window that takes input.
+        s.move(win.x + 305 + 40, win.y + 107 + 11)
+        s.wait("the Cancel button to answer the pointer",
+               lambda: s.screenshot().share_near((win.x + 307, win.y + 109, 76, 18), BUTTON_FACES[1]) > 0.4, 5)
+        s.screenshot("slow-download-progress")
+        check(progress_share(s, win) < 0.9, "the slow download was nearly done before Cancel")
+        s.click(win.x + 305 + 40, win.y + 107 + 11)
+        t = time.monotonic()
+        s.wait("Cancel to end the run", lambda: end_button(s, win) == end, 5)
+        print(f"run ended {time.monotonic() - t:.2f} s after the Cancel click (screenshot polling included)")
+        s.screenshot("slow-download-cancelled")
+        check(files_now() == before, "files changed after Cancel")
+        check(len(s.calls("xdg-open")) == 2, "something was opened after Cancel")
+
+    with s.step("a reply that is no version list shows the error"):
+        current = remote_list(server.base, f"notes=1.2|{server.base}/files/notes2.txt|<INSTDIR>/doc/notes.txt")
+        for name, body in (("an HTML page", b"<!DOCTYPE html>\n<html><body><p>Maintenance</p></body></html>\n"),
+                           ("random bytes", random.Random(26).randbytes(3000))):
+            server.files[UPDATE_PATH] = current
+            check_from_menu()
+            s.wait("the one-line text of an install that is current", lambda: text_lines(s, win) == 1, 10)
+            server.files[UPDATE_PATH] = body
+            check_from_menu()
+            s.wait(f"the two-line error text after {name}", lambda: text_lines(s, win) == 2, 10)
+            s.screenshot(f"no-list-{name.replace(' ', '-')}")
+            check(not button_shown(s, win, 28, 107), f"an Update button after {name}")
 
     with s.step("second instance"):
         second = s.start(prog / "OVUpdater.exe", synthetic_camera=False, env={"LUMIDESK_UPDATE_SERVER": server.base})
@@ -93,7 +189,7 @@ with Session("updater", tray=True) as s, LoopbackServer() as server:
         check(upd.running(), "the first updater ended")
 
     with s.step("close from the icon's menu"):
-        s.click(panel.x + panel.w // 2, panel.y + panel.h // 2, button=3)
+        open_menu(s, panel)
         s.key("Down", "Down", "Down", "Return")
         check(s.wait_exit(upd, 10) == 0, "the updater did not end with status 0")
         s.wait("the icon to go", lambda: s.tray_icon_count() == 0, 5)

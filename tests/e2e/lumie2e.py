@@ -280,10 +280,14 @@ class Session:
         self._start_server("the window manager", ["openbox", "--sm-disable"],
                            lambda: "window id" in self._x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
         if self.want_tray:
-            self._start_server("the notification area", [
-                "trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
-                "--transparent", "false", "--tint", "0x303030", "--SetDockType", "true"],
-                lambda: self.tray_panel() is not None)
+            self.start_tray()
+
+    def start_tray(self):
+        """Starts the notification area (at the start, or later in a journey)."""
+        self._start_server("the notification area", [
+            "trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+            "--transparent", "false", "--tint", "0x303030", "--SetDockType", "true"],
+            lambda: self.tray_panel() is not None)
 
     def _start_server(self, what, argv, ready, timeout=10):
         """Starts a desktop program and waits until ready() holds, starting it
@@ -520,6 +524,9 @@ class Session:
         move = [] if f"x:{x} y:{y} " in here else ["mousemove", "--sync", str(x), str(y)]
         self._x(["xdotool", *move, "click", "--repeat", str(repeat), "--delay", "80", str(button)], check=True)
 
+    def move(self, x, y):
+        self._x(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+
     def key(self, *keys, window=None):
         argv = ["xdotool", "key", "--clearmodifiers"]
         if window is not None:
@@ -539,10 +546,11 @@ class Session:
 
 class LoopbackServer:
     """An HTTP server on 127.0.0.1 at a free port serving fixed bodies by path;
-    it records every path asked for."""
+    it records every path asked for. A path in slow (bytes per second) has its
+    body trickle out, until it is done or the client has gone."""
 
     def __init__(self):
-        self.files, self.requests = {}, []
+        self.files, self.requests, self.slow = {}, [], {}
         outer = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -555,7 +563,17 @@ class LoopbackServer:
                 self.send_response(200)
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
-                self.wfile.write(body)
+                rate = outer.slow.get(self.path)
+                if not rate:
+                    self.wfile.write(body)
+                    return
+                try:
+                    for i in range(len(body)):
+                        self.wfile.write(body[i:i + 1])
+                        self.wfile.flush()
+                        time.sleep(1 / rate)
+                except OSError:
+                    pass
 
             def log_message(self, *args):
                 pass

@@ -1,8 +1,10 @@
 // The check, the update run and the window, against a loopback update server.
 #include "tests/updater/UpdaterFixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QTimer>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QScreen>
@@ -165,10 +167,9 @@ TEST_F(CheckTest, TwoNewerFilesTheSecondAnswering404) {
   EXPECT_EQ(Terminated, QStringList({Install + "/app.exe", Install + "/lib/lib.so"}));
   EXPECT_EQ(FileRequests().size(), 2);
   for (int before : RequestsAtTerminate) EXPECT_EQ(before, Server.Requests().size() - 2);
-  // Both targets are opened afterwards, also the one not downloaded.
-  ASSERT_EQ(Opened.size(), 2u);
+  // Only the file this run installed is opened afterwards.
+  ASSERT_EQ(Opened.size(), 1u);
   EXPECT_EQ(Opened[0].path, Install + "/app.exe");
-  EXPECT_EQ(Opened[1].path, Install + "/lib/lib.so");
   EXPECT_TRUE(Opened[0].args.isEmpty());
   // Nothing but the two files and version.ini changed: no temporary files left.
   EXPECT_EQ(QDir(Install).entryList(QDir::Files | QDir::Hidden), QStringList({"app.exe", "version.ini"}));
@@ -199,7 +200,7 @@ TEST_F(CheckTest, ARunMakesMissingFoldersAndGivesProgramsTheirModes) {
   EXPECT_EQ(Form->vgProgressBar1->value(), Form->vgProgressBar1->maximum());
 }
 
-TEST_F(CheckTest, HostileListsWriteNothingKillNothingAndShowTheDownloadError) {
+TEST_F(CheckTest, ARefusedEntryIsLeftOutOfCheckAndRunAndTheOthersAreUpdated) {
   const QString outside = Tmp.Path() + "/outside";
   QDir().mkpath(outside);
   QFile::link(outside, Install + "/link");
@@ -220,25 +221,78 @@ TEST_F(CheckTest, HostileListsWriteNothingKillNothingAndShowTheDownloadError) {
       {"the install folder itself", "evil=2.0|<base>/files/evil|<INSTDIR>"},
       {"through a link out of the folder", "evil=2.0|<base>/files/evil|<INSTDIR>/link/x.exe"},
       {"two fields only", "evil=2.0|<base>/files/evil"},
+      {"version only", "evil=2.0"},
   };
+  const QString note = QStringLiteral("\n제외된 항목: evil");
   for (const auto& c : cases) {
-    // A sound entry first: the whole list is refused, not just the bad entry.
-    ServeList("[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n" + c.entry + "\r\n");
+    WriteInstalled("app.exe", "old app");
+    WriteInstalled("version.ini", InstalledList);
+    // The refused entry stands first, so nothing after it may depend on it.
+    ServeList("[FILES]\r\n" + c.entry + "\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
     Server.Set("/files/app.exe", "new app");
     Server.Set("/files/evil", "evil");
-    const auto before = Snapshot(Tmp.Path());
+    auto before = Snapshot(Tmp.Path());
     Terminated.clear();
     Opened.clear();
+    const qsizetype asked = Server.Requests().size();
     MakeForm();
     Check();
-    ASSERT_EQ(Form->UpdateList().size(), 2u) << c.name;
+    EXPECT_EQ(Label(), Hud(LanguageTexts->Update) + note) << c.name;
+    ASSERT_EQ(Form->UpdateList().size(), 1u) << c.name;
+    EXPECT_EQ(Form->UpdateList()[0]->UpdateInfo.Section, "app.exe") << c.name;
     PressUpdate();
-    EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorDownloadFail)) << c.name;
-    EXPECT_TRUE(Terminated.isEmpty()) << c.name;
-    EXPECT_TRUE(Opened.empty()) << c.name;
-    EXPECT_TRUE(FileRequests().isEmpty()) << c.name;
-    EXPECT_TRUE(Snapshot(Tmp.Path()) == before) << c.name;
-    EXPECT_TRUE(Shown(Form->vgbtnEnd)) << c.name;
+    EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd) + note) << c.name;
+    EXPECT_EQ(Installed("app.exe"), "new app") << c.name;
+    EXPECT_EQ(Terminated, QStringList{Install + "/app.exe"}) << c.name;
+    ASSERT_EQ(Opened.size(), 1u) << c.name;
+    EXPECT_EQ(Opened[0].path, Install + "/app.exe") << c.name;
+    EXPECT_EQ(Server.Requests().mid(asked),
+              QList<QByteArray>({"/App/update/Lumidesk.php", "/App/update/Lumidesk.php", "/files/app.exe"}))
+        << c.name;
+    // Nothing but the good file, its recorded version and so their folder changed.
+    auto after = Snapshot(Tmp.Path());
+    for (const char* changed : {"", "/app.exe", "/version.ini"}) {
+      before.remove(Install + changed);
+      after.remove(Install + changed);
+    }
+    EXPECT_TRUE(after == before) << c.name;
+    EXPECT_TRUE(VersionIni().contains("app.exe=1.1\r\n")) << c.name;
+    EXPECT_FALSE(VersionIni().contains("evil")) << c.name;
+    // The next check agrees: nothing left to update, the refused entry named again.
+    Form->N2Click();
+    Check();
+    EXPECT_EQ(Label(), Hud(LanguageTexts->NoUpdate) + note) << c.name;
+    EXPECT_FALSE(Shown(Form->vgbtnUpdate)) << c.name;
+  }
+}
+
+TEST_F(CheckTest, ManyRefusedEntriesAreNamedOnceAndCounted) {
+  QByteArray list = "[FILES]\r\n";
+  for (const char* key : {"b1", "b2", "b1", "b3", "b4", "b5"}) list += QByteArray(key) + "=2.0|<base>/files/x|/etc/" + key + "\r\n";
+  ServeList(list);
+  MakeForm();
+  Check();
+  EXPECT_EQ(Form->Refused(), QStringList({"b1", "b2", "b3", "b4", "b5"}));
+  EXPECT_EQ(Label(), Hud(LanguageTexts->NoUpdate) + QStringLiteral("\n제외된 항목: b1, b2, b3 외 2개"));
+}
+
+TEST_F(CheckTest, ARefusedUpdaterEntryNeitherBlocksTheFilesNorIsOffered) {
+  for (const QByteArray& updater : {QByteArray("1.38|file:///etc/passwd|<INSTDIR>/OVUpdater.exe"),
+                                    QByteArray("1.38|<base>/files/OVUpdater.exe|<INSTDIR>/../OVUpdater.exe"),
+                                    QByteArray("1.38|<base>/files/OVUpdater.exe")}) {
+    WriteInstalled("app.exe", "old app");
+    WriteInstalled("version.ini", InstalledList);
+    ServeList("[UPDATER]\r\nUpdater.exe=" + updater + "\r\n[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+    Server.Set("/files/app.exe", "new app");
+    Quits = 0;
+    MakeForm();
+    Check();
+    EXPECT_EQ(Label(), Hud(LanguageTexts->Update) + QStringLiteral("\n제외된 항목: Updater.exe")) << updater.constData();
+    EXPECT_TRUE(Form->vgbtnCancel->isEnabled());
+    PressUpdate();
+    EXPECT_EQ(Installed("app.exe"), "new app") << updater.constData();
+    EXPECT_EQ(Quits, 0);
+    EXPECT_FALSE(QFileInfo::exists(Install + "/UpdaterTmp.exe"));
   }
 }
 
@@ -246,11 +300,9 @@ TEST_F(CheckTest, AShortEntryIsNotFilledFromTheOneBefore) {
   ServeList("[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\nnext=2.0\r\n");
   MakeForm();
   Check();
-  ASSERT_EQ(Form->UpdateList().size(), 2u);
-  const TUpdateInfo& second = Form->UpdateList()[1]->UpdateInfo;
-  EXPECT_EQ(second.Ver, "2.0");
-  EXPECT_TRUE(second.DownPath.isEmpty());
-  EXPECT_TRUE(second.outputPath.isEmpty());
+  // Filled from app.exe it would be a complete entry; empty, it is refused.
+  ASSERT_EQ(Form->UpdateList().size(), 1u);
+  EXPECT_EQ(Form->Refused(), QStringList{"next"});
 }
 
 TEST_F(CheckTest, ALaterRunAfterAFailedOneEndsNormally) {
@@ -353,8 +405,6 @@ TEST_F(CheckTest, SelfUpdateFailuresAndAMissingTargetFolder) {
     bool quits;
   } cases[] = {
       {"download answers 404", "1.38|<base>/files/OVUpdater.exe|<INSTDIR>/OVUpdater.exe", false, false},
-      {"file URL", "1.38|file://" + Install.toUtf8() + "/version.ini|<INSTDIR>/OVUpdater.exe", true, false},
-      {"target outside", "1.38|<base>/files/OVUpdater.exe|<INSTDIR>/../OVUpdater.exe", true, false},
       {"target folder missing", "1.38|<base>/files/OVUpdater.exe|<INSTDIR>/nofolder/OVUpdater.exe", true, true},
   };
   for (const auto& c : cases) {
@@ -493,4 +543,139 @@ TEST_F(CheckTest, WithoutANotificationAreaTheCheckStillRuns) {
   EXPECT_FALSE(Tray->onEvent);
   Form.reset();
   EXPECT_EQ(Tray->removed, 1);
+}
+
+TEST_F(CheckTest, AFailedFirstDownloadOpensNothingAndChangesNothing) {
+  // The first entry answers 404; behind it a script and a long tail of files
+  // the run never gets to.
+  QByteArray list = "[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n"
+                    "tool.sh=1.0|<base>/files/tool.sh|<INSTDIR>/tool.sh\r\n";
+  for (int i = 0; i < 1998; ++i)
+    list += "f" + QByteArray::number(i) + "=1.0|<base>/files/f|<INSTDIR>/many/f" + QByteArray::number(i) + "\r\n";
+  ServeList(list);
+  Server.Set("/files/tool.sh", "#!/bin/sh\necho never fetched\n");
+  Server.Set("/files/f", "f");
+  MakeForm();
+  Check();
+  ASSERT_EQ(Form->UpdateList().size(), 2000u);
+  const auto before = Snapshot(Tmp.Path());
+  PressUpdate();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorDownloadFail));
+  EXPECT_TRUE(Opened.empty()) << Opened.size() << " opened, first " << Opened[0].path.toStdString();
+  EXPECT_EQ(FileRequests(), QList<QByteArray>{"/files/app.exe"});
+  EXPECT_TRUE(Snapshot(Tmp.Path()) == before);
+}
+
+TEST_F(CheckTest, AReplyThatIsNoVersionListIsTheRemoteListError) {
+  QByteArray noise(4096, '\0');
+  quint32 x = 2463534242u;
+  for (char& c : noise) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  const struct {
+    const char* name;
+    QByteArray body;
+  } cases[] = {
+      {"random bytes", noise},
+      {"an HTML page", "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Sign in</title></head>\n"
+                       "<body><a href=\"/login\">Sign in</a></body></html>\n"},
+      {"an empty body", ""},
+      {"entries without a section", "Updater.exe=9.9|<base>/files/u|<INSTDIR>/OVUpdater.exe\r\n"},
+      {"a list cut inside a line", "[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n[FIL"},
+  };
+  for (const auto& c : cases) {
+    ServeList(c.body);
+    Tray->balloons.clear();
+    MakeForm();
+    Check();
+    EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorRemoteInfo)) << c.name;
+    ASSERT_EQ(Tray->balloons.size(), 1u) << c.name;
+    EXPECT_EQ(Tray->balloons[0].text, LanguageTexts->ErrorRemoteInfo) << c.name;
+    EXPECT_FALSE(Shown(Form->vgbtnUpdate)) << c.name;
+  }
+  // A real list with a byte-order mark, a comment and no entries is current, not broken.
+  ServeList("\xEF\xBB\xBF; nothing new\r\n[UPDATER]\r\n\r\n[FILES]\r\n");
+  MakeForm();
+  Check();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->NoUpdate));
+}
+
+TEST_F(CheckTest, ATransferKeepsTheWindowLiveAndShowsItsProgress) {
+  ServeList("[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+  Server.Set("/files/app.exe", testhttp::Reply{200, QByteArray(60, 'a'), -1, 0, 30});
+  MakeForm();
+  Check();
+  // Timers only fire while the window's thread is free.
+  TUpdateStep stepSeen = usEnd;
+  int progressSeen = -1, maximumSeen = -1;
+  QTimer::singleShot(1000, Form.get(), [&] {
+    stepSeen = Form->UpdateStep();
+    progressSeen = Form->vgProgressBar1->value();
+    maximumSeen = Form->vgProgressBar1->maximum();
+  });
+  PressUpdate();
+  EXPECT_EQ(stepSeen, usDownload);
+  EXPECT_EQ(maximumSeen, 60);
+  EXPECT_GT(progressSeen, 0);
+  EXPECT_LT(progressSeen, 60);
+  EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd));
+  EXPECT_EQ(Installed("app.exe"), QByteArray(60, 'a'));
+}
+
+TEST_F(CheckTest, CancelEndsASlowRunAtOnceAndLeavesEveryFileAsItWas) {
+  // The first file arrives whole; the second trickles for minutes.
+  ServeList("[FILES]\r\nlib.so=1.1|<base>/files/lib.so|<INSTDIR>/lib/lib.so\r\n"
+            "app.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+  Server.Set("/files/lib.so", "new lib");
+  Server.Set("/files/app.exe", testhttp::Reply{200, QByteArray(1000, 'a'), -1, 0, 4});
+  MakeForm();
+  Check();
+  const auto before = Snapshot(Tmp.Path());
+  QElapsedTimer sinceCancel;
+  QTimer::singleShot(800, Form.get(), [&] {
+    ASSERT_TRUE(Shown(Form->vgbtnCancel));
+    ASSERT_EQ(Form->vglblFilename->text(), "app.exe");
+    sinceCancel.start();
+    Form->vgbtnCancel->click();
+  });
+  PressUpdate();
+  ASSERT_TRUE(sinceCancel.isValid());
+  EXPECT_LT(sinceCancel.elapsed(), 1000);
+  EXPECT_EQ(Form->CancelType(), ctUser);
+  EXPECT_EQ(Label(), Hud(LanguageTexts->StepCancel));
+  EXPECT_TRUE(Shown(Form->vgbtnEnd));
+  EXPECT_TRUE(Opened.empty());
+  EXPECT_TRUE(Snapshot(Tmp.Path()) == before);
+}
+
+TEST_F(CheckTest, ADownloadBelowTheSpeedFloorIsADownloadError) {
+  ServeList("[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+  Server.Set("/files/app.exe", testhttp::Reply{200, QByteArray(4000, 'a'), -1, 0, 4});
+  // Only the floor can end it: the time-out is the real one.
+  TuneHttp = [](platform::HttpClient& http) {
+    http.TimeoutMs = 600000;
+    http.MinBytesPerSecond = 64;
+    http.SlowWindowSeconds = 2;
+  };
+  MakeForm();
+  Check();
+  const auto before = Snapshot(Tmp.Path());
+  PressUpdate();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorDownloadFail));
+  EXPECT_EQ(Form->CancelType(), ctError);
+  EXPECT_TRUE(Opened.empty());
+  EXPECT_TRUE(Snapshot(Tmp.Path()) == before);
+}
+
+TEST_F(CheckTest, ASecondStartShowsTheWindowOnlyWhileThereIsNoIcon) {
+  ServeList("[FILES]\r\n");
+  for (bool tray : {true, false}) {
+    Tray->available = tray;
+    MakeForm();
+    Form->SecondStart();
+    EXPECT_EQ(Form->isVisible(), !tray) << tray;
+  }
 }

@@ -45,6 +45,7 @@ public:
     if (FLog->available) FLog->onEvent = std::move(onEvent);
     return FLog->added;
   }
+  bool Docked() const override { return FLog->added; }
   bool ShowBalloon(const QString& title, const QString& text, int timeoutMs) override {
     FLog->balloons.push_back({title, text, timeoutMs});
     return FLog->added;
@@ -136,9 +137,10 @@ protected:
     };
     s.Arguments = args;
     s.ProcessId = 4242;
-    s.ConfigureHttp = [](platform::HttpClient& http) {
+    s.ConfigureHttp = [this](platform::HttpClient& http) {
       http.ConnectTimeoutMs = 2000;
       http.TimeoutMs = 5000;
+      if (TuneHttp) TuneHttp(http);
     };
     Form = std::make_unique<updater::TMainForm>(std::move(s));
     return *Form;
@@ -167,6 +169,7 @@ protected:
   int Quits = 0;
   std::function<void()> OnQuit;
   std::function<void()> OnOpen;
+  std::function<void(platform::HttpClient&)> TuneHttp;  // after the tests' short time-outs
   std::unique_ptr<updater::TMainForm> Form;
 
 private:

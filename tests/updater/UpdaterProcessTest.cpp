@@ -3,6 +3,7 @@
 #include "platform/process/NamedMutex.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessWait.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/updater/UpdaterFixture.h"
 #include "updater/OVUpdater.h"
 #include "updater/u_common.h"
@@ -152,6 +153,22 @@ TEST_F(ProcessTest, ASecondStartEndsAtOnceAndAStaleCopyIsDeleted) {
   ASSERT_TRUE(WaitFor([&] { return LockHeld(LockFile); }, 20000));
   QThread::msleep(300);
   EXPECT_TRUE(third.Running());
+}
+
+TEST_F(ProcessTest, ALaterStartKnocksOnlyAtTheLockHoldersDoor) {
+  TInstanceChannel nobody(UpdaterMutexName);
+  EXPECT_FALSE(nobody.Knock(500));
+
+  // A socket left by an updater that died is taken over, not refused.
+  TInstanceChannel dead(UpdaterMutexName);
+  ASSERT_TRUE(dead.Listen([] {}));
+  int knocks = 0;
+  TInstanceChannel running(UpdaterMutexName);
+  ASSERT_TRUE(running.Listen([&] { ++knocks; }));
+  EXPECT_TRUE(TInstanceChannel(UpdaterMutexName).Knock());
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return knocks == 1; }));
+  EXPECT_TRUE(TInstanceChannel(UpdaterMutexName).Knock());
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return knocks == 2; }));
 }
 
 TEST_F(ProcessTest, SelfReplacementEndToEnd) {

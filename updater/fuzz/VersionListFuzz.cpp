@@ -11,7 +11,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace updater;
   platform::TSupraINI ini;
-  ini.LoadFromBytes(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+  const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  const QString text = platform::TSupraINI::DecodeBytes(bytes);
+  // Whatever the list check lets through must hold no control character but tab and line ends.
+  if (IsVersionListText(text))
+    for (QChar c : text)
+      if (c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') std::abort();
+  ini.LoadFromText(text);
   const TPathFolders folders{QStringLiteral("/nonexistent-fuzz/install"), QStringLiteral("/nonexistent-fuzz/programs"),
                              QString(), QString(), QStringLiteral("/nonexistent-fuzz/home/Documents"),
                              QStringLiteral("/nonexistent-fuzz/home/Desktop")};

@@ -3,7 +3,9 @@
 
 #include "tests/support/EnvGuard.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <thread>
 
 using platform::HttpClient;
 using testhttp::LoopbackHttpServer;
@@ -132,4 +134,37 @@ TEST(HttpClient, AClosedPortAndASlowServerFail) {
   slow.Set("/slow", Reply{200, "late", -1, 1500});
   http.TimeoutMs = 300;
   EXPECT_FALSE(http.Get(slow.Url("/slow"), body));
+}
+
+TEST(HttpClient, ATricklingBodyFailsAtTheSpeedFloor) {
+  // 4 bytes a second for 1000 s; the whole-transfer time-out alone would wait 600 s.
+  LoopbackHttpServer server;
+  server.Set("/trickle", Reply{200, QByteArray(4000, 't'), -1, 0, 4});
+  HttpClient http;
+  http.MinBytesPerSecond = 64;
+  http.SlowWindowSeconds = 2;
+  QByteArray body;
+  QElapsedTimer t;
+  t.start();
+  EXPECT_FALSE(http.Get(server.Url("/trickle"), body));
+  EXPECT_LT(t.elapsed(), 20000);
+  EXPECT_TRUE(body.isEmpty());
+}
+
+TEST(HttpClient, DisconnectFromAnotherThreadEndsATransferThatReceivesNothing) {
+  LoopbackHttpServer server;
+  server.Set("/still", Reply{200, "late", -1, 3000});
+  HttpClient http;
+  QByteArray body;
+  bool ok = true;
+  qint64 afterDisconnect = -1;
+  QElapsedTimer t;
+  std::thread worker([&] { ok = http.Get(server.Url("/still"), body); afterDisconnect = t.elapsed(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  t.start();
+  http.Disconnect();
+  worker.join();
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(body.isEmpty());
+  EXPECT_LT(afterDisconnect, 1000);
 }

@@ -24,6 +24,7 @@ struct Reply {
   QByteArray body;
   qint64 declaredLength = -1;  // Content-Length to announce; -1: the body's size
   int delayMs = 0;             // wait before answering
+  int bytesPerSecond = 0;      // > 0: the body trickles out at this rate
 };
 
 class LoopbackHttpServer {
@@ -100,15 +101,30 @@ private:
     }
     if (r.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(r.delayMs));
     const qint64 length = r.declaredLength >= 0 ? r.declaredLength : r.body.size();
-    const QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nContent-Length: " +
-                           QByteArray::number(length) + "\r\nConnection: close\r\n\r\n" + r.body;
+    const QByteArray reply = "HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nContent-Length: " +
+                            QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
+    if (r.bytesPerSecond > 0) {
+      // One byte at a time until the body is out, the client has gone or the server stops.
+      bool ok = SendAll(c, reply);
+      const auto pause = std::chrono::microseconds(1000000 / r.bytesPerSecond);
+      for (qsizetype i = 0; ok && i < r.body.size() && FRunning; ++i) {
+        std::this_thread::sleep_for(pause);
+        ok = SendAll(c, r.body.mid(i, 1));
+      }
+    } else {
+      SendAll(c, reply + r.body);
+    }
+    ::shutdown(c, SHUT_WR);
+  }
+
+  static bool SendAll(int c, const QByteArray& out) {
     qsizetype sent = 0;
     while (sent < out.size()) {
       const ssize_t n = ::send(c, out.constData() + sent, static_cast<size_t>(out.size() - sent), MSG_NOSIGNAL);
-      if (n <= 0) break;
+      if (n <= 0) return false;
       sent += n;
     }
-    ::shutdown(c, SHUT_WR);
+    return true;
   }
 
   int FListen = -1;
