@@ -183,6 +183,25 @@ TEST(TDrawCanvas, ErasersRestoreTheBackground) {
   EXPECT_EQ(b.c().Bitmap().Pixel(120, 80), green);
 }
 
+TEST(TDrawCanvas, ARectangleEraserDraggedOutOfTheWindowErasesWhatLiesInside) {
+  // The press is always inside, so the clipped rectangle keeps a width.
+  struct Case {
+    QPoint from, to, erased, kept;
+  };
+  for (const Case& c : {Case{{30, 20}, {-400, -300}, {20, 15}, {40, 30}}, Case{{170, 100}, {900, 700}, {180, 110}, {160, 90}},
+                        Case{{30, 100}, {-50, 900}, {20, 110}, {40, 110}}}) {
+    Board b(200, 120);
+    b.c().SetBackGround(Picture(Filled(200, 120, qRgb(0, 128, 0))), true);
+    b.c().SetPenColor(Red);
+    b.c().SetPenTool(ptFillrect);
+    b.Drag({{1, 1}, {199, 119}});
+    b.c().SetPenTool(ptEraserRect);
+    b.Drag({c.from, c.to});
+    EXPECT_EQ(b.c().Bitmap().Pixel(c.erased.x(), c.erased.y()), 0xFF008000u) << c.to.x();
+    EXPECT_EQ(b.c().Bitmap().Pixel(c.kept.x(), c.kept.y()), Red32) << c.to.x();
+  }
+}
+
 TEST(TDrawCanvas, RubberBandLivesOnlyDuringTheDrag) {
   Board b(200, 120);
   for (TPenTool t : {ptRectangle, ptCircle, ptLine, ptArea}) {
