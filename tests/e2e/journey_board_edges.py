@@ -29,15 +29,6 @@ def transparent_png(path, w, h):
                      + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
-def drag(s, path):
-    """A left-button drag through the points, at a hand's pace."""
-    x, y = path[0]
-    s._x(["xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", "1"], check=True)
-    for x, y in path[1:]:
-        s._x(["xdotool", "sleep", "0.05", "mousemove", "--sync", str(x), str(y)], check=True)
-    s._x(["xdotool", "sleep", "0.1", "mouseup", "1"], check=True)
-
-
 def outside_of(shot, rect, skip):
     """Sample points of rect that lie in none of the skip rectangles."""
     x0, y0, w, h = rect
@@ -105,7 +96,7 @@ with Session("board_edges") as s:
         s.screenshot("transparent-opened")
 
     with s.step("draw over it"):
-        drag(s, [(x, cy) for x in range(cx - 150, cx + 151, 30)])
+        s.drag([(x, cy) for x in range(cx - 150, cx + 151, 30)])
         line = (cx - 140, cy - 1, 280, 3)
         s.wait("the blue line over the picture", lambda: s.screenshot().share_near(line, BLUE, 40, 1) > 0.9, 5)
         s.screenshot("drawn")

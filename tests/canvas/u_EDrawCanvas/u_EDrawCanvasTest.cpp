@@ -730,31 +730,26 @@ TEST(TDrawCanvas, ImageLayersFloatAndMergeOnDoubleClick) {
 }
 
 TEST(TDrawCanvas, AnImageMergedAtAZoomLandsWhereItWasShown) {
-  Board b(200, 120, 200, 120);
-  b.c().SetZoom(200);
-  b.c().SetCanvasPosition({0, 0});
-  b.c().LoadImage(Filled(40, 20, qRgb(0, 0, 255)), false, 0);
-  auto* band = dynamic_cast<platform::TRubberbandLayer*>(b.c().Layers().Items(1));
-  ASSERT_NE(band, nullptr);
-  band->SetLocation({300, 150, 340, 170});  // dragged there on the zoomed picture
-  b.c().DropLayers(true);
-  EXPECT_EQ(b.c().Bitmap().Pixel(300, 150), 0xFF0000FFu);
-  EXPECT_EQ(b.c().Bitmap().Pixel(339, 169), 0xFF0000FFu);
-  EXPECT_EQ(b.c().Bitmap().Pixel(150, 75), White32);  // not at half the place
-}
-
-TEST(TDrawCanvas, AnImageMadeAtOneZoomMergesWhereItIsShownAtAnother) {
-  Board b(200, 120, 200, 120);
-  b.c().LoadImage(Filled(40, 20, qRgb(0, 0, 255)), false, 0);  // made at 100 %
-  b.c().SetZoom(200);
-  b.c().SetCanvasPosition({0, 0});
-  auto* band = dynamic_cast<platform::TRubberbandLayer*>(b.c().Layers().Items(1));
-  ASSERT_NE(band, nullptr);
-  band->SetLocation({60, 50, 100, 70});  // shown there on the zoomed picture
-  b.c().DropLayers(true);
-  EXPECT_EQ(b.c().Bitmap().Pixel(60, 50), 0xFF0000FFu);
-  EXPECT_EQ(b.c().Bitmap().Pixel(99, 69), 0xFF0000FFu);
-  EXPECT_EQ(b.c().Bitmap().Pixel(120, 100), White32);  // not at twice the place
+  // Made at 200 % or at 100 %, dragged to a place on the picture at 200 %.
+  struct Case {
+    bool madeZoomed;
+    int x, y;
+    QPoint elsewhere;  // half or twice the place
+  };
+  for (const Case& c : {Case{true, 300, 150, {150, 75}}, Case{false, 60, 50, {120, 100}}}) {
+    Board b(200, 120, 200, 120);
+    if (c.madeZoomed) b.c().SetZoom(200);
+    b.c().LoadImage(Filled(40, 20, qRgb(0, 0, 255)), false, 0);
+    b.c().SetZoom(200);
+    b.c().SetCanvasPosition({0, 0});
+    auto* band = dynamic_cast<platform::TRubberbandLayer*>(b.c().Layers().Items(1));
+    ASSERT_NE(band, nullptr);
+    band->SetLocation({float(c.x), float(c.y), float(c.x + 40), float(c.y + 20)});
+    b.c().DropLayers(true);
+    EXPECT_EQ(b.c().Bitmap().Pixel(c.x, c.y), 0xFF0000FFu) << c.madeZoomed;
+    EXPECT_EQ(b.c().Bitmap().Pixel(c.x + 39, c.y + 19), 0xFF0000FFu) << c.madeZoomed;
+    EXPECT_EQ(b.c().Bitmap().Pixel(c.elsewhere.x(), c.elsewhere.y()), White32) << c.madeZoomed;
+  }
 }
 
 TEST(TDrawCanvas, CopyFloatsTheAreaAndEmptiesTheStrokes) {

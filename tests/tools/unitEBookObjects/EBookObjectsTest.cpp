@@ -315,34 +315,36 @@ TEST_F(EBook, TheCloseButtonDeletesThePageButNotItsNumber) {
   EXPECT_EQ(manager->LastPage(), 2);
 }
 
-TEST_F(EBook, PreProcessingTurnsEachPageExactlyOnce) {
-  testsupport::EnvGuard pf("LUMIDESK_PROGRAM_FILES", LUMIDESK_TEST_PROGRAM_FILES);
-  testsupport::EnvGuard cache("XDG_CACHE_HOME", (prog.Path() + "/cache").toUtf8());
-  u_Config_Init();
-  unitOCRAssist_Init();
-  ASSERT_TRUE(OCRAssist->Loaded());
-  OCRConfig->Value.UseOption = true;
+// Pages pre-processed by the built pre-processing library, left area 120 by 60 bitmap pixels.
+class EBookPreProcessed : public EBook {
+protected:
+  testsupport::EnvGuard pf{"LUMIDESK_PROGRAM_FILES", LUMIDESK_TEST_PROGRAM_FILES};
+  testsupport::EnvGuard cache{"XDG_CACHE_HOME", (prog.Path() + "/cache").toUtf8()};
+  void SetUp() override {
+    EBook::SetUp();
+    u_Config_Init();
+    unitOCRAssist_Init();
+    ASSERT_TRUE(OCRAssist->Loaded());
+    OCRConfig->Value.UseOption = true;
+    ShowPicture(Quadrants(200, 200));
+    left->SetBounds(10, 20, 60, 30);
+    OpenFolder();
+  }
+  void TearDown() override {
+    unitOCRAssist_Fini();
+    u_Config_Fini();
+    EBook::TearDown();
+  }
+};
+
+TEST_F(EBookPreProcessed, EachPageIsTurnedExactlyOnce) {
   OCRConfig->Value.Rotation = 1;  // a quarter turn
-  ShowPicture(Quadrants(200, 200));
-  left->SetBounds(10, 20, 60, 30);  // 120 by 60 bitmap pixels
-  OpenFolder();
   ASSERT_TRUE(manager->ShotLeft(image));
   ASSERT_TRUE(manager->ShotLeft(image));
   for (int page : {0, 1}) EXPECT_EQ(platform::LoadPicture(Page(page)).size(), QSize(60, 120)) << page;
-  unitOCRAssist_Fini();
-  u_Config_Fini();
 }
 
-TEST_F(EBook, AHandEditedRotationIsClampedBeforeItIsTurnedIntoDegrees) {
-  testsupport::EnvGuard pf("LUMIDESK_PROGRAM_FILES", LUMIDESK_TEST_PROGRAM_FILES);
-  testsupport::EnvGuard cache("XDG_CACHE_HOME", (prog.Path() + "/cache").toUtf8());
-  u_Config_Init();
-  unitOCRAssist_Init();
-  ASSERT_TRUE(OCRAssist->Loaded());
-  OCRConfig->Value.UseOption = true;
-  ShowPicture(Quadrants(200, 200));
-  left->SetBounds(10, 20, 60, 30);  // 120 by 60 bitmap pixels
-  OpenFolder();
+TEST_F(EBookPreProcessed, AHandEditedRotationIsClampedBeforeItIsTurnedIntoDegrees) {
   // The largest value is three quarter turns, the smallest none.
   const std::pair<int32_t, QSize> cases[] = {{std::numeric_limits<int32_t>::max(), QSize(60, 120)},
                                              {std::numeric_limits<int32_t>::min(), QSize(120, 60)},
@@ -353,8 +355,6 @@ TEST_F(EBook, AHandEditedRotationIsClampedBeforeItIsTurnedIntoDegrees) {
     ASSERT_TRUE(manager->ShotLeft(image));
     EXPECT_EQ(platform::LoadPicture(Page(page++)).size(), size) << rotation;
   }
-  unitOCRAssist_Fini();
-  u_Config_Fini();
 }
 
 }  // namespace
