@@ -214,7 +214,7 @@ void TFormBlackboardCanvas::SetZoomValue(int Value) {
   const float before = FDrawCanvas->Scale();
   FDrawCanvas->SetZoom(wanted * 100);
   FZoomValue = ZoomValue();
-  // An area is kept in the client pixels it was selected in.
+  // An area is kept in client pixels of the zoom it was selected at.
   if (FDrawCanvas->Scale() != before) ForgetArea();
   if (FZoomValue != wanted) ShowError(QString::fromUtf8(kZoomRefused));
 }
@@ -381,7 +381,8 @@ void TFormBlackboardCanvas::RunOCR(const QString& ASource, TOCRType AKind, QStri
       TvxBitmap pic;
       platform::LoadPicture(ASource, pic);
       const TOCRConfigRecord& o = OCRConfig->Value;
-      OCRAssist->ImageProcess(pic, pic, o.Deskew, o.Greyscale, o.RemoveLines, o.MinPixel, o.Dilate, TOCRAssist::RotationDegrees(o.Rotation));
+      OCRAssist->ImageProcess(pic, pic, o.Deskew, o.Greyscale, o.RemoveLines, o.MinPixel, o.Dilate,
+                              TOCRAssist::RotationDegrees(o.Rotation));
       platform::SavePicture(pic, ASource);
     } catch (const platform::EPictureError& e) {
       ShowError(e.Message);
