@@ -127,6 +127,21 @@ Bitmap32 FromQImage(const QImage& img) {
   return b;
 }
 
+// The picture is opaque: strokes keep a pixel's alpha, so a clear pixel
+// would hide them on screen while the saved file shows them.
+void FlattenOntoWhite(Bitmap32& b, TRect r) {
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    uint32_t* p = b.ScanLine(y);
+    for (int x = r.Left; x < r.Right; ++x) {
+      const uint32_t c = p[x], a = c >> 24;
+      if (a == 255) continue;
+      uint32_t out = 0xFF000000u;
+      for (int sh = 0; sh < 24; sh += 8) out |= ((((c >> sh) & 0xFF) * a + 255 * (255 - a) + 127) / 255) << sh;
+      p[x] = out;
+    }
+  }
+}
+
 QImage OpaqueImage(const Bitmap32& b) { return b.View().convertToFormat(QImage::Format_RGB32); }
 
 // The picture files the canvas knows: ".BMP" and ".JPG" only.
@@ -410,15 +425,14 @@ void TDrawCanvas::DropLayers(bool Merge) {
   for (int i = 0; i < Layers().Count(); ++i) {
     auto* l = dynamic_cast<TUserBitmapLayer*>(Layers().Items(i));
     if (!l) continue;
-    // Placed where it was shown: a layer made at zoom S lands at the same
-    // screen place on a picture now at the current zoom.
+    // A location is in client pixels of the picture as shown now, whatever
+    // the zoom the layer was made at: it lands exactly there.
     const platform::TFloatRect L = l->Location();
-    const double f = double(FZoomValue) / (l->Scale > 0 ? l->Scale : 1.0f);
     TRect r;
-    r.Left = Near(L.Left * f);
-    r.Top = Near(L.Top * f);
-    r.Right = Near((L.Right - L.Left) * f) + r.Left;
-    r.Bottom = Near((L.Bottom - L.Top) * f) + r.Top;
+    r.Left = Near(L.Left);
+    r.Top = Near(L.Top);
+    r.Right = Near(L.Right - L.Left) + r.Left;
+    r.Bottom = Near(L.Bottom - L.Top) + r.Top;
     FUndoRect = r;
     PushUndo();
     StretchBlend(Bitmap(), r, l->Bitmap);
@@ -571,6 +585,7 @@ void TDrawCanvas::SetBackGround(const QImage& Value, bool isResize) { SetBackGro
 
 void TDrawCanvas::SetBackGround(const Bitmap32& B, bool /*isResize*/) {
   const int w = B.Width(), h = B.Height();
+  if (w <= 0 || h <= 0) return;  // nothing to show: the drawing stays
   const int cw = std::max(FMinCanvasWidth, w), ch = std::max(FMinCanvasHeight, h);
   if (!FitsBudget(cw, ch)) return;
   Bitmap32 pic;
@@ -590,6 +605,7 @@ void TDrawCanvas::SetBackGround(const Bitmap32& B, bool /*isResize*/) {
   // Centred with (canvas - size) div 2: an odd size loses no column.
   const int left = (cw - w) / 2, top = (ch - h) / 2;
   pic.CopyFrom(B, 0, 0, w, h, left, top);
+  FlattenOntoWhite(pic, TRect{left, top, left + w, top + h});
   if (!CommitPicture(pic)) return;
   FBGColor = 0xFFFFFF;
   FCanvasWidth = cw;
@@ -727,9 +743,14 @@ TRect TDrawCanvas::AreaToPicture(TRect Area) const {
 
 void TDrawCanvas::SendAreaToBitmap(TRect Area, QImage* Bmp) const {
   if (!Bmp) return;
+  const TRect a = AreaToPicture(Area);
+  // QImage::copy of an empty rectangle would copy the whole picture.
+  if (a.Right <= a.Left || a.Bottom <= a.Top) {
+    *Bmp = QImage();
+    return;
+  }
   QImage whole;
   SendToBitmap(&whole);
-  const TRect a = AreaToPicture(Area);
   *Bmp = whole.copy(QRect(a.Left, a.Top, a.Right - a.Left, a.Bottom - a.Top));
 }
 

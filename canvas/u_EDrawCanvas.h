@@ -107,9 +107,11 @@ using TDrawMouseDownProc = std::function<void(QObject* Sender, TMouseButton Butt
 
 class TDrawCanvas : public platform::TImgView32 {
 public:
-  // Bitmaps of the canvas hold at most this many pixels (200 MB each); a
-  // zoom step or background beyond it is refused and nothing changes.
-  static constexpr int64_t MaxBitmapPixels = 50'000'000;
+  // Bitmaps of the canvas hold at most this many pixels (300 MB each): a
+  // 3840 x 2160 screen at 300 %, where the picture, the background and the
+  // back buffer take 900 MB. A zoom step or background beyond it is refused
+  // and nothing changes.
+  static constexpr int64_t MaxBitmapPixels = 75'000'000;
   static constexpr int MinZoomPercent = 10;
   static constexpr int MaxZoomPercent = 300;
 

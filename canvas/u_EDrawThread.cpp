@@ -577,9 +577,11 @@ void TDrawThread::EraseRectangle(const RDrawData& D) {
     if (FBaseBitmap && FBaseBitmap != FDrawBitmap) {
       n = ClipRect(n, std::min(FDrawBitmap->Width(), FBaseBitmap->Width()),
                    std::min(FDrawBitmap->Height(), FBaseBitmap->Height()));
-      for (int y = n.Top; y < n.Bottom; ++y)
-        std::memcpy(FDrawBitmap->ScanLine(y) + n.Left, FBaseBitmap->ScanLine(y) + n.Left,
-                    size_t(n.Right - n.Left) * 4);
+      // A rectangle beside the bitmap clips to a negative width.
+      if (n.Right > n.Left)
+        for (int y = n.Top; y < n.Bottom; ++y)
+          std::memcpy(FDrawBitmap->ScanLine(y) + n.Left, FBaseBitmap->ScanLine(y) + n.Left,
+                      size_t(n.Right - n.Left) * 4);
     }
     FlushRect(static_cast<float>(r.Left), static_cast<float>(r.Top), static_cast<float>(r.Right),
               static_cast<float>(r.Bottom));

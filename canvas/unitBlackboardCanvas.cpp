@@ -29,6 +29,10 @@
 
 namespace {
 
+// Shown where the texts file has no key for them.
+const char* const kZoomRefused = "확대한 그림을 담을 메모리가 부족하여 확대할 수 없습니다.";
+const char* const kPictureTooThin = "그림이 너무 가늘어 판서 화면에 맞추면 한 픽셀도 남지 않습니다. 열지 않습니다.";
+
 const QString kAreaFilter = QStringLiteral(
     "All Image Files (*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif)|*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif|JPG Files "
     "(*.jpg)|*.jpg|PNG Files (*.png)|*.png|Bitmap Files (*.bmp)|*.bmp|GIF Files (*.gif)|*.gif|TIFF Files "
@@ -176,13 +180,32 @@ int TFormBlackboardCanvas::ZoomValue() const {
 void TFormBlackboardCanvas::SetZoomValue(int Value) {
   FZoomValue = ZoomValue();
   if (Value == FZoomValue) return;
-  FZoomValue = std::clamp(Value, 1, 3);
-  FDrawCanvas->SetZoom(FZoomValue * 100);
+  const int wanted = std::clamp(Value, 1, 3);
+  const float before = FDrawCanvas->Scale();
+  FDrawCanvas->SetZoom(wanted * 100);
+  FZoomValue = ZoomValue();
+  // An area is kept in client pixels of the zoom it was selected at.
+  if (FDrawCanvas->Scale() != before) ForgetArea();
+  if (FZoomValue != wanted) ShowError(QString::fromUtf8(kZoomRefused));
 }
 
 void TFormBlackboardCanvas::CanvasReset() {
+  if (FZoomValue != 1) ForgetArea();
   FZoomValue = 1;
   FWheelRemainder = 0;
+}
+
+void TFormBlackboardCanvas::ForgetArea() {
+  FSelectedArea = TRect{};
+  FIsAreaSelected = false;
+  FSubCommand->hide();
+  FDrawCanvas->ClearArea();
+  if (FormBlackboardSubOCR) FormBlackboardSubOCR->hide();
+}
+
+bool TFormBlackboardCanvas::HasArea() const {
+  const TRect a = FDrawCanvas->AreaToPicture(FSelectedArea);
+  return a.Right > a.Left && a.Bottom > a.Top;
 }
 
 // ------------------------------------------------------------ area mode
@@ -266,6 +289,7 @@ QString TFormBlackboardCanvas::SaveFolder() const {
 }
 
 void TFormBlackboardCanvas::SaveArea() {
+  if (!HasArea()) return;
   SaveDialog->InitialDir = Config ? Config->DefaultConfig.SavePath : QString();
   SaveDialog->Filter = kAreaFilter;
   const TCaptureFormat fmt = Config ? Config->DefaultConfig.SaveImageFormat : cfJPG;
@@ -297,6 +321,10 @@ void TFormBlackboardCanvas::CutArea() {
 }
 
 bool TFormBlackboardCanvas::SaveAreaJpeg(const QString& AFolder, QString& AFileName) {
+  if (!HasArea()) {
+    AFileName.clear();
+    return false;
+  }
   const QString folder = AFolder.isEmpty() ? BoardFolder() : AFolder;
   const QString pattern = LanguageTexts ? LanguageTexts->FileSaveFormatStr() : DefaultFileNamePattern;
   const QString wanted = TimeStampedFileName(QDir::cleanPath(folder), pattern, QStringLiteral("jpg"));
@@ -322,7 +350,8 @@ void TFormBlackboardCanvas::RunOCR(const QString& ASource, TOCRType AKind, QStri
       TvxBitmap pic;
       platform::LoadPicture(ASource, pic);
       const TOCRConfigRecord& o = OCRConfig->Value;
-      OCRAssist->ImageProcess(pic, pic, o.Deskew, o.Greyscale, o.RemoveLines, o.MinPixel, o.Dilate, o.Rotation * 90);
+      OCRAssist->ImageProcess(pic, pic, o.Deskew, o.Greyscale, o.RemoveLines, o.MinPixel, o.Dilate,
+                              TOCRAssist::RotationDegrees(o.Rotation));
       platform::SavePicture(pic, ASource);
     } catch (const platform::EPictureError& e) {
       ShowError(e.Message);
@@ -340,6 +369,7 @@ void TFormBlackboardCanvas::RunOCR(const QString& ASource, TOCRType AKind, QStri
 }
 
 void TFormBlackboardCanvas::OCRCommand(TOCRType AKind) {
+  if (!HasArea()) return;
   QString file, result;
   FOCRFailure.clear();
   if (SaveAreaJpeg(QString(), file))
@@ -471,8 +501,13 @@ bool TFormBlackboardCanvas::LoadPicture(const QString& AFileName) {
   }
   if (pic.width() > width() || pic.height() > height()) {
     const TexPoint s = exFitSize(float(pic.width()), float(pic.height()), float(width()), float(height()));
+    const int w = int(std::lrint(s.X)), h = int(std::lrint(s.Y));
+    if (w < 1 || h < 1) {
+      ShowError(QString::fromUtf8(kPictureTooThin));
+      return false;
+    }
     // Nearest pixel, no smoothing.
-    pic = pic.scaled(int(std::lrint(s.X)), int(std::lrint(s.Y)), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    pic = pic.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   }
   FDrawCanvas->SetBackGround(pic, true);
   CanvasReset();

@@ -100,6 +100,8 @@ private:
   bool WritePicture(const QImage& APicture, const QString& AFileName);
   void ShowError(const QString& AText);
   void CanvasReset();  // the canvas went back to 100 %: so does the board's step
+  void ForgetArea();   // the selection, its mark and its bars go
+  bool HasArea() const;  // the selected area holds at least one pixel
   QString SaveFolder() const;
 
   int FZoomValue = 1;

@@ -85,7 +85,7 @@ bool PreprocessWanted() { return OCRConfig && OCRConfig->Value.UseOption && OCRA
 void Preprocess(TvxBitmap& ABitmap) {
   const TOCRConfigRecord& v = OCRConfig->Value;
   OCRAssist->ImageProcess(ABitmap, ABitmap, v.Deskew, v.Greyscale, v.RemoveLines, v.MinPixel, v.Dilate,
-                          v.Rotation * 90);
+                          TOCRAssist::RotationDegrees(v.Rotation));
 }
 
 // A JPEG written for the reader keeps the 300 dpi the engine reads the size by.

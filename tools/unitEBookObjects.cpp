@@ -392,7 +392,7 @@ void TEBookManager::SaveShot(const QString& AFileName) {
   if (OCRConfig && OCRConfig->Value.UseOption && OCRAssist && OCRAssist->Loaded()) {
     const TOCRConfigRecord& o = OCRConfig->Value;
     OCRAssist->ImageProcess(FShotBitmap, FShotBitmap, o.Deskew, o.Greyscale, o.RemoveLines, o.MinPixel, o.Dilate,
-                            o.Rotation * 90);
+                            TOCRAssist::RotationDegrees(o.Rotation));
   }
   platform::SavePicture(FShotBitmap, AFileName);
 }

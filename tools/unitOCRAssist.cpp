@@ -143,6 +143,7 @@ void TOCRAssist::RunFileToFile(const TvxBitmap& ASrc, TvxBitmap* ADest, Call ACa
 int32_t TOCRAssist::ClampMinPixel(int32_t AValue) { return std::clamp(AValue, 0, 100); }
 int32_t TOCRAssist::ClampDilate(int32_t AValue) { return std::clamp(AValue, 1, 10); }
 int32_t TOCRAssist::ClampRotation(int32_t ADegrees) { return std::clamp(ADegrees, 0, 270) / 90 * 90; }
+int32_t TOCRAssist::RotationDegrees(int32_t ATurns) { return std::clamp(ATurns, 0, 3) * 90; }
 
 double TOCRAssist::GetSkewAngle(const TvxBitmap& AImage) {
   double angle = NoAngle;

@@ -56,6 +56,9 @@ public:
   static int32_t ClampMinPixel(int32_t AValue);
   static int32_t ClampDilate(int32_t AValue);
   static int32_t ClampRotation(int32_t ADegrees);
+  // Quarter turns of the OCR options (0 to 3) in degrees, clamped first so
+  // a hand-edited value cannot overflow.
+  static int32_t RotationDegrees(int32_t ATurns);
 
 private:
   QString FOCRPath;

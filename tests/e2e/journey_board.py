@@ -59,15 +59,6 @@ def read_bmp(path):
     return w, h, pixel
 
 
-def drag(s, path):
-    """A left-button drag through the points, at a hand's pace."""
-    x, y = path[0]
-    s._x(["xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", "1"], check=True)
-    for x, y in path[1:]:
-        s._x(["xdotool", "sleep", "0.05", "mousemove", "--sync", str(x), str(y)], check=True)
-    s._x(["xdotool", "sleep", "0.1", "mouseup", "1"], check=True)
-
-
 def stroke(x0, x1, y):
     return [(x, y) for x in range(x0, x1 + 1, 30)]
 
@@ -108,7 +99,7 @@ with Session("board") as s:
     with s.step("pen"):
         y_blue = cy - 60
         before = s.screenshot()
-        drag(s, stroke(cx - 150, cx + 150, y_blue))
+        s.drag(stroke(cx - 150, cx + 150, y_blue))
         shot = s.wait("the blue line", lambda: (lambda sh: sh if line_share(sh, cx - 140, cx + 140, y_blue, BLUE)
                                                 > 0.9 else None)(s.screenshot()), 5)
         shot.save(s.shots / "pen.png")
@@ -134,7 +125,7 @@ with Session("board") as s:
         s.click(board.x + board.w - 40, board.y + board.h - 40)
         s.wait("the popup closed", lambda: s.screenshot().share_near((left + 115, top + 20, 40, 50), shown, 8) < 0.2, 5)
         y_orange = cy + 60
-        drag(s, stroke(cx - 150, cx + 150, y_orange))
+        s.drag(stroke(cx - 150, cx + 150, y_orange))
         shot = s.wait("the orange line", lambda: (lambda sh: sh if line_share(sh, cx - 140, cx + 140, y_orange,
                                                                               shown, 6) > 0.9 else None)(s.screenshot()), 5)
         shot.save(s.shots / "orange.png")
@@ -144,7 +135,7 @@ with Session("board") as s:
         s.wait("the eraser menu", lambda: s.screenshot().differs(shot, (panel.x, panel.y, 400, 400), 4) > 0.01, 5)
         s.key("Down", "Return")  # its first item: the eraser
         time.sleep(0.3)
-        drag(s, stroke(cx - 170, cx + 170, y_blue))
+        s.drag(stroke(cx - 170, cx + 170, y_blue))
         erased = s.wait("the blue line gone", lambda: (lambda sh: sh if line_share(sh, cx - 140, cx + 140, y_blue,
                                                                                     BLUE) < 0.02 else None)(s.screenshot()), 5)
         erased.save(s.shots / "erased.png")

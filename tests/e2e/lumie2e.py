@@ -527,6 +527,14 @@ class Session:
     def move(self, x, y):
         self._x(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
 
+    def drag(self, path):
+        """A left-button drag through the points, at a hand's pace."""
+        x, y = path[0]
+        self._x(["xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", "1"], check=True)
+        for x, y in path[1:]:
+            self._x(["xdotool", "sleep", "0.05", "mousemove", "--sync", str(x), str(y)], check=True)
+        self._x(["xdotool", "sleep", "0.1", "mouseup", "1"], check=True)
+
     def key(self, *keys, window=None):
         argv = ["xdotool", "key", "--clearmodifiers"]
         if window is not None:

@@ -183,6 +183,25 @@ TEST(TDrawCanvas, ErasersRestoreTheBackground) {
   EXPECT_EQ(b.c().Bitmap().Pixel(120, 80), green);
 }
 
+TEST(TDrawCanvas, ARectangleEraserDraggedOutOfTheWindowErasesWhatLiesInside) {
+  // The press is always inside, so the clipped rectangle keeps a width.
+  struct Case {
+    QPoint from, to, erased, kept;
+  };
+  for (const Case& c : {Case{{30, 20}, {-400, -300}, {20, 15}, {40, 30}}, Case{{170, 100}, {900, 700}, {180, 110}, {160, 90}},
+                        Case{{30, 100}, {-50, 900}, {20, 110}, {40, 110}}}) {
+    Board b(200, 120);
+    b.c().SetBackGround(Picture(Filled(200, 120, qRgb(0, 128, 0))), true);
+    b.c().SetPenColor(Red);
+    b.c().SetPenTool(ptFillrect);
+    b.Drag({{1, 1}, {199, 119}});
+    b.c().SetPenTool(ptEraserRect);
+    b.Drag({c.from, c.to});
+    EXPECT_EQ(b.c().Bitmap().Pixel(c.erased.x(), c.erased.y()), 0xFF008000u) << c.to.x();
+    EXPECT_EQ(b.c().Bitmap().Pixel(c.kept.x(), c.kept.y()), Red32) << c.to.x();
+  }
+}
+
 TEST(TDrawCanvas, RubberBandLivesOnlyDuringTheDrag) {
   Board b(200, 120);
   for (TPenTool t : {ptRectangle, ptCircle, ptLine, ptArea}) {
@@ -301,6 +320,14 @@ TEST(TDrawCanvas, ResampleZoomIsClampedAndRefusedBeyondTheBudget) {
   EXPECT_FLOAT_EQ(big.c().Scale(), 1.0f);
 }
 
+TEST(TDrawCanvas, ThreeHundredPercentFitsTheLargestScreen) {
+  Board b(3840, 2160, 3840, 2160);
+  b.c().SetZoom(300);
+  EXPECT_FLOAT_EQ(b.c().Scale(), 3.0f);
+  EXPECT_EQ(b.c().Bitmap().Width(), 11520);
+  EXPECT_EQ(b.c().BaseBitmap().Height(), 6480);
+}
+
 TEST(TDrawCanvas, SetZoomRectZoomsOntoTheArea) {
   Board b(400, 300);
   EXPECT_EQ(b.c().SetZoomRect(TRect{10, 10, 10, 50}), -1);
@@ -360,6 +387,34 @@ TEST(TDrawCanvas, BackgroundsCentreAndGrowTheCanvas) {
   EXPECT_EQ(colours, (std::vector<TColor>{0x666666}));
 }
 
+TEST(TDrawCanvas, APictureWithAlphaIsFlattenedOntoWhite) {
+  Board b(40, 30);
+  QImage img(20, 10, QImage::Format_ARGB32);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x) img.setPixel(x, y, x < 10 ? qRgba(255, 0, 0, 0) : qRgba(0, 0, 255, 128));
+  b.c().SetBackGround(img, true);
+  // Centred at 10, 10: clear pixels are the board's white, half-clear ones half way to it.
+  for (const Bitmap32* bmp : std::initializer_list<const Bitmap32*>{&b.c().Bitmap(), &b.c().BaseBitmap()}) {
+    EXPECT_EQ(bmp->Pixel(12, 12), White32);
+    const uint32_t half = bmp->Pixel(25, 15);
+    EXPECT_EQ(half >> 24, 0xFFu);
+    EXPECT_EQ(half & 0xFF, 0xFFu);  // blue
+    EXPECT_NEAR(int((half >> 16) & 0xFF), 127, 1);
+    EXPECT_NEAR(int((half >> 8) & 0xFF), 127, 1);
+  }
+  // A stroke across shows its own colour, opaque, over both halves (the
+  // soft pen may leave a trace of what lay beneath).
+  b.c().SetPenColor(Red);
+  b.Drag({{5, 15}, {15, 15}, {25, 15}, {35, 15}});
+  for (int x : {12, 25}) {
+    const uint32_t p = b.c().Bitmap().Pixel(x, 15);
+    EXPECT_EQ(p >> 24, 0xFFu) << x;
+    EXPECT_GE((p >> 16) & 0xFF, 0xF0u) << x;
+    EXPECT_LE((p >> 8) & 0xFF, 8u) << x;
+    EXPECT_LE(p & 0xFF, 8u) << x;
+  }
+}
+
 TEST(TDrawCanvas, PictureFilesByExtensionOnly) {
   TempDir dir;
   const QString jpg = dir.Path() + "/a.JpG", png = dir.Path() + "/a.png";
@@ -407,6 +462,20 @@ TEST(TDrawCanvas, OutputIsThePictureAt100PercentWhateverTheZoom) {
   EXPECT_FALSE(b.c().SendToFile(dir.Path() + "/out.png"));  // nothing written is no success
   EXPECT_FALSE(QFile::exists(dir.Path() + "/out.png"));
   EXPECT_FALSE(b.c().SendToFile(dir.Path() + "/no/such/folder/out.bmp"));
+}
+
+TEST(TDrawCanvas, AnEmptyAreaGivesNoPicture) {
+  Board b(200, 120);
+  // A click, and drags with no width or no height, in either direction.
+  for (const TRect& a : {TRect{50, 40, 50, 40}, TRect{50, 40, 90, 40}, TRect{50, 40, 50, 80}, TRect{90, 40, 50, 40},
+                         TRect{50, 80, 50, 40}}) {
+    QImage out(1, 1, QImage::Format_RGB32);
+    b.c().SendAreaToBitmap(a, &out);
+    EXPECT_TRUE(out.isNull()) << a.Left << "," << a.Top << "," << a.Right << "," << a.Bottom;
+  }
+  QImage some;
+  b.c().SendAreaToBitmap(TRect{90, 80, 50, 40}, &some);  // dragged up and left
+  EXPECT_EQ(some.size(), QSize(40, 40));
 }
 
 TEST(TDrawCanvas, UndoRestoresThePixelsExactly) {
@@ -682,17 +751,26 @@ TEST(TDrawCanvas, ImageLayersFloatAndMergeOnDoubleClick) {
 }
 
 TEST(TDrawCanvas, AnImageMergedAtAZoomLandsWhereItWasShown) {
-  Board b(200, 120, 200, 120);
-  b.c().SetZoom(200);
-  b.c().SetCanvasPosition({0, 0});
-  b.c().LoadImage(Filled(40, 20, qRgb(0, 0, 255)), false, 0);
-  auto* band = dynamic_cast<platform::TRubberbandLayer*>(b.c().Layers().Items(1));
-  ASSERT_NE(band, nullptr);
-  band->SetLocation({300, 150, 340, 170});  // dragged there on the zoomed picture
-  b.c().DropLayers(true);
-  EXPECT_EQ(b.c().Bitmap().Pixel(300, 150), 0xFF0000FFu);
-  EXPECT_EQ(b.c().Bitmap().Pixel(339, 169), 0xFF0000FFu);
-  EXPECT_EQ(b.c().Bitmap().Pixel(150, 75), White32);  // not at half the place
+  // Made at 200 % or at 100 %, dragged to a place on the picture at 200 %.
+  struct Case {
+    bool madeZoomed;
+    int x, y;
+    QPoint elsewhere;  // half or twice the place
+  };
+  for (const Case& c : {Case{true, 300, 150, {150, 75}}, Case{false, 60, 50, {120, 100}}}) {
+    Board b(200, 120, 200, 120);
+    if (c.madeZoomed) b.c().SetZoom(200);
+    b.c().LoadImage(Filled(40, 20, qRgb(0, 0, 255)), false, 0);
+    b.c().SetZoom(200);
+    b.c().SetCanvasPosition({0, 0});
+    auto* band = dynamic_cast<platform::TRubberbandLayer*>(b.c().Layers().Items(1));
+    ASSERT_NE(band, nullptr);
+    band->SetLocation({float(c.x), float(c.y), float(c.x + 40), float(c.y + 20)});
+    b.c().DropLayers(true);
+    EXPECT_EQ(b.c().Bitmap().Pixel(c.x, c.y), 0xFF0000FFu) << c.madeZoomed;
+    EXPECT_EQ(b.c().Bitmap().Pixel(c.x + 39, c.y + 19), 0xFF0000FFu) << c.madeZoomed;
+    EXPECT_EQ(b.c().Bitmap().Pixel(c.elsewhere.x(), c.elsewhere.y()), White32) << c.madeZoomed;
+  }
 }
 
 TEST(TDrawCanvas, CopyFloatsTheAreaAndEmptiesTheStrokes) {

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <set>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -497,6 +499,21 @@ TEST(TDrawThread, EraseRectangleOpaqueCopiesTheBase) {
     EXPECT_EQ(p.maxY, 5);
     EXPECT_EQ(bmp.Pixel(2, 3), 0xFF112233u);
   }
+}
+
+TEST(TDrawThread, EraseRectangleWhollyOutsideTheBitmapChangesNothing) {
+  // Each lies beside the bitmap on one side; the first came from the stroke-stream fuzzer.
+  const std::pair<TRealPoint, TRealPoint> outside[] = {
+      {{-1.5f, -0.54f, 0}, {-192.7f, 3.0f, 0}}, {{12, 2, 0}, {30, 5, 0}},  {{2, -9, 0}, {5, -2, 0}},
+      {{2, 14, 0}, {5, 40, 0}},                 {{-8, -8, 0}, {-3, 20, 0}}, {{3, 12, 0}, {8, 11, 0}}};
+  Bitmap32 bmp(10, 10), base(10, 10);
+  base.Clear(0xFF112233u);
+  for (bool transparent : {false, true})
+    for (const auto& [sp, ep] : outside) {
+      bmp.Clear(White);
+      RunOneShot(bmp, {Record(ptEraserRect, sp, ep)}, transparent, nullptr, &base);
+      EXPECT_EQ(Changes(bmp, White).count, 0) << transparent << " " << sp.x << "," << sp.y;
+    }
 }
 
 TEST(TDrawThread, EraseRectangleTransparentClearsAndReportsTheRectangle) {

@@ -347,6 +347,110 @@ TEST_F(Board, AreaModeShowsTheSubToolAndItsCommandsWork) {
   EXPECT_FALSE(B->AreaMode());
 }
 
+TEST_F(Board, AnEmptyAreaDoesNothingOnEveryCommand) {
+  InstallReader();
+  ASSERT_TRUE(B->LoadPicture(Picture("small.png", Pattern(400, 300))));
+  QImage before;
+  B->DrawCanvas()->SendToBitmap(&before);
+  const QSize canvas(B->DrawCanvas()->CanvasWidth(), B->DrawCanvas()->CanvasHeight());
+  auto* bar = dynamic_cast<TFormBoardSubLDesk*>(B->GetSubTool());
+  ASSERT_NE(bar, nullptr);
+  QStringList opened;
+  const auto old = platform::SetShellOpenHandler([&](const QString& path, const QStringList&, const QString&) {
+    opened << path;
+    return true;
+  });
+  FSaveAnswer = FSave.File("area.png");
+  B->SetAreaMode(true);
+  // A click, and drags with no width or no height, in either direction.
+  for (const TRect& a : {TRect{120, 90, 120, 90}, TRect{120, 90, 220, 90}, TRect{120, 90, 120, 190},
+                         TRect{220, 90, 120, 90}, TRect{120, 190, 120, 90}}) {
+    B->AreaSelected(a);
+    bar->vxBtnSave->OnClick(bar->vxBtnSave);
+    bar->vxBtnCopy->OnClick(bar->vxBtnCopy);
+    bar->vxBtnExplorer->OnClick(bar->vxBtnExplorer);
+    B->OCRCommand(ocrText);
+    bar->vxBtnCut->OnClick(bar->vxBtnCut);
+    EXPECT_TRUE(B->AreaMode()) << a.Left << "," << a.Top << "," << a.Right << "," << a.Bottom;
+  }
+  platform::SetShellOpenHandler(old);
+  EXPECT_TRUE(FDialog.Requests.empty());
+  EXPECT_TRUE(FClipboard.empty());
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_TRUE(FMessages.isEmpty()) << FMessages.join("; ").toStdString();
+  EXPECT_EQ(SavedFiles("*.png"), QStringList{"small.png"});
+  EXPECT_TRUE(SavedFiles("*.jpg").isEmpty());
+  EXPECT_TRUE(B->SelectorList().isEmpty());
+  EXPECT_TRUE(B->CanvasObject()->Visible());
+  // Nothing lost: the same picture at the same size.
+  QImage after;
+  B->DrawCanvas()->SendToBitmap(&after);
+  EXPECT_EQ(QSize(B->DrawCanvas()->CanvasWidth(), B->DrawCanvas()->CanvasHeight()), canvas);
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(Board, AZoomChangeForgetsTheSelectedArea) {
+  ASSERT_TRUE(B->LoadPicture(Picture("small.png", Pattern(400, 300))));
+  B->SetAreaMode(true);
+  B->AreaSelected(TRect{100, 80, 300, 180});
+  ASSERT_TRUE(B->GetSubTool()->isVisible());
+  B->SetZoomValue(2);
+  // The mark and the bar go with the area; a command then acts on nothing.
+  EXPECT_FALSE(B->IsAreaSelected());
+  EXPECT_FALSE(B->GetSubTool()->isVisible());
+  EXPECT_FALSE(B->DrawCanvas()->FlagArea);
+  EXPECT_TRUE(B->AreaMode());
+  B->CopyArea();
+  EXPECT_TRUE(FClipboard.empty());
+  // An area selected at the new zoom is cut from where it was selected.
+  B->AreaSelected(TRect{100, 80, 300, 180});
+  B->CopyArea();
+  ASSERT_EQ(FClipboard.size(), 1u);
+  QImage whole;
+  B->DrawCanvas()->SendToBitmap(&whole);
+  EXPECT_EQ(FClipboard[0], whole.copy(50, 40, 100, 50));
+  // The current step again is no change: the area stays.
+  B->SetZoomValue(2);
+  EXPECT_TRUE(B->IsAreaSelected());
+}
+
+TEST_F(Board, AZoomBeyondTheMemoryBudgetIsSaidNotSkipped) {
+  // A still shot larger than the screen makes the canvas larger too.
+  B->DrawCanvas()->SetBackGround(Pattern(4000, 3000), true);
+  B->SetZoomValue(2);
+  EXPECT_EQ(B->ZoomValue(), 2);
+  EXPECT_TRUE(FMessages.isEmpty());
+  B->SetZoomValue(3);  // 12000 x 9000 pixels would be needed
+  EXPECT_EQ(B->ZoomValue(), 2);
+  ASSERT_EQ(FMessages.size(), 1);
+  EXPECT_TRUE(FMessages[0].startsWith("!"));
+}
+
+TEST_F(Board, APictureThatWouldFitToLessThanAPixelIsRefused) {
+  ASSERT_TRUE(B->LoadPicture(Picture("small.png", Pattern(400, 300))));
+  B->DrawCanvas()->SetPenColor(0x0000FF);
+  B->DrawCanvas()->SetDrawEvent(ptLine, 0x0000FF, 3, TRealPoint{100, 100, 3}, TRealPoint{300, 100, 3});
+  B->DrawCanvas()->WaitForPump();
+  QImage before;
+  B->DrawCanvas()->SendToBitmap(&before);
+  int n = 0;
+  for (const QSize& size : {QSize(60000, 1), QSize(1, 60000)}) {
+    QImage thin(size, QImage::Format_RGB32);
+    thin.fill(Qt::black);
+    EXPECT_FALSE(B->LoadPicture(Picture(QString("thin%1.png").arg(n++), thin))) << size.width();
+    QImage after;
+    B->DrawCanvas()->SendToBitmap(&after);
+    EXPECT_EQ(after, before) << size.width();
+    EXPECT_EQ(B->DrawCanvas()->DrawEvents().size(), 1u);
+  }
+  ASSERT_EQ(FMessages.size(), 2);
+  EXPECT_TRUE(FMessages[0].startsWith("!"));
+  // Thin but still a pixel high once fitted: opened.
+  QImage strip(B->width() * 2, 2, QImage::Format_RGB32);
+  strip.fill(Qt::black);
+  EXPECT_TRUE(B->LoadPicture(Picture("strip.png", strip)));
+}
+
 TEST_F(Board, OCRLeavesThePictureAndTheResultAndShowsItsPath) {
   InstallReader();
   ASSERT_TRUE(B->LoadPicture(Picture("small.png", Pattern(400, 300))));

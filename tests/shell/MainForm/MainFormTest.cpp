@@ -856,7 +856,7 @@ TEST_F(Board, AnUnreadableShotStaysLiveWithAMessageAndAUserFileIsNeverDeleted) {
 
 TEST_F(Board, AHugeZoomIsCappedToTheCanvasBudget) {
   ASSERT_TRUE(WaitForFrames());
-  Live()->ImgFrame->SetScale(vxPoint(8, 8));  // 10240 x 5760 shown
+  Live()->ImgFrame->SetScale(vxPoint(10, 10));  // 12800 x 7200 shown
   QImage pic(128, 72, QImage::Format_RGB32);
   pic.fill(qRgb(200, 10, 10));
   ASSERT_TRUE(pic.save(dir.File("own.png")));

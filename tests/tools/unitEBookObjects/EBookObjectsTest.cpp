@@ -19,7 +19,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <limits>
 #include <memory>
+#include <utility>
 
 using testsupport::TempDir;
 
@@ -320,17 +322,30 @@ TEST_F(EBook, TheCloseButtonDeletesThePageButNotItsNumber) {
   EXPECT_EQ(manager->LastPage(), 2);
 }
 
-TEST_F(EBook, PreProcessingTurnsEachPageExactlyOnce) {
-  testsupport::EnvGuard pf("LUMIDESK_PROGRAM_FILES", LUMIDESK_TEST_PROGRAM_FILES);
-  testsupport::EnvGuard cache("XDG_CACHE_HOME", (prog.Path() + "/cache").toUtf8());
-  u_Config_Init();
-  unitOCRAssist_Init();
-  ASSERT_TRUE(OCRAssist->Loaded());
-  OCRConfig->Value.UseOption = true;
+// Pages pre-processed by the built pre-processing library, left area 120 by 60 bitmap pixels.
+class EBookPreProcessed : public EBook {
+protected:
+  testsupport::EnvGuard pf{"LUMIDESK_PROGRAM_FILES", LUMIDESK_TEST_PROGRAM_FILES};
+  testsupport::EnvGuard cache{"XDG_CACHE_HOME", (prog.Path() + "/cache").toUtf8()};
+  void SetUp() override {
+    EBook::SetUp();
+    u_Config_Init();
+    unitOCRAssist_Init();
+    ASSERT_TRUE(OCRAssist->Loaded());
+    OCRConfig->Value.UseOption = true;
+    ShowPicture(Quadrants(200, 200));
+    left->SetBounds(10, 20, 60, 30);
+    OpenFolder();
+  }
+  void TearDown() override {
+    unitOCRAssist_Fini();
+    u_Config_Fini();
+    EBook::TearDown();
+  }
+};
+
+TEST_F(EBookPreProcessed, EachPageIsTurnedExactlyOnce) {
   OCRConfig->Value.Rotation = 1;  // a quarter turn
-  ShowPicture(Quadrants(200, 200));
-  left->SetBounds(10, 20, 60, 30);  // 120 by 60 bitmap pixels
-  OpenFolder();
   ASSERT_TRUE(manager->ShotLeft(image));
   ASSERT_TRUE(manager->ShotLeft(image));
   for (int page : {0, 1}) EXPECT_EQ(platform::LoadPicture(Page(page)).size(), QSize(60, 120)) << page;
@@ -341,8 +356,19 @@ TEST_F(EBook, PreProcessingTurnsEachPageExactlyOnce) {
   const QImage written = platform::LoadPicture(Page(1));
   for (const QPoint at : {QPoint(15, 30), QPoint(45, 30), QPoint(15, 90), QPoint(45, 90)})
     EXPECT_TRUE(Near(item->ItemImage().Pixel(at.x(), at.y()), written.pixel(at))) << at.x() << "," << at.y();
-  unitOCRAssist_Fini();
-  u_Config_Fini();
+}
+
+TEST_F(EBookPreProcessed, AHandEditedRotationIsClampedBeforeItIsTurnedIntoDegrees) {
+  // The largest value is three quarter turns, the smallest none.
+  const std::pair<int32_t, QSize> cases[] = {{std::numeric_limits<int32_t>::max(), QSize(60, 120)},
+                                             {std::numeric_limits<int32_t>::min(), QSize(120, 60)},
+                                             {-1, QSize(120, 60)}};
+  int page = 0;
+  for (const auto& [rotation, size] : cases) {
+    OCRConfig->Value.Rotation = rotation;
+    ASSERT_TRUE(manager->ShotLeft(image));
+    EXPECT_EQ(platform::LoadPicture(Page(page++)).size(), size) << rotation;
+  }
 }
 
 }  // namespace

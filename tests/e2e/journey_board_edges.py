@@ -1,0 +1,108 @@
+"""The board at its edges, as a user meets them: in area mode a click without
+a drag still shows the area's tool bar, but its save asks for no file and its
+cut floats nothing and loses nothing; a PNG whose pixels are all transparent
+opens as white paper, and the pen draws its own colour over it."""
+import struct
+import time
+import zlib
+
+from lumie2e import Panel, Session, check
+
+SCALE = 0.85  # the small menu: config.ini holds no menu size
+BLUE = (0, 0, 255)
+WHITE = (255, 255, 255)
+# The area's tool bar (161 x 110): its buttons' middles on the bar.
+SAVE, CUT = (8 + 20, 8 + 20), (112 + 20, 8 + 20)
+
+
+def board_button(panel, x, y):
+    """A board button's middle: the board menu sits at 6, 62 of the panel."""
+    return panel.x + round((6 + x + 16.5) * SCALE), panel.y + round((62 + y + 16.5) * SCALE)
+
+
+def transparent_png(path, w, h):
+    """A w x h RGBA PNG, black with alpha 0 everywhere."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + b"\0\0\0\0" * w for _ in range(h))
+    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+                     + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def outside_of(shot, rect, skip):
+    """Sample points of rect that lie in none of the skip rectangles."""
+    x0, y0, w, h = rect
+    return [(x, y) for x in range(x0, x0 + w, 16) for y in range(y0, y0 + h, 16)
+            if not any(sx <= x < sx + sw and sy <= y < sy + sh for sx, sy, sw, sh in skip)]
+
+
+with Session("board_edges") as s:
+    prog = s.program_folder()
+    save = prog / "save"
+    clear = prog / "clear.png"
+    transparent_png(clear, 400, 300)
+
+    with s.step("start"):
+        lumi = s.start(prog / "Lumidesk")
+        view = s.wait_window("VideoForm", lumi.pid)
+        panel = s.wait_window("MainForm", lumi.pid)
+        s.wait("a picture in the live view", lambda: s.screenshot().is_picture(view.rect))
+        saved_before = sorted(p.name for p in save.iterdir()) if save.is_dir() else []
+
+    with s.step("open the board"):
+        s.click(panel.x + round((8 + 34) * SCALE), panel.y + round((183 + 105 + 13) * SCALE))  # the draw button
+        board = s.wait_window("Board", lumi.pid)
+        s.wait_no_window("VideoForm", lumi.pid)
+        cx, cy = board.x + board.w // 2, board.y + board.h // 2
+        middle = (cx - 150, cy - 150, 300, 300)
+        s.wait("the frozen picture on the board", lambda: s.screenshot().is_picture(middle), 10)
+        time.sleep(1)
+
+    with s.step("click-only area"):
+        s.click(*board_button(panel, 76, 78))  # the area button
+        time.sleep(0.5)
+        before = s.screenshot("before-click")
+        s.click(cx + 200, cy + 100)
+        bar = s.wait_window("서브툴", lumi.pid)
+        s.screenshot("area-bar")
+
+    with s.step("save asks for nothing"):
+        s.click(bar.x + SAVE[0], bar.y + SAVE[1])
+        time.sleep(2)
+        check(not s.find_windows("다른 이름으로 저장", lumi.pid), "a save dialog opened for an empty area")
+        now = sorted(p.name for p in save.iterdir()) if save.is_dir() else []
+        check(now == saved_before, f"save/ holds {now}")
+
+    with s.step("cut floats nothing and loses nothing"):
+        s.click(bar.x + CUT[0], bar.y + CUT[1])
+        time.sleep(1.5)
+        after = s.screenshot("after-cut")
+        skip = [panel.rect, bar.rect, (cx + 190, cy + 90, 20, 20)]
+        points = outside_of(after, (board.x, board.y, board.w, board.h), skip)
+        off = sum(1 for x, y in points if any(abs(a - b) > 24 for a, b in zip(after.pixel(x, y), before.pixel(x, y))))
+        check(off <= 0.02 * len(points), f"the board changed at {off} of {len(points)} points after the cut")
+        s.click(*board_button(panel, 76, 78))  # area mode off again
+        s.wait_no_window("서브툴", lumi.pid)
+
+    with s.step("open a transparent picture"):
+        s.click(*board_button(panel, 4, 0))  # the open button
+        s.wait_window("열기", lumi.pid)
+        time.sleep(0.5)
+        s._x(["xdotool", "type", "--delay", "20", str(clear)], check=True)
+        s.key("Return")
+        s.wait_no_window("열기", lumi.pid)
+        paper = (cx - 150, cy - 100, 300, 200)
+        s.wait("the picture as white paper", lambda: s.screenshot().share_near(paper, WHITE, 8) > 0.95, 10)
+        s.screenshot("transparent-opened")
+
+    with s.step("draw over it"):
+        s.drag([(x, cy) for x in range(cx - 150, cx + 151, 30)])
+        line = (cx - 140, cy - 1, 280, 3)
+        s.wait("the blue line over the picture", lambda: s.screenshot().share_near(line, BLUE, 40, 1) > 0.9, 5)
+        s.screenshot("drawn")
+
+    with s.step("exit"):
+        s.click(panel.x + round((91 + 36 + 10) * SCALE), panel.y + round((26 + 10) * SCALE))  # close the board
+        s.wait_window("VideoForm", lumi.pid)
+        Panel(s, s.wait_window("MainForm", lumi.pid)).click(Panel.EXIT)
+        check(s.wait_exit(lumi) == 0, "Lumidesk did not exit with status 0")
