@@ -148,6 +148,10 @@ public:
   // stays in live video.
   bool OpenBoardWith(const QString& AFileName);
   void CutToBoard(QObject* Sender, const TvxBitmap& AvxBitmap);
+  // A toast seen above the window the user works in.
+  void Toast(const QString& AText);
+  // The big window of the mode: the live view or the board.
+  QWidget* WorkWindow() const;
 
 protected:
   void showEvent(QShowEvent* AEvent) override;
@@ -158,8 +162,6 @@ private:
   void CreateBoardControls();
   void BoardMenuClick(QObject* Sender);
   void ShowBoardFace();
-  // The window manager keeps the panel above the window it is a transient of.
-  void FollowWindow(QWidget* AWindow);
   void CreateControls();
   // Clicks reach only the visible face: the window's shape is the set of
   // pixels the scene paints, at the current scale.
