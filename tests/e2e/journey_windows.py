@@ -63,7 +63,6 @@ def toast_seen(s, lumi, what):
 def minimise_restore(s, lumi, panel, main, minimise):
     face = main.rect
     reference = s.screenshot("before-minimise")
-    check(same_share(reference, reference, face) == 1, "reference")
     panel.click(minimise)
     s.wait("the panel gone from the screen", lambda: same_share(s.screenshot(), reference, face) < 0.5, 5)
     s.screenshot("minimised")
@@ -90,34 +89,26 @@ with Session(f"windows-{case}") as s:
         lumi, view, main, panel = start(s, prog)
     cx, cy = view.x + view.w // 2, view.y + view.h // 2
 
-    if case == "restore_live":
+    if case in ("restore_live", "restore_board"):
+        if case == "restore_live":
+            big, minimise, gesture = view, MINIMISE, ("a drag on the live picture", (cx + 101, cy + 77, cx + 201, cy + 127))
+        else:
+            with s.step("open the board"):
+                panel.click(DRAW)
+                big = s.wait_window("Board", lumi.pid)
+                s.wait_no_window("VideoForm", lumi.pid)
+                time.sleep(1)
+            minimise, gesture = BOARD_MINIMISE, ("a pen stroke", (cx - 150, cy, cx + 150, cy))
         with s.step("minimise and restore"):
-            reference = minimise_restore(s, lumi, panel, main, MINIMISE)
-            s.wait_window("VideoForm", lumi.pid, timeout=5)
+            reference = minimise_restore(s, lumi, panel, main, minimise)
+            s.wait_window(big.title, lumi.pid, timeout=5)
             panel_still_seen(s, reference, main, "after the restore")
             active = s._x(["xdotool", "getactivewindow"]).strip()
-        with s.step("drag on the live picture"):
-            drag(s, cx + 101, cy + 77, cx + 201, cy + 127)
-            panel_still_seen(s, reference, main, "after a drag on the live picture")
+        with s.step(gesture[0]):
+            drag(s, *gesture[1])
+            panel_still_seen(s, reference, main, "after " + gesture[0])
         with s.step("keyboard after the restore"):
-            check(active == str(view.id), f"the keyboard was with window {active}, not the live view {view.id}")
-
-    elif case == "restore_board":
-        with s.step("open the board"):
-            panel.click(DRAW)
-            board = s.wait_window("Board", lumi.pid)
-            s.wait_no_window("VideoForm", lumi.pid)
-            time.sleep(1)
-        with s.step("minimise and restore"):
-            reference = minimise_restore(s, lumi, panel, main, BOARD_MINIMISE)
-            s.wait_window("Board", lumi.pid, timeout=5)
-            panel_still_seen(s, reference, main, "after the restore")
-            active = s._x(["xdotool", "getactivewindow"]).strip()
-        with s.step("a pen stroke on the board"):
-            drag(s, cx - 150, cy, cx + 150, cy)
-            panel_still_seen(s, reference, main, "after a pen stroke")
-        with s.step("keyboard after the restore"):
-            check(active == str(board.id), f"the keyboard was with window {active}, not the board {board.id}")
+            check(active == str(big.id), f"the keyboard was with window {active}, not {big.title} {big.id}")
 
     elif case == "toast":
         with s.step("capture"):
