@@ -1,7 +1,6 @@
 #include "canvas/unitBlackboardSubTool.h"
 
 #include <QPainter>
-#include <QWindow>
 
 namespace {
 
@@ -32,14 +31,6 @@ TvxBitmap ButtonFace(const QString& AGlyph, TFace AFace) {
 }
 
 }  // namespace
-
-void TFormBoardSubTool::hideEvent(QHideEvent* AEvent) {
-  QWidget::hideEvent(AEvent);
-  // Left alone, the window manager hands the keyboard to the program's
-  // invisible main window, where keys reach nothing.
-  QWindow* owner = windowHandle() ? windowHandle()->transientParent() : nullptr;
-  if (owner && owner->isVisible()) owner->requestActivate();
-}
 
 TFormBoardSubTool::TFormBoardSubTool(QWidget* AOwner, int AWidth, int AHeight, const QString& ACaption,
                                      bool AStayOnTop, const QString& APanelName)

@@ -36,8 +36,6 @@ protected:
   void CreateButtons(const std::vector<TSubToolButton>& ATable);
   // Where a click goes; nothing when the form's handler is unassigned.
   virtual void ButtonClick(QObject* Sender) = 0;
-  // The keyboard goes back to the window the bar floats over.
-  void hideEvent(QHideEvent* AEvent) override;
 
 private:
   std::vector<TvxBitmapStateButton*> FButtons;

@@ -31,6 +31,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <cmath>
 
@@ -411,6 +412,7 @@ void TMainForm::InitMainForm() {
   ApplicationEvents1->OnMinimize = [this] { ApplicationEvents1Minimize(); };
   ApplicationEvents1->OnRestore = [this] { ApplicationEvents1Restore(); };
   platform::SkipTaskbar(this);
+  if (FormDummy) FormDummy->installEventFilter(this);
 
   CreateVideoForms();
   InitMenuButtons();
@@ -1154,6 +1156,18 @@ void TMainForm::vxColorPopupQuadChange(QObject* /*Sender*/) {
 
 void TMainForm::WMBoardZoom(TBoardZoomEvent& Message) {
   if (FCanvasForm) FCanvasForm->SetZoomValue(Message.WParam);
+}
+
+bool TMainForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  // The window manager hands the keyboard to the invisible main window when
+  // a box closes; keys would reach nothing there. Once it has settled, the
+  // keyboard goes back to the window the user works in.
+  if (AWatched == FormDummy && AEvent->type() == QEvent::WindowActivate && !FormDummy->isMinimized())
+    QTimer::singleShot(0, this, [this] {
+      QWidget* work = WorkWindow();
+      if (FormDummy && FormDummy->isActiveWindow() && work && work->isVisible()) work->activateWindow();
+    });
+  return QWidget::eventFilter(AWatched, AEvent);
 }
 
 bool TMainForm::event(QEvent* AEvent) {

@@ -15,6 +15,8 @@ BLACK = (0, 0, 0)
 MINIMISE = (104 + 12, 10 + 12)  # the live face's window button
 BOARD_MINIMISE = (91 + 18 + 10, 26 + 10)  # the board face's small command
 DRAW = (8 + 34, 183 + 105 + 13)
+BOARD_AREA = (6 + 76 + 16, 62 + 78 + 16)  # the board menu sits at 6, 62 of the face
+SUB_ESCAPE = (112 + 20, 61 + 20)  # the area bar's close button
 # The area panel's buttons and the OCR kind panel's text button, in the panels' own units.
 AREA_SAVE, AREA_OCR, OCR_TEXT = (8 + 20, 8 + 20), (60 + 20, 60 + 20), (112 + 20, 8 + 20)
 AREA_PANEL, OCR_PANEL = (161, 110), (213, 55)
@@ -109,6 +111,19 @@ with Session(f"windows-{case}") as s:
             panel_still_seen(s, reference, main, "after " + gesture[0])
         with s.step("keyboard after the restore"):
             check(active == str(big.id), f"the keyboard was with window {active}, not {big.title} {big.id}")
+        if case == "restore_board":
+            with s.step("a sub-tool bar closed"):
+                panel.click(BOARD_AREA)
+                time.sleep(0.3)
+                drag(s, cx - 100, cy - 220, cx + 100, cy - 120)
+                bar = s.wait_window("서브툴", lumi.pid, timeout=5)
+                s.click(bar.x + SUB_ESCAPE[0], bar.y + SUB_ESCAPE[1])
+                s.wait_no_window("서브툴", lumi.pid, timeout=5)
+                deadline = time.monotonic() + 3
+                while (active := s._x(["xdotool", "getactivewindow"]).strip()) != str(big.id) and \
+                        time.monotonic() < deadline:
+                    time.sleep(0.1)
+                check(active == str(big.id), f"the keyboard is with window {active}, not {big.title} {big.id}")
 
     elif case == "toast":
         with s.step("capture"):

@@ -1053,21 +1053,6 @@ TEST_F(Board, AnyButtonHidesAVisibleSubToolBarAndClearsTheArea) {
   }
 }
 
-// Left to the window manager, the keyboard would go to the invisible main
-// window when a sub-tool bar closes; it goes back to the board.
-TEST_F(Board, AClosedSubToolBarHandsTheKeyboardBackToTheBoard) {
-  OpenBoard();
-  QWidget* board = panel->CanvasForm();
-  QWidget* sub = panel->CanvasForm()->GetSubTool();
-  ASSERT_NE(sub, nullptr);
-  sub->show();
-  sub->activateWindow();
-  QTRY_VERIFY(sub->isActiveWindow());
-  FormDummy->activateWindow();  // where the window manager would put it
-  sub->hide();
-  QTRY_VERIFY(board->isActiveWindow());
-}
-
 TEST_F(Board, MinimisingInBoardModeTakesTheBoardAlongAndRestoreBringsItBack) {
   OpenBoard();
   Click(panel->vxBtnCmdMinimize);
