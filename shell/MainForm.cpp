@@ -412,7 +412,7 @@ void TMainForm::InitMainForm() {
   ApplicationEvents1->OnMinimize = [this] { ApplicationEvents1Minimize(); };
   ApplicationEvents1->OnRestore = [this] { ApplicationEvents1Restore(); };
   platform::SkipTaskbar(this);
-  if (FormDummy) FormDummy->installEventFilter(this);
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* AWindow) { FocusWindowChanged(AWindow); });
 
   CreateVideoForms();
   InitMenuButtons();
@@ -1158,16 +1158,24 @@ void TMainForm::WMBoardZoom(TBoardZoomEvent& Message) {
   if (FCanvasForm) FCanvasForm->SetZoomValue(Message.WParam);
 }
 
-bool TMainForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
+void TMainForm::FocusWindowChanged(QWindow* AWindow) {
+  if (!AWindow) return;
+  if (!FormDummy || AWindow != FormDummy->windowHandle()) {
+    // Big windows only (live view, board, book): boxes come and go.
+    if (AWindow->type() == Qt::Window) FLastWorkWindow = AWindow;
+    return;
+  }
   // The window manager hands the keyboard to the invisible main window when
-  // a box closes; keys would reach nothing there. Once it has settled, the
-  // keyboard goes back to the window the user works in.
-  if (AWatched == FormDummy && AEvent->type() == QEvent::WindowActivate && !FormDummy->isMinimized())
-    QTimer::singleShot(0, this, [this] {
-      QWidget* work = WorkWindow();
-      if (FormDummy && FormDummy->isActiveWindow() && work && work->isVisible()) work->activateWindow();
-    });
-  return QWidget::eventFilter(AWatched, AEvent);
+  // a box closes; keys would reach nothing there. Once that has settled, the
+  // keyboard goes back to the window the user worked in.
+  if (FormDummy->isMinimized()) return;
+  QTimer::singleShot(0, this, [this] {
+    if (!FormDummy || !FormDummy->isActiveWindow()) return;
+    if (FLastWorkWindow && FLastWorkWindow->isVisible())
+      FLastWorkWindow->requestActivate();
+    else if (QWidget* work = WorkWindow(); work && work->isVisible())
+      work->activateWindow();
+  });
 }
 
 bool TMainForm::event(QEvent* AEvent) {

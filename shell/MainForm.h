@@ -17,7 +17,9 @@
 #include "shell/u_ApplicationEvents.h"
 #include "shell/u_Setting.h"
 
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <memory>
 
 class QAction;
@@ -152,12 +154,12 @@ public:
   void Toast(const QString& AText);
   // The big window of the mode: the live view or the board.
   QWidget* WorkWindow() const;
+  void FocusWindowChanged(QWindow* AWindow);
 
 protected:
   void showEvent(QShowEvent* AEvent) override;
   void closeEvent(QCloseEvent* AEvent) override;
   bool event(QEvent* AEvent) override;
-  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
   void CreateBoardControls();
@@ -182,6 +184,7 @@ private:
   TvxImage* FBoardMenu = nullptr;
   int32_t FMenuType = 0;
   bool FIconized = false;
+  QPointer<QWindow> FLastWorkWindow;  // the big window that last had the keyboard
   // The capture component keeps plain pointers to these while it lives.
   std::unique_ptr<IPropertyTrackBar> FBrightnessBinding;
   std::unique_ptr<IPropertyTrackBar> FContrastBinding;
