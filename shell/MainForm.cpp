@@ -411,6 +411,7 @@ void TMainForm::InitMainForm() {
   ApplicationEvents1->OnLeftDoubleClick = [this] { CheckIconizeClick(); };
   ApplicationEvents1->OnMinimize = [this] { ApplicationEvents1Minimize(); };
   ApplicationEvents1->OnRestore = [this] { ApplicationEvents1Restore(); };
+  ApplicationEvents1->OnWindowShow = [this](QWidget* AWindow) { NoteWorkWindow(AWindow->windowHandle()); };
   platform::SkipTaskbar(this);
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* AWindow) { FocusWindowChanged(AWindow); });
 
@@ -1158,11 +1159,16 @@ void TMainForm::WMBoardZoom(TBoardZoomEvent& Message) {
   if (FCanvasForm) FCanvasForm->SetZoomValue(Message.WParam);
 }
 
+void TMainForm::NoteWorkWindow(QWindow* AWindow) {
+  // Big windows only (live view, board, book): boxes come and go.
+  if (AWindow && AWindow->type() == Qt::Window && (!FormDummy || AWindow != FormDummy->windowHandle()))
+    FLastWorkWindow = AWindow;
+}
+
 void TMainForm::FocusWindowChanged(QWindow* AWindow) {
   if (!AWindow) return;
   if (!FormDummy || AWindow != FormDummy->windowHandle()) {
-    // Big windows only (live view, board, book): boxes come and go.
-    if (AWindow->type() == Qt::Window) FLastWorkWindow = AWindow;
+    NoteWorkWindow(AWindow);
     return;
   }
   // The window manager hands the keyboard to the invisible main window when

@@ -154,6 +154,8 @@ public:
   void Toast(const QString& AText);
   // The big window of the mode: the live view or the board.
   QWidget* WorkWindow() const;
+  // The big window the user works in: the last one shown or given the keyboard.
+  void NoteWorkWindow(QWindow* AWindow);
   void FocusWindowChanged(QWindow* AWindow);
 
 protected:
@@ -184,7 +186,7 @@ private:
   TvxImage* FBoardMenu = nullptr;
   int32_t FMenuType = 0;
   bool FIconized = false;
-  QPointer<QWindow> FLastWorkWindow;  // the big window that last had the keyboard
+  QPointer<QWindow> FLastWorkWindow;  // the big window last shown or given the keyboard
   // The capture component keeps plain pointers to these while it lives.
   std::unique_ptr<IPropertyTrackBar> FBrightnessBinding;
   std::unique_ptr<IPropertyTrackBar> FContrastBinding;

@@ -1,9 +1,10 @@
 """The panel, the live view, the board and their boxes as a desktop user meets
 them under the window manager, judged from the screen's pixels: the panel
 stays on screen after minimise, restore from the taskbar and a drag on the
-big window behind it; the capture toast shows its own face, with no black
-corners; two quick clicks on rotate turn twice; an area off the picture
-says so. One case a run, named by its argument."""
+big window behind it, and the keyboard goes back to that window (also when a
+board sub-tool bar closes); the capture toast shows its own face, with no
+black corners; two quick clicks on rotate turn twice; an area off the picture
+says so and closes the OCR kind panel. One case a run, named by its argument."""
 import sys
 import time
 
