@@ -10,6 +10,7 @@
 #include "platform/codecs/Codecs.h"
 #include "platform/process/Process.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/WindowHints.h"
 #include "tools/unitOCRAssist.h"
 #include "tools/unitOCRReader.h"
 
@@ -244,11 +245,7 @@ void TFormBlackboardCanvas::ShowSubTool(QWidget* ASubTool, const TexRect& AMainR
   const TexRect placed = exPlaceSubRect(bounds, AMainRect, APlacement, 1);
   // Kept above the board by the window manager too (the OCR sub-menu has no
   // owner): a transient window is stacked above its parent.
-  if (ASubTool->parentWidget() != this) {
-    ASubTool->winId();
-    winId();
-    if (ASubTool->windowHandle() && windowHandle()) ASubTool->windowHandle()->setTransientParent(windowHandle());
-  }
+  platform::FloatOver(ASubTool, this);
   ASubTool->show();
   ASubTool->raise();
   ASubTool->move(mapToGlobal(QPoint(int(std::lrint(placed.X)), int(std::lrint(placed.Y)))));
@@ -271,7 +268,7 @@ bool TFormBlackboardCanvas::WritePicture(const QImage& APicture, const QString& 
     platform::SavePicture(APicture, AFileName);
     return true;
   } catch (const platform::EPictureError& e) {
-    ShowError(e.Message);
+    ShowError(e.UserText);
     return false;
   }
 }
@@ -336,7 +333,7 @@ bool TFormBlackboardCanvas::SaveAreaJpeg(const QString& AFolder, QString& AFileN
     return true;
   } catch (const platform::EPictureError& e) {
     AFileName.clear();
-    ShowError(e.Message);
+    ShowError(e.UserText);
     return false;
   }
 }
@@ -354,7 +351,7 @@ void TFormBlackboardCanvas::RunOCR(const QString& ASource, TOCRType AKind, QStri
                               TOCRAssist::RotationDegrees(o.Rotation));
       platform::SavePicture(pic, ASource);
     } catch (const platform::EPictureError& e) {
-      ShowError(e.Message);
+      ShowError(e.UserText);
     }
   }
   TOCRReaderJob job;
@@ -496,7 +493,7 @@ bool TFormBlackboardCanvas::LoadPicture(const QString& AFileName) {
   try {
     pic = platform::LoadPicture(AFileName);
   } catch (const platform::EPictureError& e) {
-    ShowError(e.Message);
+    ShowError(e.UserText);
     return false;
   }
   if (pic.width() > width() || pic.height() > height()) {

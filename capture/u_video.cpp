@@ -712,6 +712,14 @@ void TVideoForm::AssignAreaBitmap(TvxBitmap& ABitmap) {
   p.drawImage(QRectF(0, 0, w, h), turned.View(), QRectF(R.X, R.Y, cw, ch));
 }
 
+bool TVideoForm::TakeArea(TvxBitmap& ABitmap) {
+  AssignAreaBitmap(ABitmap);
+  if (!ABitmap.Empty()) return true;
+  if (pnlOCRSub->Tag() != 0) SetModeOCR(false);
+  if (OnAreaMissed) OnAreaMissed(this);
+  return false;
+}
+
 // --- still shots
 
 void TVideoForm::StillShot(bool AAlterFolder) {
@@ -792,8 +800,7 @@ void TVideoForm::CompareZoomOut() { imgCompare->SetBitmapScale(imgCompare->Bitma
 
 void TVideoForm::SaveArea() {
   TvxBitmap area;
-  AssignAreaBitmap(area);
-  if (area.Empty()) return;
+  if (!TakeArea(area)) return;
   platform::TSavePictureDialog dialog(this);
   dialog.InitialDir = SaveFolder();
   dialog.Filter = QString::fromLatin1(kPictureFilter);
@@ -806,15 +813,13 @@ void TVideoForm::SaveArea() {
 
 void TVideoForm::CopyArea() {
   TvxBitmap area;
-  AssignAreaBitmap(area);
-  if (area.Empty()) return;
+  if (!TakeArea(area)) return;
   platform::CopyToClipboard(area);
 }
 
 void TVideoForm::CutArea() {
   TvxBitmap area;
-  AssignAreaBitmap(area);
-  if (area.Empty()) return;
+  if (!TakeArea(area)) return;
   if (Callback_OnCut) Callback_OnCut(this, area);
 }
 
@@ -827,8 +832,7 @@ QString TVideoForm::SaveAreaJpeg(const TvxBitmap& AArea) {
 
 void TVideoForm::SearchArea() {
   TvxBitmap area;
-  AssignAreaBitmap(area);
-  if (area.Empty()) return;
+  if (!TakeArea(area)) return;
   const QString result = ExecuteOCR(SaveAreaJpeg(area), ocrText, Config ? Config->DefaultConfig.OCRLanguage : ocrKorean);
   if (result.isEmpty()) return;
   const QString text = ReadTextFile(result);
@@ -840,16 +844,14 @@ void TVideoForm::SearchArea() {
 void TVideoForm::SpeakArea() {
   if (!TTSCallBack) return;
   TvxBitmap area;
-  AssignAreaBitmap(area);
-  if (area.Empty()) return;
+  if (!TakeArea(area)) return;
   TTSCallBack(this, SaveAreaJpeg(area));
 }
 
 void TVideoForm::OCRArea(TOCRType AOCRType) {
   FOCRType = AOCRType;
   TvxBitmap area;
-  AssignAreaBitmap(area);
-  if (area.Empty()) return;
+  if (!TakeArea(area)) return;
   const QString result =
       ExecuteOCR(SaveAreaJpeg(area), AOCRType, Config ? Config->DefaultConfig.OCRLanguage : ocrKorean);
   ShowOCRResult(result);

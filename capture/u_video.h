@@ -101,6 +101,9 @@ public:
   void ShowSubTool(TvxVisualObject* ASubTool, TexRect AMainRect, TexSetSubPlacement APlacement);
   // Leaves ABitmap empty when the area misses the picture.
   void AssignAreaBitmap(TvxBitmap& ABitmap);
+  // The area's picture for an area command; an area that misses the picture
+  // is reported through OnAreaMissed and closes the OCR kind panel.
+  bool TakeArea(TvxBitmap& ABitmap);
   QString ExecuteOCR(const QString& AFileName, TOCRType AOCRType, TOCRLanguage ALanguage);
 
   // Event handlers.
@@ -134,6 +137,7 @@ public:
   TCallback_Navigation Callback_Navigation;
   TNotifyEvent Callback_Change;
   TCallback_OnCut Callback_OnCut;
+  TNotifyEvent OnAreaMissed;
 
 protected:
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override;

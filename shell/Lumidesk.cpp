@@ -106,14 +106,13 @@ void CreateForms() {
     if (!DlgWaitFor) return;
     // Window managers lift the focused full-screen book window above every
     // stay-on-top window; a transient of it stays above it.
-    DlgWaitFor->winId();
-    DlgWaitFor->windowHandle()->setTransientParent(FormEbook->windowHandle());
+    platform::FloatOver(DlgWaitFor, FormEbook);
     DlgWaitFor->OpenMsg(AMsg);
   };
   FormEbook->OnCloseWaitBox = [] {
     if (!DlgWaitFor) return;
     DlgWaitFor->close();
-    DlgWaitFor->windowHandle()->setTransientParent(nullptr);
+    platform::FloatOver(DlgWaitFor, nullptr);
   };
 }
 
@@ -157,7 +156,7 @@ int LumideskMain(int argc, char** argv) {
   } catch (const std::exception& e) {
     // A form that fails to come up is reported; the program then ends in
     // order, so the settings are still written.
-    platform::TApplication::ShowException(QString::fromUtf8(e.what()));
+    platform::TApplication::ShowException(platform::UserTextOf(e));
   }
   gLoopRunning = false;  // from here the program ends in order
   WorkTool->Enable8087();

@@ -31,6 +31,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <cmath>
 
@@ -162,6 +163,7 @@ const TPopupItem kPopupItems[] = {
 // Without a playing camera no still shot ever comes; the draw command says so.
 const char* const kNoCameraForBoard = "카메라 영상이 없어 판서 모드로 바꿀 수 없습니다.";
 const char* const kBoardShotUnreadable = "정지 화면을 읽을 수 없어 판서 모드로 바꿀 수 없습니다.";
+const char* const kAreaMissesPicture = "선택한 영역에 그림이 없습니다. 그림 위에 영역을 다시 지정하세요.";
 
 TvxText* MakeText(QObject* AOwner, TvxVisualObject* AParent, const QString& AName, float X, float Y, float W,
                   float H, const QString& AText) {
@@ -425,7 +427,9 @@ void TMainForm::InitMainForm() {
   ApplicationEvents1->OnLeftDoubleClick = [this] { CheckIconizeClick(); };
   ApplicationEvents1->OnMinimize = [this] { ApplicationEvents1Minimize(); };
   ApplicationEvents1->OnRestore = [this] { ApplicationEvents1Restore(); };
+  ApplicationEvents1->OnWindowShow = [this](QWidget* AWindow) { NoteWorkWindow(AWindow->windowHandle()); };
   platform::SkipTaskbar(this);
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* AWindow) { FocusWindowChanged(AWindow); });
 
   CreateVideoForms();
   InitMenuButtons();
@@ -434,10 +438,11 @@ void TMainForm::InitMainForm() {
   platform::SkipTaskbar(FCanvasForm);
   InitPopupMenus();
   // Opaque blue to start with; the quad takes its hue from the picker.
+  // The handler first: the hue set below is the start colour the hex box shows.
+  vxColorPopupQuad->OnChange = [this](QObject* Sender) { vxColorPopupQuadChange(Sender); };
   vxColorPopupBox->SetColor(0xFF0000FF);
   vxColorPopupPicker->SetColor(0xFF0000FF);
   vxColorPopupPicker->SetColorQuad(vxColorPopupQuad);
-  vxColorPopupQuad->OnChange = [this](QObject* Sender) { vxColorPopupQuadChange(Sender); };
   SetMenuType(0);
   vxBtnToggleNavigation->SetText(LanguageTexts ? LanguageTexts->u_MainUI().ButtonNaviHide : QString());
   FVideoForm->TTSCallBack = [this](QObject* Sender, const QString& AFileName) { TTSShotDone(Sender, AFileName); };
@@ -458,9 +463,7 @@ void TMainForm::CreateVideoForms() {
   platform::SkipTaskbar(FVideoForm);
   // Window managers lift a focused, undecorated window that covers the whole
   // screen above every stay-on-top window; a transient of it stays above it.
-  FVideoForm->winId();
-  winId();
-  windowHandle()->setTransientParent(FVideoForm->windowHandle());
+  platform::FloatOver(this, FVideoForm);
   if (Config)
     FVideoForm->SetRotateAngle(static_cast<float>(RotateValueDegree[Config->DefaultConfig.DefaultRotation]));
   FVideoForm->hWndOwner = this;
@@ -472,6 +475,7 @@ void TMainForm::CreateVideoForms() {
   FVideoForm->OnEventAreaSelect = [this](QObject* Sender) { VideoAreaSelect(Sender); };
   FVideoForm->OnOCRCommand = [this](QObject* Sender) { VideoOCRCommand(Sender); };
   FVideoForm->Callback_OnCut = [this](QObject* Sender, const TvxBitmap& ABitmap) { CutToBoard(Sender, ABitmap); };
+  FVideoForm->OnAreaMissed = [this](QObject*) { Toast(QString::fromUtf8(kAreaMissesPicture)); };
 
   // The capture component chains these behind its own handlers: moving a
   // track bar sets the camera first, then the value text.
@@ -748,31 +752,7 @@ void TMainForm::ApplyMenuScale() {
   UpdateShape();
 }
 
-void TMainForm::UpdateShape() {
-  QImage alpha(size(), QImage::Format_ARGB32_Premultiplied);
-  alpha.fill(Qt::transparent);
-  {
-    QPainter p(&alpha);
-    vxScene->Model().Paint(p);
-  }
-  QRegion shape;
-  for (int y = 0; y < alpha.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(alpha.constScanLine(y));
-    for (int x = 0; x < alpha.width();) {
-      if (qAlpha(line[x]) == 0) {
-        ++x;
-        continue;
-      }
-      const int start = x;
-      while (x < alpha.width() && qAlpha(line[x]) != 0) ++x;
-      shape += QRect(start, y, x - start, 1);
-    }
-  }
-  if (shape.isEmpty())
-    clearMask();
-  else
-    setMask(shape);
-}
+void TMainForm::UpdateShape() { vxScene->ClipWindowToFace(); }
 
 // --- the application hook
 
@@ -806,12 +786,19 @@ void TMainForm::ApplicationEvents1Minimize() {
 
 void TMainForm::ApplicationEvents1Restore() {
   if (auto* app = dynamic_cast<platform::TApplication*>(qApp)) app->ShowMainForm = true;
-  show();
-  update();
+  // The window the panel floats over is mapped first: the window manager
+  // reads the panel's owner when the panel is mapped and drops an unmapped one.
   // Keyed on the mode, not on a face that iconising may have hidden.
+  QWidget* work = WorkWindow();
   if (FMenuType == 0 && (FVideoForm->isMinimized() || FVideoForm->isHidden())) FVideoForm->showNormal();
   if (FMenuType != 0 && FCanvasForm && FCanvasForm->isHidden()) FCanvasForm->show();
+  show();
+  update();
+  platform::FloatOver(this, work);
   raise();
+  // The keyboard goes back to the window the user works in, not to the
+  // invisible main window the taskbar restored.
+  if (work && work->isVisible()) work->activateWindow();
 }
 
 // --- hand-offs with the live view
@@ -928,10 +915,20 @@ void TMainForm::CaptureShotDone(QObject* /*Sender*/, const QString& AFileName) {
   if (QFileInfo::exists(shutter)) platform::PlaySoundFile(shutter);  // returns when the sound has ended
   FVideoForm->RestoreVideoFormat();
   FVideoForm->DSVideo()->FlushSnapShot();
-  if (FlashMsgBox) {
-    const QString message = LanguageTexts ? LanguageTexts->u_MainUI().MsgCapture : QString();
-    FlashMsgBox->ShowMsg(u'"' + AFileName + QStringLiteral("\" ") + message, 1.5f);
-  }
+  const QString message = LanguageTexts ? LanguageTexts->u_MainUI().MsgCapture : QString();
+  Toast(u'"' + AFileName + QStringLiteral("\" ") + message);
+}
+
+void TMainForm::Toast(const QString& AText) {
+  if (!FlashMsgBox) return;
+  // Above the window the user works in, which may be a focused full-screen one.
+  platform::FloatOver(FlashMsgBox, WorkWindow());
+  FlashMsgBox->ShowMsg(AText, 1.5f);
+}
+
+QWidget* TMainForm::WorkWindow() const {
+  if (FMenuType != 0 && FCanvasForm) return FCanvasForm;
+  return FVideoForm;
 }
 
 void TMainForm::CompareShotDone(QObject* /*Sender*/, const QString& AFileName) {
@@ -990,9 +987,11 @@ void TMainForm::ShowAreaSubToolPagewell(bool AShow) {
 
 void TMainForm::SetVideoOCRPanel(bool AShow) {
   if (AShow) {
-    // Beside the panel on screen, whatever the live view's layout.
-    TexRect anchor = GetexBounds(imgBackground);
-    anchor.SetPoint(exAddPoint(anchor.Point(), TexPoint{float(x()), float(y())}));
+    // Beside the panel's face as drawn on screen, at the menu's scale.
+    const float s = vxScene->SceneScale();
+    const TvxPoint tl = imgBackground->LocalToAbsolute(vxPoint(0, 0));
+    const TvxPoint br = imgBackground->LocalToAbsolute(vxPoint(imgBackground->Width(), imgBackground->Height()));
+    const TexRect anchor{float(x()) + tl.X * s, float(y()) + tl.Y * s, (br.X - tl.X) * s, (br.Y - tl.Y) * s};
     FVideoForm->ShowSubTool(FVideoForm->pnlOCRSub, anchor, TexSetSubPlacement{exRight, exAlignNear});
   } else {
     FVideoForm->pnlOCRSub->SetVisible(false);
@@ -1075,7 +1074,7 @@ void TMainForm::SetMenuType(int AType) {
   FMenuType = AType;
   if (!FVideoForm->DSVideo()->IsPlaying()) FVideoForm->OpenVideo();
   if (!FVideoForm->isVisible()) FVideoForm->show();
-  FollowWindow(FVideoForm);
+  platform::FloatOver(this, FVideoForm);
   imgBackground->SetVisible(!FIconized);
   imgBoard->SetVisible(false);
   SetVideoAreaMode(false);
@@ -1084,20 +1083,6 @@ void TMainForm::SetMenuType(int AType) {
 }
 
 // --- the board face
-
-void TMainForm::FollowWindow(QWidget* AWindow) {
-  AWindow->winId();
-  winId();
-  QWindow* parent = AWindow->windowHandle();
-  if (windowHandle()->transientParent() == parent) return;
-  windowHandle()->setTransientParent(parent);
-  // The window manager reads the owner when the window is mapped.
-  if (isVisible()) {
-    hide();
-    show();
-    raise();
-  }
-}
 
 void TMainForm::InitBoardMenu(int AType) {
   const THint_Board hints = LanguageTexts ? LanguageTexts->Hint_Board() : THint_Board();
@@ -1191,6 +1176,31 @@ void TMainForm::WMBoardZoom(TBoardZoomEvent& Message) {
   if (FCanvasForm) FCanvasForm->SetZoomValue(Message.WParam);
 }
 
+void TMainForm::NoteWorkWindow(QWindow* AWindow) {
+  // Big windows only (live view, board, book): boxes come and go.
+  if (AWindow && AWindow->type() == Qt::Window && (!FormDummy || AWindow != FormDummy->windowHandle()))
+    FLastWorkWindow = AWindow;
+}
+
+void TMainForm::FocusWindowChanged(QWindow* AWindow) {
+  if (!AWindow) return;
+  if (!FormDummy || AWindow != FormDummy->windowHandle()) {
+    NoteWorkWindow(AWindow);
+    return;
+  }
+  // The window manager hands the keyboard to the invisible main window when
+  // a box closes; keys would reach nothing there. Once that has settled, the
+  // keyboard goes back to the window the user worked in.
+  if (FormDummy->isMinimized()) return;
+  QTimer::singleShot(0, this, [this] {
+    if (!FormDummy || !FormDummy->isActiveWindow()) return;
+    if (FLastWorkWindow && FLastWorkWindow->isVisible())
+      FLastWorkWindow->requestActivate();
+    else if (QWidget* work = WorkWindow(); work && work->isVisible())
+      work->activateWindow();
+  });
+}
+
 bool TMainForm::event(QEvent* AEvent) {
   if (AEvent->type() == WM_BOARDZOOM) {
     WMBoardZoom(static_cast<TBoardZoomEvent&>(*AEvent));
@@ -1221,7 +1231,7 @@ bool TMainForm::OpenBoardWith(const QString& AFileName) {
   try {
     picture = platform::LoadPicture(AFileName);
   } catch (const platform::EPictureError& e) {
-    platform::MessageBox(this, QString::fromUtf8(kBoardShotUnreadable) + QStringLiteral("\n") + e.Message,
+    platform::MessageBox(this, QString::fromUtf8(kBoardShotUnreadable) + QStringLiteral("\n") + e.UserText,
                          QGuiApplication::applicationDisplayName(), platform::mbOK | platform::mbIconError);
     return false;
   }
@@ -1251,7 +1261,7 @@ bool TMainForm::OpenBoardWith(const QString& AFileName) {
   FCanvasForm->DrawCanvas()->SetPenTool(ptPen);
   FCanvasForm->TTSCallBack = [this](QObject* Sender, const QString& AFile) { TTSShotDone(Sender, AFile); };
   FCanvasForm->show();
-  FollowWindow(FCanvasForm);
+  platform::FloatOver(this, FCanvasForm);
   const QRectF at = frame->AbsoluteMatrix().mapRect(frame->LocalRect());
   FCanvasForm->DrawCanvas()->SetCanvasPosition(QPoint(int(std::lrint(at.left())), int(std::lrint(at.top()))));
   if (FVideoForm->isVisible()) FVideoForm->hide();
@@ -1266,7 +1276,7 @@ void TMainForm::CutToBoard(QObject* /*Sender*/, const TvxBitmap& AvxBitmap) {
   FCanvasForm->DrawCanvas()->SetPenTool(ptPen);
   FCanvasForm->TakeThisImage(AvxBitmap);
   FCanvasForm->show();
-  FollowWindow(FCanvasForm);
+  platform::FloatOver(this, FCanvasForm);
   if (FVideoForm->isVisible()) FVideoForm->hide();
 }
 

@@ -17,7 +17,9 @@
 #include "shell/u_ApplicationEvents.h"
 #include "shell/u_Setting.h"
 
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <memory>
 
 class QAction;
@@ -148,6 +150,13 @@ public:
   // stays in live video.
   bool OpenBoardWith(const QString& AFileName);
   void CutToBoard(QObject* Sender, const TvxBitmap& AvxBitmap);
+  // A toast seen above the window the user works in.
+  void Toast(const QString& AText);
+  // The big window of the mode: the live view or the board.
+  QWidget* WorkWindow() const;
+  // The big window the user works in: the last one shown or given the keyboard.
+  void NoteWorkWindow(QWindow* AWindow);
+  void FocusWindowChanged(QWindow* AWindow);
 
 protected:
   void showEvent(QShowEvent* AEvent) override;
@@ -158,8 +167,6 @@ private:
   void CreateBoardControls();
   void BoardMenuClick(QObject* Sender);
   void ShowBoardFace();
-  // The window manager keeps the panel above the window it is a transient of.
-  void FollowWindow(QWidget* AWindow);
   void CreateControls();
   // Clicks reach only the visible face: the window's shape is the set of
   // pixels the scene paints, at the current scale.
@@ -179,6 +186,7 @@ private:
   TvxImage* FBoardMenu = nullptr;
   int32_t FMenuType = 0;
   bool FIconized = false;
+  QPointer<QWindow> FLastWorkWindow;  // the big window last shown or given the keyboard
   // The capture component keeps plain pointers to these while it lives.
   std::unique_ptr<IPropertyTrackBar> FBrightnessBinding;
   std::unique_ptr<IPropertyTrackBar> FContrastBinding;

@@ -46,6 +46,11 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
       if (!again && OnLeftDoubleClick) OnLeftDoubleClick();
       break;
     }
+    case QEvent::Show:
+      if (!event->spontaneous() && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() &&
+          OnWindowShow)
+        OnWindowShow(static_cast<QWidget*>(watched));
+      break;
     case QEvent::WindowStateChange:
       if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
         const bool minimized = static_cast<QWidget*>(watched)->isMinimized();

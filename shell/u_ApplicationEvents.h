@@ -2,10 +2,13 @@
 // Sees every input event of the program's windows before they do: Alt+F4
 // anywhere (or the close request a window manager sends for it) ends the
 // program, a left double click and the application's
-// minimise and restore are handed to whoever owns the hook.
+// minimise and restore, and each showing of a top-level window, are handed
+// to whoever owns the hook.
 #include <QObject>
 #include <QPoint>
 #include <functional>
+
+class QWidget;
 
 class TApplicationEvents : public QObject {
   Q_OBJECT
@@ -16,6 +19,7 @@ public:
   std::function<void()> OnLeftDoubleClick;
   std::function<void()> OnMinimize;
   std::function<void()> OnRestore;
+  std::function<void(QWidget*)> OnWindowShow;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -26,8 +26,20 @@
 
 namespace platform {
 
-EPictureError::EPictureError(const QString& AFileName, const QString& AMessage)
-    : std::runtime_error(AMessage.toStdString()), FileName(AFileName), Message(AMessage) {}
+namespace {
+// What a message box shows: Korean, like the rest of the program; the
+// English reason goes to the log.
+const char* const kPictureUnreadable = "그림 파일을 읽을 수 없습니다.";
+const char* const kPictureUnwritable = "그림 파일을 저장할 수 없습니다.";
+
+QString UserTextOf(const QString& AFileName, bool AWriting) {
+  return QString::fromUtf8(AWriting ? kPictureUnwritable : kPictureUnreadable) + QStringLiteral("\n\"") + AFileName +
+         QLatin1Char('"');
+}
+}  // namespace
+
+EPictureError::EPictureError(const QString& AFileName, const QString& AMessage, bool AWriting)
+    : EUserError(UserTextOf(AFileName, AWriting), AMessage), FileName(AFileName), Message(AMessage) {}
 
 namespace {
 
@@ -52,6 +64,7 @@ QByteArray QtNameOf(TPictureFormat format) {
 }
 
 [[noreturn]] void Fail(const QString& file, const QString& text) { throw EPictureError(file, text); }
+[[noreturn]] void FailWrite(const QString& file, const QString& text) { throw EPictureError(file, text, true); }
 
 QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
@@ -224,23 +237,23 @@ QString WriteAtomically(const QString& name, const QImage& image, const TPicture
                               : name;
   const TPictureFormat format = PictureFormatOf(name);
   if (format == TPictureFormat::Unknown)
-    Fail(name, QStringLiteral("Cannot write picture \"%1\": unknown picture format \"%2\".")
+    FailWrite(name, QStringLiteral("Cannot write picture \"%1\": unknown picture format \"%2\".")
                    .arg(name, QFileInfo(name).suffix()));
   if (image.isNull() || image.width() <= 0 || image.height() <= 0)
-    Fail(name, QStringLiteral("Cannot write picture \"%1\": the picture is empty.").arg(name));
+    FailWrite(name, QStringLiteral("Cannot write picture \"%1\": the picture is empty.").arg(name));
   const QFileInfo info(target);
   if (!QFileInfo(info.absolutePath()).isDir())
-    Fail(name, QStringLiteral("Cannot write picture \"%1\": the folder \"%2\" does not exist.")
+    FailWrite(name, QStringLiteral("Cannot write picture \"%1\": the folder \"%2\" does not exist.")
                    .arg(name, info.absolutePath()));
   if (!unique && info.isDir())
-    Fail(name, QStringLiteral("Cannot write picture \"%1\": a folder has that name.").arg(name));
+    FailWrite(name, QStringLiteral("Cannot write picture \"%1\": a folder has that name.").arg(name));
 
   QString temp;
   const int fd = CreateTempBeside(target, temp);
-  if (fd < 0) Fail(name, QStringLiteral("Cannot write picture \"%1\": %2").arg(name, ErrnoText(errno)));
+  if (fd < 0) FailWrite(name, QStringLiteral("Cannot write picture \"%1\": %2").arg(name, ErrnoText(errno)));
   auto failAndClean = [&](const QString& why) {
     ::unlink(Encoded(temp).constData());
-    Fail(name, QStringLiteral("Cannot write picture \"%1\": %2").arg(name, why));
+    FailWrite(name, QStringLiteral("Cannot write picture \"%1\": %2").arg(name, why));
   };
 
   {

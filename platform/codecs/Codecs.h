@@ -1,11 +1,13 @@
 #pragma once
 // Picture files by extension: JPEG, BMP, PNG, GIF and TIFF, read into and
 // written from QImage or Bitmap32. Every failure throws EPictureError with a
-// message the caller can show as it stands; nothing fails silently.
+// text the caller can show as it stands; nothing fails silently.
 //
 // Writes never leave a half-written file under the real name: the picture is
 // encoded into a temporary file in the same folder, which is then renamed into
 // place (a replaced file keeps its permissions).
+#include "platform/vcl/UserError.h"
+
 #include <QImage>
 #include <QString>
 #include <stdexcept>
@@ -14,11 +16,13 @@ namespace platform {
 
 class Bitmap32;
 
-class EPictureError : public std::runtime_error {
+// UserText is what a user reads (Korean, naming the file); Message, as
+// what() gives it, is the English reason for the log.
+class EPictureError : public EUserError {
 public:
-  EPictureError(const QString& AFileName, const QString& AMessage);
+  EPictureError(const QString& AFileName, const QString& AMessage, bool AWriting = false);
   QString FileName;
-  QString Message;  // the whole text, as what() gives it
+  QString Message;
 };
 
 enum class TPictureFormat { Unknown, Jpeg, Bmp, Png, Gif, Tiff };

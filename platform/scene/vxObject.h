@@ -152,6 +152,8 @@ public:
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y);
   virtual void Click();
   virtual void DblClick();
+  // Whether a double click means something here; elsewhere each press clicks.
+  virtual bool HasDblClickAction() const { return bool(OnDblClick); }
   virtual void MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled);
   virtual void MouseEnter();
   virtual void MouseLeave();

@@ -3,6 +3,7 @@
 #include "platform/scene/vxNonVGLayout.h"
 
 #include <QHelpEvent>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -94,10 +95,49 @@ void TvxScene::hideEvent(QHideEvent* AEvent) {
   QWidget::hideEvent(AEvent);
 }
 
+bool TvxScene::ClipsWindow() const { return FTransparency && window()->testAttribute(Qt::WA_TranslucentBackground); }
+
+void TvxScene::showEvent(QShowEvent* AEvent) {
+  QWidget::showEvent(AEvent);
+  if (ClipsWindow()) ClipWindowToFace();
+}
+
 void TvxScene::RealignRoot() {
   TvxVisualObject* root = FModel.Root();
   if (root && root->Align() != vaNone)
     root->SetBounds(0, 0, width() / FModel.Scale(), height() / FModel.Scale());
+}
+
+QRegion TvxScene::PaintedRegion() {
+  QImage alpha(size(), QImage::Format_ARGB32_Premultiplied);
+  alpha.fill(Qt::transparent);
+  {
+    QPainter p(&alpha);
+    FModel.Paint(p);
+  }
+  QRegion shape;
+  for (int y = 0; y < alpha.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(alpha.constScanLine(y));
+    for (int x = 0; x < alpha.width();) {
+      if (qAlpha(line[x]) == 0) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x < alpha.width() && qAlpha(line[x]) != 0) ++x;
+      shape += QRect(start, y, x - start, 1);
+    }
+  }
+  return shape;
+}
+
+void TvxScene::ClipWindowToFace() {
+  QWidget* top = window();
+  const QRegion shape = PaintedRegion().translated(mapTo(top, QPoint(0, 0)));
+  if (shape.isEmpty())
+    top->clearMask();
+  else
+    top->setMask(shape);
 }
 
 void TvxScene::UpdateCursor() {
@@ -155,6 +195,7 @@ void TvxScene::paintEvent(QPaintEvent*) {
 void TvxScene::resizeEvent(QResizeEvent* AEvent) {
   QWidget::resizeEvent(AEvent);
   RealignRoot();
+  if (isVisible() && ClipsWindow()) ClipWindowToFace();
 }
 
 void TvxScene::mousePressEvent(QMouseEvent* AEvent) {
@@ -186,6 +227,7 @@ void TvxScene::mouseDoubleClickEvent(QMouseEvent* AEvent) {
   NoteScreenOrigin(AEvent);
   TMouseButton b;
   if (!vxMouseButton(AEvent->button(), b)) return;
+  // Qt sends this in place of the second press.
   FModel.DblClick(b, vxShiftState(AEvent->modifiers(), AEvent->buttons()), AEvent->position().x(),
                   AEvent->position().y());
   UpdateCursor();

@@ -5,6 +5,7 @@
 // installed on this widget (the last one installed sees the input first).
 #include "platform/scene/vxSceneModel.h"
 
+#include <QRegion>
 #include <QWidget>
 #include <optional>
 
@@ -25,7 +26,8 @@ public:
   float SceneScale() const { return FModel.Scale(); }
   void SetSceneScale(float AScale);
 
-  // A transparent scene paints nothing behind its objects.
+  // A transparent scene paints nothing behind its objects. In a translucent
+  // window it clips the window to its face at every showing and resize.
   bool Transparency() const { return FTransparency; }
   void SetTransparency(bool ATransparency);
   TvxColor Fill() const { return FFill; }
@@ -40,6 +42,11 @@ public:
 
   // Realigns the root to the widget's size.
   void RealignRoot();
+  // The pixels the tree paints at the widget's size, in widget coordinates.
+  QRegion PaintedRegion();
+  // Clips the top-level window to what the scene paints: without a
+  // compositor a transparent window shows black where nothing is painted.
+  void ClipWindowToFace();
   // Puts hosted native widgets on their objects' places now.
   void SyncNativeControls();
 
@@ -55,11 +62,13 @@ protected:
   void leaveEvent(QEvent* AEvent) override;
   void moveEvent(QMoveEvent* AEvent) override;
   void hideEvent(QHideEvent* AEvent) override;
+  void showEvent(QShowEvent* AEvent) override;
   void keyPressEvent(QKeyEvent* AEvent) override;
   void inputMethodEvent(QInputMethodEvent* AEvent) override;
 
 private:
   void UpdateCursor();
+  bool ClipsWindow() const;
 
   TvxSceneModel FModel;
   bool FTransparency = false;

@@ -74,7 +74,7 @@ void TvxSceneModel::MouseDown(TMouseButton Button, TShiftState Shift, float X, f
     if (FPressed && FPressed != obj) FPressed->FPressed = false;
     FPressed = obj;
     obj->FPressed = true;
-    FSuppressClick = (Shift & ssDouble) != 0;
+    FSuppressClick = (Shift & ssDouble) != 0 && obj->HasDblClickAction();
     obj->Repaint();
   }
   const TvxPoint l = obj->AbsoluteToLocal(p);

@@ -31,6 +31,9 @@ public:
   void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y);
   void MouseMove(TShiftState Shift, float X, float Y);
   void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y);
+  // Stands for the second press of a double click: a press, then a double
+  // click on an object that has a double-click action; elsewhere the press
+  // clicks as any other.
   void DblClick(TMouseButton Button, TShiftState Shift, float X, float Y);
   // Returns whether some object handled it; unhandled wheels go to the parent.
   // While an object holds the mouse capture, only that object gets the wheel.

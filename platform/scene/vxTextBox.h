@@ -76,6 +76,7 @@ public:
   void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
   void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) override;
   void DblClick() override;
+  bool HasDblClickAction() const override { return true; }
   void Paint(QPainter& ACanvas) override;
 
 protected:

@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "platform/vcl/UserError.h"
+
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
@@ -11,6 +13,16 @@
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+const char* const kGeneralError = "작업 중 오류가 발생했습니다.";
+}  // namespace
+
+QString UserTextOf(const std::exception& AError) {
+  qWarning("%s", AError.what());
+  if (const auto* user = dynamic_cast<const EUserError*>(&AError)) return user->UserText;
+  return QString::fromUtf8(kGeneralError);
+}
 
 QTranslator* InstallQtTranslator(QCoreApplication& AApp, const QString& AFolder) {
   auto* translator = new QTranslator(&AApp);
@@ -32,9 +44,10 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {
-    ShowException(QString::fromUtf8(e.what()));
+    ShowException(UserTextOf(e));
   } catch (...) {
-    ShowException(QStringLiteral("Unknown error"));
+    qWarning("an event handler threw an unknown error");
+    ShowException(QString::fromUtf8(kGeneralError));
   }
   return false;
 }

@@ -5,6 +5,7 @@
 // Terminate(), and closing the last window does not end it by itself.
 #include <QApplication>
 #include <QString>
+#include <exception>
 #include <functional>
 
 class QTranslator;
@@ -46,5 +47,9 @@ using MessageBoxHandler =
     std::function<int(QWidget* parent, const QString& text, const QString& caption, int flags)>;
 int MessageBox(QWidget* parent, const QString& text, const QString& caption, int flags = mbOK);
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);  // returns the previous one
+
+// What a user reads of an error: an EUserError's own text, else a general
+// Korean one. Either way the error's English text goes to the log.
+QString UserTextOf(const std::exception& AError);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -94,6 +95,29 @@ void SkipTaskbar(QWidget* AWindow) {
                    reinterpret_cast<const char*>(&ev));
     xcb_flush(c);
   }
+}
+
+void FloatOver(QWidget* ABox, QWidget* AOwner) {
+  if (!ABox) return;
+  ABox->winId();
+  QWindow* owner = nullptr;
+  if (AOwner) {
+    AOwner->winId();
+    owner = AOwner->windowHandle();
+  }
+  ABox->windowHandle()->setTransientParent(owner);
+  if (!ABox->isVisible()) return;  // Qt writes the hint when it maps the box
+  if (xcb_connection_t* c = Connection()) {
+    const auto w = static_cast<xcb_window_t>(ABox->winId());
+    if (owner) {
+      const auto o = static_cast<xcb_window_t>(owner->winId());
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &o);
+    } else {
+      xcb_delete_property(c, w, XCB_ATOM_WM_TRANSIENT_FOR);
+    }
+    xcb_flush(c);
+  }
+  ABox->raise();
 }
 
 bool HasSkipTaskbarHint(QWidget* AWindow) {

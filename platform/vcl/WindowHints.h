@@ -13,4 +13,10 @@ void SkipTaskbar(QWidget* AWindow);
 // Whether the window carries the hint now (X11 only; false elsewhere).
 bool HasSkipTaskbarHint(QWidget* AWindow);
 
+// Makes ABox a transient of AOwner's window (none: of no window), so the
+// window manager stacks it above AOwner. A box already on screen is told
+// at once and raised: the window manager reads the owner when the box is
+// mapped, and forgets it when the owner is unmapped.
+void FloatOver(QWidget* ABox, QWidget* AOwner);
+
 }  // namespace platform

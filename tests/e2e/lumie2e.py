@@ -638,3 +638,48 @@ def ini_values(path):
             k, _, v = line.partition("=")
             values[(section, k.strip().lower())] = v.strip()
     return values
+
+
+# ---- the live view's floating panels and drags, shared by journeys
+
+def outside(rects):
+    def test(x, y):
+        return not any(rx <= x < rx + rw and ry <= y < ry + rh for rx, ry, rw, rh in rects)
+    return test
+
+
+def box_of(shot, rect, is_wanted, keep, step=2, share=0.3):
+    """Bounding box (x, y, w, h) of the rows and columns where wanted pixels
+    are common, or None."""
+    x0, y0, w, h = rect
+    cols, rows = {}, {}
+    for y in range(max(y0, 0), min(y0 + h, shot.height), step):
+        for x in range(max(x0, 0), min(x0 + w, shot.width), step):
+            if keep(x, y) and is_wanted(shot.pixel(x, y)):
+                cols[x] = cols.get(x, 0) + 1
+                rows[y] = rows.get(y, 0) + 1
+    if not cols:
+        return None
+    xs = [x for x, n in cols.items() if n >= max(cols.values()) * share]
+    ys = [y for y, n in rows.items() if n >= max(rows.values()) * share]
+    return min(xs), min(ys), max(xs) - min(xs) + step, max(ys) - min(ys) + step
+
+
+def panel_fill(p):
+    # The panels' translucent dark blue-grey over whatever lies beneath.
+    r, g, b = p
+    return 30 <= r <= 110 and r <= g <= b and 5 <= b - r <= 18
+
+
+def find_panel(s, view, size, keep):
+    """The floating panel of the given size in the live view, once it shows."""
+    def found():
+        box = box_of(s.screenshot(), view.rect, panel_fill, keep, share=0.5)
+        return box if box and abs(box[2] - size[0]) <= 8 and abs(box[3] - size[1]) <= 8 else None
+    return s.wait(f"a {size[0]}x{size[1]} panel in the live view", found, 10)
+
+
+def drag(s, x0, y0, x1, y1):
+    s._x(["xdotool", "mousemove", "--sync", str(x0), str(y0), "mousedown", "1",
+          "mousemove", "--sync", str((x0 + x1) // 2), str((y0 + y1) // 2),
+          "mousemove", "--sync", str(x1), str(y1), "mouseup", "1"], check=True)

@@ -1,5 +1,6 @@
 #include "platform/codecs/Codecs.h"
 #include "platform/gr32/Bitmap32.h"
+#include "platform/vcl/Application.h"
 
 #include "tests/support/TempDir.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <csignal>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -151,6 +153,19 @@ TEST(Codecs, QImageAlphaSurvivesInPng) {
   EXPECT_EQ(back.Pixel(1, 1), 0x800A141Eu);
 }
 
+namespace {
+
+// What a message box shows is Korean and names the file; the English reason
+// stays in Message, for the log.
+void ExpectKoreanUserText(const EPictureError& e, const char* AHead) {
+  const QString shown = platform::UserTextOf(e);
+  EXPECT_TRUE(shown.startsWith(QString::fromUtf8(AHead))) << e.what();
+  EXPECT_TRUE(shown.contains(e.FileName)) << e.what();
+  EXPECT_FALSE(QString(shown).remove(e.FileName).contains(QRegularExpression("[A-Za-z]"))) << e.what();
+}
+
+}  // namespace
+
 TEST(Codecs, ReadErrorsNameTheFileAndTheReason) {
   TempDir dir;
   dir.Write("junk.jpg", QByteArray("this is no picture at all"));
@@ -166,6 +181,7 @@ TEST(Codecs, ReadErrorsNameTheFileAndTheReason) {
       EXPECT_EQ(e.FileName, file);
       EXPECT_TRUE(e.Message.contains(file)) << e.what();
       EXPECT_GT(e.Message.size(), file.size() + 20) << e.what();  // a reason follows the name
+      ExpectKoreanUserText(e, "그림 파일을 읽을 수 없습니다.");
     }
   }
 }
@@ -177,7 +193,12 @@ TEST(Codecs, WriteErrorsLeaveNothingBehind) {
   const QString cases[] = {dir.File("a.xyz"), dir.File("no/such/folder/a.png"), dir.File("sub.png"),
                            dir.File("noext")};
   for (const QString& file : cases) {
-    EXPECT_THROW(platform::SavePicture(picture, file), EPictureError) << file.toStdString();
+    try {
+      platform::SavePicture(picture, file);
+      ADD_FAILURE() << file.toStdString() << " written without an error";
+    } catch (const EPictureError& e) {
+      ExpectKoreanUserText(e, "그림 파일을 저장할 수 없습니다.");
+    }
   }
   EXPECT_THROW(platform::SavePicture(Bitmap32(), dir.File("empty.png")), EPictureError);
   EXPECT_THROW(platform::SavePicture(QImage(), dir.File("empty.jpg")), EPictureError);

@@ -184,6 +184,35 @@ TEST(Popup, APressOutsideClosesItAndAPressInsideReachesItsControls) {
   EXPECT_EQ(popup->Parent(), root);
 }
 
+// Two quick presses reach a widget as Qt delivers them: press, release,
+// double click (in place of the second press), release. Each press of a plain
+// button is a click; only a control with a double-click action takes the
+// second one as a double click.
+TEST(SceneHost, QuickSecondPressClicksUnlessTheControlHasADoubleClickAction) {
+  struct Case { bool dblAction; int clicks, dblClicks, downs; };
+  for (const Case c : {Case{false, 2, 0, 2}, Case{true, 1, 1, 2}}) {
+    TvxScene host;
+    TvxBackground* root = ClientRoot(host, 100, 100);
+    auto* button = new TvxRectangle;
+    button->SetBounds(10, 10, 40, 40);
+    root->AddObject(button);
+    int clicks = 0, dblClicks = 0, downs = 0;
+    button->OnClick = [&](QObject*) { ++clicks; };
+    button->OnMouseDown = [&](QObject*, TMouseButton, TShiftState, float, float) { ++downs; };
+    if (c.dblAction) button->OnDblClick = [&](QObject*) { ++dblClicks; };
+    const QPointF at(30, 30);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+      const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+      QMouseEvent e(type, at, host.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+      QCoreApplication::sendEvent(&host, &e);
+    }
+    EXPECT_EQ(clicks, c.clicks) << "double-click action " << c.dblAction;
+    EXPECT_EQ(dblClicks, c.dblClicks) << "double-click action " << c.dblAction;
+    EXPECT_EQ(downs, c.downs) << "double-click action " << c.dblAction;
+  }
+}
+
 TEST(ColorControls, PickerDrivesQuadAndQuadFeedsBox) {
   TvxSceneModel scene;
   auto* root = new TvxBackground;

@@ -1,9 +1,11 @@
 #include "platform/vcl/Application.h"
+#include "platform/vcl/UserError.h"
 
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTranslator>
 #include <gtest/gtest.h>
 
@@ -33,6 +35,21 @@ TEST(QtTranslator, MissingOrBrokenFileLeavesQtsTexts) {
   dir.Write("qtbase_ko.qm", "not a translation file");
   EXPECT_EQ(platform::InstallQtTranslator(*QCoreApplication::instance(), dir.Path()), nullptr);
   EXPECT_EQ(YesText(), "&Yes");
+}
+
+}  // namespace
+
+namespace {
+
+// A message box shows Korean: an error's own user text, or a general Korean
+// text for an English one, also one that Qt's Korean reason was appended to.
+TEST(UserTextOf, KoreanForTheUserWhateverTheErrorSays) {
+  const platform::EUserError user(QStringLiteral("그림 파일을 읽을 수 없습니다."), QStringLiteral("Cannot read picture"));
+  EXPECT_EQ(platform::UserTextOf(user), QStringLiteral("그림 파일을 읽을 수 없습니다."));
+  const std::runtime_error mixed(QStringLiteral("Cannot open file \"a.ini\". 파일을 열 수 없음").toStdString());
+  const QString shown = platform::UserTextOf(mixed);
+  EXPECT_FALSE(shown.isEmpty());
+  EXPECT_FALSE(shown.contains(QRegularExpression("[A-Za-z]"))) << shown.toStdString();
 }
 
 }  // namespace

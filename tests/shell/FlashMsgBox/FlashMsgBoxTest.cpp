@@ -105,6 +105,21 @@ TEST(FlashMsgBox, GrabShowsTheKoreanText) {
   EXPECT_EQ(s.pixel(6, 30), 0xFF2A5D69u);
 }
 
+// Without a compositor a translucent window shows black wherever it paints
+// nothing: the toast is clipped to its rounded face once shown.
+TEST(FlashMsgBox, ClipsItselfToItsRoundedFace) {
+  TFlashMsgBox box;
+  box.NoHideMsg("저장되었습니다");
+  const QRegion face = box.mask();
+  const int w = box.width(), h = box.height();
+  // The 5-pixel margin and the rounded corners stay out; the face is in.
+  for (const QPoint outside : {QPoint(0, 0), QPoint(2, h / 2), QPoint(w - 3, h / 2), QPoint(w / 2, h - 2),
+                               QPoint(4, 4), QPoint(w - 5, h - 5)})
+    EXPECT_FALSE(face.contains(outside)) << outside.x() << "," << outside.y();
+  for (const QPoint inside : {QPoint(w / 2, h / 2), QPoint(8, 8), QPoint(w - 9, h - 9), QPoint(5, h / 2)})
+    EXPECT_TRUE(face.contains(inside)) << inside.x() << "," << inside.y();
+}
+
 TEST(DlgWaitFor, OpenMsgPaintsTheMessageAndTurnsTheIndicator) {
   TDlgWaitFor dlg;
   EXPECT_EQ(dlg.size(), QSize(632, 85));

@@ -648,6 +648,37 @@ TEST_F(Panel, AreaModeShowsTheAreaPanelWhenAnAreaIsFinishedAndItsCloseEndsTheMod
   EXPECT_FALSE(Live()->ImgFrame->HasCursor());
 }
 
+// An area off the picture gives nothing to work on: every area command says
+// so in a toast, once, and the OCR kind panel opened for it closes.
+TEST_F(Panel, AnAreaOffThePictureIsReportedByEveryAreaCommand) {
+  ASSERT_TRUE(WaitForFrames());
+  FlashMsgBox = new TFlashMsgBox();
+  const auto freeToast = qScopeGuard([] {
+    delete FlashMsgBox;
+    FlashMsgBox = nullptr;
+  });
+  Click(panel->vxBtnArea);
+  Live()->AreaSelection->SetVisible(true);
+  Live()->AreaSelection->SetBounds(-400, -300, 50, 40);
+  const QString saveFolder = Config->DefaultConfig.SavePath;
+  struct Case { int tag; const char* what; };
+  for (const Case c : {Case{14, "save"}, Case{15, "copy"}, Case{16, "cut"}, Case{17, "search"}, Case{25, "speak"},
+                       Case{29, "OCR to text"}}) {
+    SCOPED_TRACE(c.what);
+    FlashMsgBox->hide();
+    FlashMsgBox->txtText->SetText(QString());
+    if (c.tag == 29) Live()->SetModeOCR(true);  // opened for the area
+    TvxVisualObject button;
+    button.SetTag(c.tag);
+    Live()->SubToolButtonClick(&button);
+    EXPECT_TRUE(FlashMsgBox->isVisible());
+    EXPECT_FALSE(FlashMsgBox->txtText->Text().isEmpty());
+    EXPECT_FALSE(Live()->pnlOCRSub->Visible());
+  }
+  EXPECT_TRUE(QDir(saveFolder).entryList(QDir::Files).isEmpty());
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+}
+
 // Once the drawing canvas has registered its magnifier, area mode shows it
 // on the live view, its picture area and the picture.
 TEST_F(Panel, AreaModeTakesTheCanvasMagnifierCursorOnceItExists) {
@@ -670,8 +701,10 @@ TEST_F(Panel, OcrButtonTogglesTheKindPanelBesideThePanelAndTakesItOverFromAnArea
   Click(panel->vxBtnOCR);
   ASSERT_TRUE(Live()->pnlOCRSub->Visible());
   EXPECT_EQ(Live()->pnlOCRSub->Tag(), 0);
-  // Right of the panel's face, top edges level.
-  EXPECT_FLOAT_EQ(Live()->pnlOCRSub->Position().X, panel->x() + 158 + 1);
+  // Right of the panel's drawn face, top edges level, at the small menu's scale.
+  ASSERT_FLOAT_EQ(panel->Root->Scale().X, 0.85f);
+  EXPECT_NEAR(Live()->pnlOCRSub->Position().X, panel->x() + 158 * 0.85f + 1, 0.01);
+  EXPECT_NEAR(Live()->pnlOCRSub->Position().Y, panel->y(), 0.01);
   Click(panel->vxBtnOCR);
   EXPECT_FALSE(Live()->pnlOCRSub->Visible());
   // Opened for an area (tag 1): the button moves it beside the panel instead.
@@ -988,8 +1021,15 @@ TEST_F(Board, ZoomButtonsAndTheBoardsMessageClampAtOneAndThree) {
 TEST_F(Board, ColourPickShowsItsHexAndThePenDrawsInIt) {
   OpenBoard();
   EXPECT_EQ(panel->vxColorPopupBox->Color(), 0xFF0000FFu);  // opaque blue to start
+  EXPECT_EQ(panel->vxColorPopupString->Text(), "0000FF");
   Click(panel->vxBoardBtnColor);
   EXPECT_TRUE(panel->vxPopupColor->IsOpen());
+  // Clipped to its rounded panel: no black margin or corners without a compositor.
+  const QWidget* popup = panel->vxPopupColor->PopupScene();
+  const QRegion face = popup->mask();
+  for (const QPoint outside : {QPoint(1, 1), QPoint(4, 4), QPoint(popup->width() - 2, popup->height() / 2)})
+    EXPECT_FALSE(face.contains(outside)) << outside.x() << "," << outside.y();
+  EXPECT_TRUE(face.contains(QPoint(popup->width() / 2, popup->height() / 2)));
   panel->vxColorPopupPicker->SetHue(30.0f / 360.0f);
   EXPECT_EQ(panel->vxColorPopupString->Text(), "FF8000");
   EXPECT_EQ(Canvas()->PenColor(), TColor(0x0080FF));

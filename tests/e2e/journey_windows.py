@@ -1,0 +1,174 @@
+"""The panel, the live view, the board and their boxes as a desktop user meets
+them under the window manager, judged from the screen's pixels: the panel
+stays on screen after minimise, restore from the taskbar and a drag on the
+big window behind it, and the keyboard goes back to that window (also when a
+board sub-tool bar closes); the capture toast shows its own face, with no
+black corners; two quick clicks on rotate turn twice; an area off the picture
+says so and closes the OCR kind panel. One case a run, named by its argument."""
+import sys
+import time
+
+from lumie2e import Panel, Session, box_of, check, drag, find_panel, ini_values, outside, panel_fill
+
+CASES = ("restore_live", "restore_board", "toast", "quick_clicks", "area_off")
+TOAST_FILL = (0xAD, 0xAA, 0xAA)  # the toast's grey face
+BLACK = (0, 0, 0)
+MINIMISE = (104 + 12, 10 + 12)  # the live face's window button
+BOARD_MINIMISE = (91 + 18 + 10, 26 + 10)  # the board face's small command
+DRAW = (8 + 34, 183 + 105 + 13)
+BOARD_AREA = (6 + 76 + 16, 62 + 78 + 16)  # the board menu sits at 6, 62 of the face
+SUB_ESCAPE = (112 + 20, 61 + 20)  # the area bar's close button
+# The area panel's buttons and the OCR kind panel's text button, in the panels' own units.
+AREA_SAVE, AREA_OCR, OCR_TEXT = (8 + 20, 8 + 20), (60 + 20, 60 + 20), (112 + 20, 8 + 20)
+AREA_PANEL, OCR_PANEL = (161, 110), (213, 55)
+
+
+def same_share(shot, reference, rect, tolerance=10, step=3):
+    """Share of the area's pixels that look as they did in the reference."""
+    a, b = shot.samples(rect, step), reference.samples(rect, step)
+    return sum(1 for p, q in zip(a, b) if all(abs(x - y) <= tolerance for x, y in zip(p, q))) / max(len(a), 1)
+
+
+def start(s, prog):
+    lumi = s.start(prog / "Lumidesk")
+    view = s.wait_window("VideoForm", lumi.pid)
+    main = s.wait_window("MainForm", lumi.pid)
+    s.wait("a picture in the live view", lambda: s.screenshot().is_picture(view.rect))
+    return lumi, view, main, Panel(s, main)
+
+
+def taskbar_window(s, lumi):
+    """The program's own window in the taskbar: the only one not skipping it."""
+    def found():
+        for w in s.windows():
+            if w.pid == lumi.pid and w.title.startswith("루미데스크"):
+                return w
+        return None
+    return s.wait("the program's taskbar window", found, 5)
+
+
+def toast_seen(s, lumi, what):
+    """Waits until the toast's grey face is on the screen and returns the
+    shot, the toast's place and the share of black in its corners."""
+    toast = s.wait_window("FlashMsgBox", lumi.pid, timeout=5)
+    inner = (toast.x + 12, toast.y + 12, toast.w - 24, toast.h - 24)
+    shot = s.wait(f"the toast's face on the screen ({what})",
+                  lambda: (lambda sh: sh if sh.share_near(inner, TOAST_FILL, 12) > 0.4 else None)(s.screenshot()), 3)
+    # The 5-pixel ring outside the rounded face shows what lies beneath.
+    x, y, w, h = toast.rect
+    corners = [shot.pixel(cx, cy) for cx, cy in ((x + 1, y + 1), (x + w - 2, y + 1), (x + 1, y + h - 2),
+                                                 (x + w - 2, y + h - 2))]
+    margin = shot.samples((x + 20, y + 1, w - 40, 2), 4) + shot.samples((x + 1, y + 20, 2, h - 40), 4)
+    black = sum(1 for p in corners + margin if all(abs(a - b) <= 8 for a, b in zip(p, BLACK)))
+    return shot, toast, black / len(corners + margin)
+
+
+def minimise_restore(s, lumi, panel, main, minimise):
+    face = main.rect
+    reference = s.screenshot("before-minimise")
+    panel.click(minimise)
+    s.wait("the panel gone from the screen", lambda: same_share(s.screenshot(), reference, face) < 0.5, 5)
+    s.screenshot("minimised")
+    # The window manager's taskbar activates the program's taskbar window.
+    s._x(["wmctrl", "-i", "-a", hex(taskbar_window(s, lumi).id)], check=True)
+    s.wait_window("MainForm", lumi.pid, timeout=5)
+    return reference
+
+
+def panel_still_seen(s, reference, main, what):
+    s.wait(f"the panel on the screen {what}", lambda: same_share(s.screenshot(), reference, main.rect) > 0.9, 5)
+    time.sleep(0.5)  # a window lifted late would cover it now
+    shot = s.screenshot(what.replace(" ", "-"))
+    check(same_share(shot, reference, main.rect) > 0.9, f"the panel is covered {what}")
+
+
+case = sys.argv[1] if len(sys.argv) > 1 else ""
+if case not in CASES:
+    sys.exit(f"usage: journey_windows.py {{{','.join(CASES)}}}")
+
+with Session(f"windows-{case}") as s:
+    prog = s.program_folder()
+    with s.step("start"):
+        lumi, view, main, panel = start(s, prog)
+    cx, cy = view.x + view.w // 2, view.y + view.h // 2
+
+    if case in ("restore_live", "restore_board"):
+        if case == "restore_live":
+            big, minimise, gesture = view, MINIMISE, ("a drag on the live picture", (cx + 101, cy + 77, cx + 201, cy + 127))
+        else:
+            with s.step("open the board"):
+                panel.click(DRAW)
+                big = s.wait_window("Board", lumi.pid)
+                s.wait_no_window("VideoForm", lumi.pid)
+                time.sleep(1)
+            minimise, gesture = BOARD_MINIMISE, ("a pen stroke", (cx - 150, cy, cx + 150, cy))
+        with s.step("minimise and restore"):
+            reference = minimise_restore(s, lumi, panel, main, minimise)
+            s.wait_window(big.title, lumi.pid, timeout=5)
+            panel_still_seen(s, reference, main, "after the restore")
+            active = s._x(["xdotool", "getactivewindow"]).strip()
+        with s.step(gesture[0]):
+            drag(s, *gesture[1])
+            panel_still_seen(s, reference, main, "after " + gesture[0])
+        with s.step("keyboard after the restore"):
+            check(active == str(big.id), f"the keyboard was with window {active}, not {big.title} {big.id}")
+        if case == "restore_board":
+            with s.step("a sub-tool bar closed"):
+                panel.click(BOARD_AREA)
+                time.sleep(0.3)
+                drag(s, cx - 100, cy - 220, cx + 100, cy - 120)
+                bar = s.wait_window("서브툴", lumi.pid, timeout=5)
+                s.click(bar.x + SUB_ESCAPE[0], bar.y + SUB_ESCAPE[1])
+                s.wait_no_window("서브툴", lumi.pid, timeout=5)
+                deadline = time.monotonic() + 3
+                while (active := s._x(["xdotool", "getactivewindow"]).strip()) != str(big.id) and \
+                        time.monotonic() < deadline:
+                    time.sleep(0.1)
+                check(active == str(big.id), f"the keyboard is with window {active}, not {big.title} {big.id}")
+
+    elif case == "toast":
+        with s.step("capture"):
+            # The live view has the keyboard, as after any click into it.
+            s.click(cx + 101, cy + 77)
+            s.wait("the live view active", lambda: s._x(["xdotool", "getactivewindow"]).strip() == str(view.id), 5)
+            panel.click(Panel.CAPTURE)
+            shot, toast, black = toast_seen(s, lumi, "after the capture")
+            shot.save(s.shots / "toast.png")
+            check(black < 0.2, f"{black:.0%} of the toast's corners and margins are black")
+
+    elif case == "quick_clicks":
+        with s.step("two quick clicks on rotate"):
+            x, y = Panel.ROTATE
+            s.click(main.x + round(x * panel.scale), main.y + round(y * panel.scale), repeat=1)
+            time.sleep(1)  # the first turn alone, so the pair below starts from rest
+            s._x(["xdotool", "click", "--repeat", "2", "--delay", "150", "1"], check=True)
+            time.sleep(1)
+        with s.step("exit"):
+            panel.click(Panel.EXIT)
+            check(s.wait_exit(lumi) == 0, "Lumidesk did not exit with status 0")
+            rotation = ini_values(prog / "config.ini").get(("save", "defaultrotation"))
+            # 90 degrees to start with, then three quarter turns.
+            check(rotation == "0", f"DefaultRotation={rotation} after three clicks, not 0")
+
+    elif case == "area_off":
+        with s.step("an area off the picture"):
+            panel.click(Panel.AREA)
+            # Left of the upright page, right of the panel: the live view's empty margin.
+            left = main.x + main.w + 60
+            drag(s, left, cy - 100, left + 200, cy + 40)
+            s.screenshot("area-drawn")
+            area_panel = find_panel(s, view, AREA_PANEL, outside([main.rect]))
+        with s.step("save"):
+            s.click(area_panel[0] + AREA_SAVE[0], area_panel[1] + AREA_SAVE[1])
+            shot, _, _ = toast_seen(s, lumi, "for save")
+            shot.save(s.shots / "toast-save.png")
+            check(not s.find_windows("다른 이름으로 저장", lumi.pid), "a save dialog opened for an empty area")
+        with s.step("ocr"):
+            s.wait_no_window("FlashMsgBox", lumi.pid, timeout=5)
+            s.click(area_panel[0] + AREA_OCR[0], area_panel[1] + AREA_OCR[1])
+            ocr_panel = find_panel(s, view, OCR_PANEL, outside([main.rect, area_panel]))
+            s.click(ocr_panel[0] + OCR_TEXT[0], ocr_panel[1] + OCR_TEXT[1])
+            shot, _, _ = toast_seen(s, lumi, "for the OCR")
+            shot.save(s.shots / "toast-ocr.png")
+            s.wait("the OCR kind panel closed", lambda: box_of(s.screenshot(), ocr_panel, panel_fill,
+                                                               outside([]), share=0.5) is None, 5)
