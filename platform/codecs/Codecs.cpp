@@ -283,6 +283,22 @@ QImage OpaqueView(const Bitmap32& bitmap) {
 
 }  // namespace
 
+bool WithinPixelBudget(int64_t AWidth, int64_t AHeight) {
+  // Each side alone first, so the product cannot overflow.
+  return AWidth > 0 && AHeight > 0 && AWidth <= kMaxPicturePixels && AHeight <= kMaxPicturePixels &&
+         AWidth * AHeight <= kMaxPicturePixels;
+}
+
+void CheckPixelBudget(const QString& AFileName, int64_t AWidth, int64_t AHeight) {
+  if (WithinPixelBudget(AWidth, AHeight)) return;
+  Fail(AFileName, QStringLiteral("Cannot read picture \"%1\": it declares %2 x %3 pixels; a picture may have at "
+                                 "least one and at most %4 million.")
+                      .arg(AFileName)
+                      .arg(AWidth)
+                      .arg(AHeight)
+                      .arg(kMaxPicturePixels / 1000000));
+}
+
 TPictureFormat PictureFormatOf(const QString& AFileName) {
   const QString ext = QFileInfo(AFileName).suffix().toLower();
   if (ext.isEmpty()) return TPictureFormat::Unknown;
