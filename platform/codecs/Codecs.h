@@ -30,6 +30,8 @@ constexpr int64_t kMaxPicturePixels = 15000ll * 15000;
 
 // True when a picture of AWidth x AHeight is not empty and within the budget.
 bool WithinPixelBudget(int64_t AWidth, int64_t AHeight);
+// Why a picture of that size is refused, as the end of an error message.
+QString PixelBudgetReason(int64_t AWidth, int64_t AHeight);
 // Throws EPictureError naming AFileName when the size is outside the budget.
 void CheckPixelBudget(const QString& AFileName, int64_t AWidth, int64_t AHeight);
 
