@@ -3,6 +3,7 @@
 #include "common/u_Config.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -317,7 +318,19 @@ void TDSVideo::Play() {
     RunGraph(true, false);
     UpdatePropertySync();
   }
+  // A listed camera with no format to run has not opened: the panel would show 0X0.
+  if (!FIsPlaying && IsHasTheVideoDevice(FCurrentVideoDevice) && !IsHasTheVideoFormat(FCurrentVideoFormat)) return;
   if (OnVideoOpen) OnVideoOpen(this);
+}
+
+void TDSVideo::ChooseListedFormat() {
+  if (FVideoFormats.isEmpty() || IsHasTheVideoFormat(FCurrentVideoFormat)) return;
+  // A stored text the camera no longer lists (another driver, another
+  // camera of the same name): the same size when listed, else the first.
+  static const QRegularExpression kSize(QStringLiteral("(\\d+X\\d+)"));
+  const QRegularExpressionMatch size = kSize.match(FCurrentVideoFormat);
+  const int same = size.hasMatch() ? IndexOfText(FVideoFormats, GetLFbySF(size.captured(1))) : -1;
+  SetVideoFormatIndex(same >= 0 ? same : 0);
 }
 
 void TDSVideo::Pause() {
@@ -374,6 +387,7 @@ bool TDSVideo::StartGraph(bool ARecord) {
       FAudioSourceFilter->SetFormat(FAudioMediaTypes[static_cast<size_t>(FAudioFormatIndex)]);
     if (FInputLineIndex != -1) FAudioSourceFilter->EnableInputLine(FInputLineIndex);
   }
+  if (IsHasTheVideoDevice(FCurrentVideoDevice)) ChooseListedFormat();
   const int formatPos = static_cast<int>(FVideoFormats.indexOf(FCurrentVideoFormat));
   // A camera that is not listed, a stored format it no longer offers, or a
   // format it refuses: nothing runs and no device is left open.

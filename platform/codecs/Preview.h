@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <cstdint>
 
 namespace platform {
 
@@ -25,8 +26,11 @@ TPicturePreview LoadPreview(const QString& AFileName, const QSize& ABox);
 constexpr qint64 kMaxPreviewFileBytes = 256ll << 20;
 
 // A thumbnail of a picture file fitted into ABox; throws EPictureError
-// (naming the file and the reason) when it cannot be read.
+// (naming the file and the reason) when it cannot be read, or at once, from
+// its header, when it has more than kMaxThumbnailPixels: thumbnails are made
+// on the window's thread, a page at a time.
 QImage LoadThumbnail(const QString& AFileName, const QSize& ABox);
+constexpr int64_t kMaxThumbnailPixels = 24'000'000;
 
 // The largest size of ASize's aspect inside ABox, no larger than ASize
 // itself; at least 1 by 1.

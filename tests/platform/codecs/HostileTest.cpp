@@ -234,6 +234,19 @@ TEST(HostilePictures, RefusedOnEveryPathQuicklyAndSmall) {
   }
 }
 
+// Thumbnails are made on the window's thread, a list page at a time: a
+// picture above their budget is refused from its header, before decoding.
+TEST(HostilePictures, ThumbnailsRefuseLargePicturesFromTheHeader) {
+  TempDir dir;
+  dir.Write("scan.png", PngBomb(6000));  // 36 million pixels: within the picture budget
+  const QString name = dir.File("scan.png");
+  const QString reason = kLoadPaths[2].Load(name);
+  EXPECT_TRUE(reason.contains("thumbnail")) << reason.toStdString();
+  EXPECT_EQ(platform::LoadPreview(name, {200, 200}).FullSize, QSize(6000, 6000)) << "the dialog still shows it";
+  platform::SavePicture(Noise(4208, 3120), dir.File("camera.jpg"));  // a 13-megapixel camera shot
+  EXPECT_EQ(platform::LoadThumbnail(dir.File("camera.jpg"), {120, 160}).size(), QSize(120, 89));
+}
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define LUMIDESK_SANITIZED 1
 #elif defined(__has_feature)
