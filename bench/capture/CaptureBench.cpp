@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
                 t("BM_PerFrameNegative") / convert, t("BM_Copy32") / convert, a("BM_PerFrame"),
                 a("BM_PerFrameNegative"));
   }
-  std::printf("goals: per-frame/convert <= 1.1, negative/convert <= 1.4, no allocation per frame\n");
+  std::printf("goals: per-frame/convert <= 1.1, negative/convert <= 1.3, no allocation per frame\n");
   benchmark::Shutdown();
   return 0;
 }
