@@ -528,14 +528,16 @@ TPicturePreview LoadPreview(const QString& AFileName, const QSize& ABox) {
 
 QImage LoadThumbnail(const QString& AFileName, const QSize& ABox) {
   // The header alone; over the thumbnail budget, nothing more is read.
-  const QSize size = QImageReader(AFileName).size();
-  if (size.isValid() && int64_t(size.width()) * size.height() > kMaxThumbnailPixels)
+  QImageReader reader(AFileName);
+  const QSize size = reader.size();
+  const int64_t most = reader.format() == "jpeg" ? kMaxThumbnailPixelsJpeg : kMaxThumbnailPixels;
+  if (size.isValid() && int64_t(size.width()) * size.height() > most)
     throw EPictureError(AFileName, QStringLiteral("Cannot read picture \"%1\": it has %2 x %3 pixels, more than a "
                                                   "thumbnail is made of (%4 million).")
                                        .arg(AFileName)
                                        .arg(size.width())
                                        .arg(size.height())
-                                       .arg(kMaxThumbnailPixels / 1000000));
+                                       .arg(most / 1000000));
   const TPicturePreview preview = LoadPreview(AFileName, ABox);
   if (preview.Image.isNull())
     throw EPictureError(AFileName, QStringLiteral("Cannot read picture \"%1\": %2").arg(AFileName, preview.Error));

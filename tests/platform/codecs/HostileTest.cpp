@@ -238,13 +238,21 @@ TEST(HostilePictures, RefusedOnEveryPathQuicklyAndSmall) {
 // picture above their budget is refused from its header, before decoding.
 TEST(HostilePictures, ThumbnailsRefuseLargePicturesFromTheHeader) {
   TempDir dir;
-  dir.Write("scan.png", PngBomb(6000));  // 36 million pixels: within the picture budget
-  const QString name = dir.File("scan.png");
-  const QString reason = kLoadPaths[2].Load(name);
-  EXPECT_TRUE(reason.contains("thumbnail")) << reason.toStdString();
-  EXPECT_EQ(platform::LoadPreview(name, {200, 200}).FullSize, QSize(6000, 6000)) << "the dialog still shows it";
   platform::SavePicture(Noise(4208, 3120), dir.File("camera.jpg"));  // a 13-megapixel camera shot
-  EXPECT_EQ(platform::LoadThumbnail(dir.File("camera.jpg"), {120, 160}).size(), QSize(120, 89));
+  dir.Write("camera.png", PngBomb(3700));                             // the same size, decoded whole
+  dir.Write("scan.png", PngBomb(6000));                               // 36 million pixels
+  dir.Write("page.png", PngBomb(2500));
+  const struct {
+    const char* Name;
+    bool Refused;
+  } kCases[] = {{"camera.jpg", false}, {"camera.png", true}, {"scan.png", true}, {"page.png", false}};
+  for (const auto& c : kCases) {
+    const QString reason = kLoadPaths[2].Load(dir.File(c.Name));
+    EXPECT_EQ(reason.contains("thumbnail"), c.Refused) << c.Name << ": " << reason.toStdString();
+    EXPECT_EQ(reason.isEmpty(), !c.Refused) << c.Name << ": " << reason.toStdString();
+  }
+  EXPECT_EQ(platform::LoadPreview(dir.File("scan.png"), {200, 200}).FullSize, QSize(6000, 6000))
+      << "the dialog, decoding off the window's thread, still shows it";
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
