@@ -59,10 +59,10 @@ QByteArray PngOnePixelClaiming(quint32 side) {
   return PngHeader(side, side, 8, 2) + PngChunk("IDAT", Deflated(QByteArray(4, '\0'))) + PngChunk("IEND", {});
 }
 
-// A real, complete 1-bit picture of side x side white pixels: small on
-// disk, enormous when decoded.
-QByteArray PngBomb(int side) {
-  const int rowBytes = 1 + (side + 7) / 8;
+// A real, complete picture of side x side black pixels (1-bit grey, or 8-bit
+// RGB): small on disk, enormous when decoded.
+QByteArray PngBomb(int side, bool rgb = false) {
+  const int rowBytes = 1 + (rgb ? side * 3 : (side + 7) / 8);
   QByteArray row(rowBytes, '\0');
   z_stream z = {};
   deflateInit(&z, 9);
@@ -80,7 +80,8 @@ QByteArray PngBomb(int side) {
     } while (z.avail_out == 0);
   }
   deflateEnd(&z);
-  return PngHeader(quint32(side), quint32(side), 1, 0) + PngChunk("IDAT", idat) + PngChunk("IEND", {});
+  return PngHeader(quint32(side), quint32(side), rgb ? 8 : 1, rgb ? 2 : 0) + PngChunk("IDAT", idat) +
+         PngChunk("IEND", {});
 }
 
 QByteArray Encoded(const QImage& image, const char* format) {
@@ -231,6 +232,24 @@ TEST(HostilePictures, RefusedOnEveryPathQuicklyAndSmall) {
       EXPECT_LT(ms, kMaxRefusalMs);
       EXPECT_LT(memoryKb, kMaxRefusalMemoryKb);
     }
+  }
+}
+
+// A picture within the budget loads holding at most one full-size copy
+// beyond the result: 8000 x 8000 is 256 MB at four bytes a pixel.
+TEST(HostilePictures, ALoadHoldsAtMostOneCopyBeyondTheResult) {
+  TempDir dir;
+  dir.Write("big.png", PngBomb(8000, true));
+  const qint64 pictureKb = 8000ll * 8000 * 4 / 1024, slackKb = 48 * 1024;
+  const struct {
+    int Path;
+    qint64 MostKb;
+  } kCases[] = {{0, pictureKb + slackKb}, {1, 2 * pictureKb + slackKb}};
+  for (const auto& c : kCases) {
+    QString reason = QStringLiteral("(not run)");
+    const qint64 peakKb = PeakGrowthKb([&] { reason = kLoadPaths[c.Path].Load(dir.File("big.png")); });
+    EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
+    EXPECT_LT(peakKb, c.MostKb) << "through the " << kLoadPaths[c.Path].Name;
   }
 }
 
