@@ -81,12 +81,15 @@ __attribute__((target("avx2"))) void InvertPixelsAvx2(uint32_t* APixels, size_t 
   for (; i < ACount; ++i) APixels[i] ^= 0x00FFFFFFu;
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+bool HasAvx2() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  return has;
+}
 #endif
 
 void InvertPixels(uint32_t* APixels, size_t ACount) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (kHasAvx2) return InvertPixelsAvx2(APixels, ACount);
+  if (HasAvx2()) return InvertPixelsAvx2(APixels, ACount);
 #endif
   size_t i = 0;
 #if defined(__SSE2__)

@@ -117,9 +117,12 @@ QImage Fitted(const QImage& image, const QSize& fitted) {
   return image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-// Empty when the size is within the pixel budget, else why not.
-std::string OverBudget(int64_t w, int64_t h) {
-  return WithinPixelBudget(w, h) ? std::string() : PixelBudgetReason(w, h).toStdString();
+// False with the reason in AText when the size is outside the pixel budget.
+// Plain characters only: the decoders leave by longjmp, past any destructor.
+bool WithinBudget(int64_t w, int64_t h, char (&AText)[200]) {
+  if (WithinPixelBudget(w, h)) return true;
+  std::snprintf(AText, sizeof AText, "%s", PixelBudgetReason(w, h).toUtf8().constData());
+  return false;
 }
 
 // ---- JPEG ----
@@ -136,9 +139,9 @@ struct TJpegJob {
 
 TJpegJob* JobOf(j_common_ptr info) { return reinterpret_cast<TJpegJob*>(info->client_data); }
 
-[[noreturn]] void JpegFail(j_common_ptr info, const std::string& text) {
+[[noreturn]] void JpegFail(j_common_ptr info, const char* text) {
   TJpegJob* job = JobOf(info);
-  std::snprintf(job->Message, sizeof job->Message, "%s", text.c_str());
+  std::snprintf(job->Message, sizeof job->Message, "%s", text);
   std::longjmp(job->Jump, 1);
 }
 
@@ -175,8 +178,8 @@ void JpegDecodeRows(TJpegJob& job, const QSize& box, TPicturePreview& result) {
   j_decompress_ptr info = &job.Info;
   jpeg_read_header(info, TRUE);
   result.FullSize = QSize(static_cast<int>(info->image_width), static_cast<int>(info->image_height));
-  const std::string over = OverBudget(info->image_width, info->image_height);
-  if (!over.empty()) JpegFail(reinterpret_cast<j_common_ptr>(info), over);
+  char over[200];
+  if (!WithinBudget(info->image_width, info->image_height, over)) JpegFail(reinterpret_cast<j_common_ptr>(info), over);
   const QSize fitted = FitInto(result.FullSize, box);
   // The smallest libjpeg scale (n/8) that still covers the fitted size.
   const auto eighths = [](int want, unsigned have) {
@@ -244,8 +247,8 @@ void PngDecodeRows(TPngJob& job, const QSize& box, TPicturePreview& result) {
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
   result.FullSize = QSize(static_cast<int>(width), static_cast<int>(height));
-  const std::string over = OverBudget(width, height);
-  if (!over.empty()) png_error(png, over.c_str());
+  char over[200];
+  if (!WithinBudget(width, height, over)) png_error(png, over);
   const int type = png_get_color_type(png, info);
   png_set_expand(png);
   if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);

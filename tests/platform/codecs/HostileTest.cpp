@@ -19,6 +19,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LUMIDESK_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define LUMIDESK_SANITIZED 1
+#endif
+#endif
+
 using testsupport::PngChunk;
 using testsupport::PngHeader;
 using testsupport::TempDir;
@@ -238,6 +246,9 @@ TEST(HostilePictures, RefusedOnEveryPathQuicklyAndSmall) {
 // A picture within the budget loads holding at most one full-size copy
 // beyond the result: 8000 x 8000 is 256 MB at four bytes a pixel.
 TEST(HostilePictures, ALoadHoldsAtMostOneCopyBeyondTheResult) {
+#ifdef LUMIDESK_SANITIZED
+  GTEST_SKIP() << "sanitizers hold freed memory back and add their own, so resident memory says nothing";
+#endif
   TempDir dir;
   dir.Write("big.png", PngBomb(8000, true));
   const qint64 pictureKb = 8000ll * 8000 * 4 / 1024, slackKb = 48 * 1024;
@@ -273,14 +284,6 @@ TEST(HostilePictures, ThumbnailsRefuseLargePicturesFromTheHeader) {
   EXPECT_EQ(platform::LoadPreview(dir.File("scan.png"), {200, 200}).FullSize, QSize(6000, 6000))
       << "the dialog, decoding off the window's thread, still shows it";
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LUMIDESK_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define LUMIDESK_SANITIZED 1
-#endif
-#endif
 
 TEST(HostilePictures, RunningOutOfMemoryIsAPictureError) {
 #ifdef LUMIDESK_SANITIZED
