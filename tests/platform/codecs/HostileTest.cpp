@@ -281,8 +281,9 @@ TEST(HostilePictures, ThumbnailsRefuseLargePicturesFromTheHeader) {
     EXPECT_EQ(reason.contains("thumbnail"), c.Refused) << c.Name << ": " << reason.toStdString();
     EXPECT_EQ(reason.isEmpty(), !c.Refused) << c.Name << ": " << reason.toStdString();
   }
-  EXPECT_EQ(platform::LoadPreview(dir.File("scan.png"), {200, 200}).FullSize, QSize(6000, 6000))
-      << "the dialog, decoding off the window's thread, still shows it";
+  const platform::TPicturePreview preview = platform::LoadPreview(dir.File("scan.png"), {200, 200});
+  EXPECT_EQ(preview.Image.size(), QSize(200, 200)) << "the dialog, decoding off the window's thread, still shows it: "
+                                                   << preview.Error.toStdString();
 }
 
 TEST(HostilePictures, RunningOutOfMemoryIsAPictureError) {
