@@ -3,6 +3,7 @@
 #include "common/u_Config.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <libyuv.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 using namespace platform::dshow;
@@ -60,12 +62,35 @@ int32_t TVideoPropertyRecord::*const kRecordFields[10] = {
     &TVideoPropertyRecord::ColorEnable, &TVideoPropertyRecord::WhiteBalance,
     &TVideoPropertyRecord::BacklightCompensation, &TVideoPropertyRecord::Gain};
 
-// Converting in bands keeps the rows in cache for the inversion pass.
-constexpr int kInvertBand = 4;
+// Converting a row or two at a time keeps them in the first-level cache for
+// the inversion, which then costs next to nothing beside the conversion.
+constexpr int kInvertBand = 2;
 
 // Written with vector instructions by hand: a plain loop is only fast where
 // the compiler's loop vectoriser happens to run (-O3, not -O2).
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void InvertPixelsAvx2(uint32_t* APixels, size_t ACount) {
+  const __m256i mask = _mm256_set1_epi32(0x00FFFFFF);
+  size_t i = 0;
+  for (; i + 16 <= ACount; i += 16) {
+    auto* p = reinterpret_cast<__m256i*>(APixels + i);
+    const __m256i a = _mm256_loadu_si256(p), b = _mm256_loadu_si256(p + 1);
+    _mm256_storeu_si256(p, _mm256_xor_si256(a, mask));
+    _mm256_storeu_si256(p + 1, _mm256_xor_si256(b, mask));
+  }
+  for (; i < ACount; ++i) APixels[i] ^= 0x00FFFFFFu;
+}
+
+bool HasAvx2() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  return has;
+}
+#endif
+
 void InvertPixels(uint32_t* APixels, size_t ACount) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (HasAvx2()) return InvertPixelsAvx2(APixels, ACount);
+#endif
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
@@ -317,7 +342,19 @@ void TDSVideo::Play() {
     RunGraph(true, false);
     UpdatePropertySync();
   }
+  // A listed camera with no format to run has not opened: the panel would show 0X0.
+  if (!FIsPlaying && IsHasTheVideoDevice(FCurrentVideoDevice) && !IsHasTheVideoFormat(FCurrentVideoFormat)) return;
   if (OnVideoOpen) OnVideoOpen(this);
+}
+
+void TDSVideo::ChooseListedFormat() {
+  if (FVideoFormats.isEmpty() || IsHasTheVideoFormat(FCurrentVideoFormat)) return;
+  // A stored text the camera no longer lists (another driver, another
+  // camera of the same name): the same size when listed, else the first.
+  static const QRegularExpression kSize(QStringLiteral("(\\d+X\\d+)"));
+  const QRegularExpressionMatch size = kSize.match(FCurrentVideoFormat);
+  const int same = size.hasMatch() ? IndexOfText(FVideoFormats, GetLFbySF(size.captured(1))) : -1;
+  SetVideoFormatIndex(same >= 0 ? same : 0);
 }
 
 void TDSVideo::Pause() {
@@ -374,6 +411,7 @@ bool TDSVideo::StartGraph(bool ARecord) {
       FAudioSourceFilter->SetFormat(FAudioMediaTypes[static_cast<size_t>(FAudioFormatIndex)]);
     if (FInputLineIndex != -1) FAudioSourceFilter->EnableInputLine(FInputLineIndex);
   }
+  if (IsHasTheVideoDevice(FCurrentVideoDevice)) ChooseListedFormat();
   const int formatPos = static_cast<int>(FVideoFormats.indexOf(FCurrentVideoFormat));
   // A camera that is not listed, a stored format it no longer offers, or a
   // format it refuses: nothing runs and no device is left open.

@@ -233,6 +233,7 @@ private:
   void DoSnapShotComplete(QObject* Sender);
   void RunGraph(bool AStart, bool ARecord);
   bool StartGraph(bool ARecord);
+  void ChooseListedFormat();  // when the current format is not listed
   void StopGraph();
   void ReleaseFilters();
   bool CopyFrame(const platform::dshow::TFrameBuffer& ABuffer);

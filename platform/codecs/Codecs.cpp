@@ -1,6 +1,8 @@
 #include "Codecs.h"
 
 #include "GifWriter.h"
+#include "Preview.h"
+#include "PreviewDecoders.h"
 #include "platform/gr32/Bitmap32.h"
 
 #include <QDir>
@@ -17,7 +19,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -288,6 +292,46 @@ QString WriteAtomically(const QString& name, const QImage& image, const TPicture
   }
 }
 
+const QString kNoMemory = QStringLiteral("there is not enough memory for it.");
+
+QImage ReadWhole(const QString& name) {
+  const TPictureFormat format = PictureFormatOf(name);
+  if (format == TPictureFormat::Unknown)
+    Fail(name, QStringLiteral("Cannot read picture \"%1\": unknown picture format \"%2\".")
+                   .arg(name, QFileInfo(name).suffix()));
+  QFile file(name);
+  if (QFileInfo(name).isDir() || !file.open(QIODevice::ReadOnly))
+    Fail(name, QStringLiteral("Cannot open picture \"%1\": %2")
+                   .arg(name, file.exists() ? file.errorString() : QStringLiteral("no such file.")));
+  const auto failWith = [&](const QString& why) {
+    Fail(name, QStringLiteral("Cannot read picture \"%1\": %2").arg(name, why));
+  };
+
+  // JPEG and PNG through our own decoders: they check the header against the
+  // budget, refuse data that ends early and write straight into the result.
+  if (format == TPictureFormat::Jpeg || format == TPictureFormat::Png) {
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) failWith(file.errorString());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
+    const auto size = static_cast<size_t>(data.size());
+    TPicturePreview whole;
+    const QSize everything(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    if (preview::IsJpeg(bytes, size))
+      preview::DecodeJpeg(bytes, size, everything, whole);
+    else if (preview::IsPng(bytes, size))
+      preview::DecodePng(bytes, size, everything, whole);
+    else
+      whole.Error = QStringLiteral("not a %1 picture.").arg(QString::fromLatin1(QtNameOf(format)).toUpper());
+    if (whole.Image.isNull()) failWith(whole.Error);
+    return whole.Image;
+  }
+
+  TPicturePreview whole;
+  preview::DecodeWithQt(file, QtNameOf(format), whole);
+  if (whole.Image.isNull()) failWith(whole.Error);
+  return whole.Image;
+}
+
 QImage OpaqueView(const Bitmap32& bitmap) {
   if (bitmap.Empty()) return QImage();
   return QImage(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(),
@@ -295,6 +339,24 @@ QImage OpaqueView(const Bitmap32& bitmap) {
 }
 
 }  // namespace
+
+bool WithinPixelBudget(int64_t AWidth, int64_t AHeight) {
+  // Each side alone first, so the product cannot overflow.
+  return AWidth > 0 && AHeight > 0 && AWidth <= kMaxPicturePixels && AHeight <= kMaxPicturePixels &&
+         AWidth * AHeight <= kMaxPicturePixels;
+}
+
+QString PixelBudgetReason(int64_t AWidth, int64_t AHeight) {
+  return QStringLiteral("it declares %1 x %2 pixels; a picture may have at least one and at most %3 million.")
+      .arg(AWidth)
+      .arg(AHeight)
+      .arg(kMaxPicturePixels / 1000000);
+}
+
+void CheckPixelBudget(const QString& AFileName, int64_t AWidth, int64_t AHeight) {
+  if (WithinPixelBudget(AWidth, AHeight)) return;
+  Fail(AFileName, QStringLiteral("Cannot read picture \"%1\": %2").arg(AFileName, PixelBudgetReason(AWidth, AHeight)));
+}
 
 TPictureFormat PictureFormatOf(const QString& AFileName) {
   const QString ext = QFileInfo(AFileName).suffix().toLower();
@@ -306,25 +368,21 @@ TPictureFormat PictureFormatOf(const QString& AFileName) {
 }
 
 QImage LoadPicture(const QString& AFileName) {
-  const TPictureFormat format = PictureFormatOf(AFileName);
-  if (format == TPictureFormat::Unknown)
-    Fail(AFileName, QStringLiteral("Cannot read picture \"%1\": unknown picture format \"%2\".")
-                        .arg(AFileName, QFileInfo(AFileName).suffix()));
-  QFile file(AFileName);
-  if (QFileInfo(AFileName).isDir() || !file.open(QIODevice::ReadOnly))
-    Fail(AFileName, QStringLiteral("Cannot open picture \"%1\": %2")
-                        .arg(AFileName, file.exists() ? file.errorString() : QStringLiteral("no such file.")));
-  QImageReader reader(&file, QtNameOf(format));
-  reader.setAutoTransform(false);
-  // Qt's default cap (256 MB) refuses photos of today's phones; a cap stays.
-  reader.setAllocationLimit(1024);
-  QImage image = reader.read();
-  if (image.isNull())
-    Fail(AFileName, QStringLiteral("Cannot read picture \"%1\": %2").arg(AFileName, reader.errorString()));
-  return image;
+  try {
+    return ReadWhole(AFileName);
+  } catch (const std::bad_alloc&) {
+    Fail(AFileName, QStringLiteral("Cannot read picture \"%1\": %2").arg(AFileName, kNoMemory));
+  }
 }
 
-void LoadPicture(const QString& AFileName, Bitmap32& ABitmap) { ABitmap.FromImage(LoadPicture(AFileName)); }
+void LoadPicture(const QString& AFileName, Bitmap32& ABitmap) {
+  const QImage image = LoadPicture(AFileName);
+  try {
+    ABitmap.FromImage(image);
+  } catch (const std::bad_alloc&) {
+    Fail(AFileName, QStringLiteral("Cannot read picture \"%1\": %2").arg(AFileName, kNoMemory));
+  }
+}
 
 void SavePicture(const QImage& AImage, const QString& AFileName, const TPictureWriteOptions& AOptions) {
   WriteAtomically(AFileName, AImage, AOptions, false);

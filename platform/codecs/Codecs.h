@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QString>
+#include <cstdint>
 #include <stdexcept>
 
 namespace platform {
@@ -24,6 +25,19 @@ public:
   QString FileName;
   QString Message;
 };
+
+// The most pixels a picture from outside may declare in its header: a
+// 15000 x 15000 scan, far above the largest camera shot or board picture
+// (the board holds at most 50 million). Every reader checks the header against
+// it before decoding anything, so a few bytes never cost gigabytes.
+constexpr int64_t kMaxPicturePixels = 15000ll * 15000;
+
+// True when a picture of AWidth x AHeight is not empty and within the budget.
+bool WithinPixelBudget(int64_t AWidth, int64_t AHeight);
+// Why a picture of that size is refused, as the end of an error message.
+QString PixelBudgetReason(int64_t AWidth, int64_t AHeight);
+// Throws EPictureError naming AFileName when the size is outside the budget.
+void CheckPixelBudget(const QString& AFileName, int64_t AWidth, int64_t AHeight);
 
 enum class TPictureFormat { Unknown, Jpeg, Bmp, Png, Gif, Tiff };
 

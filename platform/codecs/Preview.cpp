@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <string>
 #include <vector>
 
 // clang-format off
@@ -41,19 +43,26 @@ namespace {
 // one pixel out. Holds one row of sums, never the whole picture.
 class TShrinker {
 public:
-  bool Start(int AWidth, int AHeight, int AFactor) {
+  // AOpaque: every alpha byte is 0xFF, so the picture is RGB32.
+  bool Start(int AWidth, int AHeight, int AFactor, bool AOpaque) {
     FWidth = AWidth;
     FHeight = AHeight;
     FFactor = std::max(AFactor, 1);
-    FImage = QImage((AWidth + FFactor - 1) / FFactor, (AHeight + FFactor - 1) / FFactor, QImage::Format_ARGB32);
+    FImage = QImage((AWidth + FFactor - 1) / FFactor, (AHeight + FFactor - 1) / FFactor,
+                    AOpaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     if (FImage.isNull()) return false;
-    FSums.assign(static_cast<size_t>(FImage.width()) * 4, 0);
+    if (FFactor > 1) FSums.assign(static_cast<size_t>(FImage.width()) * 4, 0);
     FRowsIn = 0;
     FRowsOut = 0;
     return true;
   }
 
   void Feed(const uint8_t* ARow) {
+    if (FFactor == 1) {  // the whole picture: rows go straight in
+      std::memcpy(FImage.scanLine(FRowsIn), ARow, static_cast<size_t>(FWidth) * 4);
+      FRowsOut = ++FRowsIn;
+      return;
+    }
     uint32_t* sum = FSums.data();
     for (int x = 0, step = 0; x < FWidth; ++x) {
       sum[0] += ARow[0];
@@ -69,6 +78,10 @@ public:
     ++FRowsIn;
     if (FRowsIn % FFactor == 0 || FRowsIn == FHeight) Flush();
   }
+
+  // Row AY of a whole picture, for decoders that write rows in place; Filled() when all are.
+  uint8_t* Line(int AY) { return FImage.scanLine(AY); }
+  void Filled() { FRowsIn = FRowsOut = FImage.height(); }
 
   bool Complete() const { return FRowsOut == FImage.height(); }
   const QImage& Image() const { return FImage; }
@@ -104,7 +117,13 @@ QImage Fitted(const QImage& image, const QSize& fitted) {
   return image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-bool TooLarge(int64_t w, int64_t h) { return w <= 0 || h <= 0 || w * h > kMaxPixels; }
+// False with the reason in AText when the size is outside the pixel budget.
+// Plain characters only: the decoders leave by longjmp, past any destructor.
+bool WithinBudget(int64_t w, int64_t h, char (&AText)[200]) {
+  if (WithinPixelBudget(w, h)) return true;
+  std::snprintf(AText, sizeof AText, "%s", PixelBudgetReason(w, h).toUtf8().constData());
+  return false;
+}
 
 // ---- JPEG ----
 
@@ -159,8 +178,8 @@ void JpegDecodeRows(TJpegJob& job, const QSize& box, TPicturePreview& result) {
   j_decompress_ptr info = &job.Info;
   jpeg_read_header(info, TRUE);
   result.FullSize = QSize(static_cast<int>(info->image_width), static_cast<int>(info->image_height));
-  if (TooLarge(info->image_width, info->image_height))
-    JpegFail(reinterpret_cast<j_common_ptr>(info), "the picture is too large");
+  char over[200];
+  if (!WithinBudget(info->image_width, info->image_height, over)) JpegFail(reinterpret_cast<j_common_ptr>(info), over);
   const QSize fitted = FitInto(result.FullSize, box);
   // The smallest libjpeg scale (n/8) that still covers the fitted size.
   const auto eighths = [](int want, unsigned have) {
@@ -176,7 +195,7 @@ void JpegDecodeRows(TJpegJob& job, const QSize& box, TPicturePreview& result) {
   const int w = static_cast<int>(info->output_width), h = static_cast<int>(info->output_height);
   if (info->output_components != 4 || w <= 0 || h <= 0)
     JpegFail(reinterpret_cast<j_common_ptr>(info), "unsupported colour layout");
-  if (!job.Shrink.Start(w, h, ShrinkFactor(w, h, fitted)))
+  if (!job.Shrink.Start(w, h, ShrinkFactor(w, h, fitted), !cmyk))
     JpegFail(reinterpret_cast<j_common_ptr>(info), "out of memory");
   job.Row.resize(static_cast<size_t>(w) * 4);
   while (info->output_scanline < info->output_height) {
@@ -228,7 +247,8 @@ void PngDecodeRows(TPngJob& job, const QSize& box, TPicturePreview& result) {
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
   result.FullSize = QSize(static_cast<int>(width), static_cast<int>(height));
-  if (TooLarge(width, height)) png_error(png, "the picture is too large");
+  char over[200];
+  if (!WithinBudget(width, height, over)) png_error(png, over);
   const int type = png_get_color_type(png, info);
   png_set_expand(png);
   if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
@@ -236,13 +256,21 @@ void PngDecodeRows(TPngJob& job, const QSize& box, TPicturePreview& result) {
   png_set_bgr(png);
   if (!(type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  const bool opaque = !(type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS);
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   const int w = static_cast<int>(width), h = static_cast<int>(height);
   if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) png_error(png, "unsupported colour layout");
   const QSize fitted = FitInto(result.FullSize, box);
-  if (!job.Shrink.Start(w, h, ShrinkFactor(w, h, fitted))) png_error(png, "out of memory");
-  if (passes > 1) {
+  const int factor = ShrinkFactor(w, h, fitted);
+  if (!job.Shrink.Start(w, h, factor, opaque)) png_error(png, "out of memory");
+  if (passes > 1 && factor == 1) {
+    // The whole picture: the passes fill its own rows, nothing else is held.
+    job.Rows.resize(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) job.Rows[static_cast<size_t>(y)] = job.Shrink.Line(y);
+    png_read_image(png, job.Rows.data());
+    job.Shrink.Filled();
+  } else if (passes > 1) {
     // Interlaced rows only complete in the last pass, so the whole picture is held.
     if (static_cast<int64_t>(w) * h > kMaxWholeInterlacedPixels)
       png_error(png, "the interlaced picture is too large for a preview");
@@ -263,34 +291,136 @@ void PngDecodeRows(TPngJob& job, const QSize& box, TPicturePreview& result) {
 
 // ---- BMP, GIF, TIFF ----
 
-void DecodeWithQt(const QByteArray& data, const QByteArray& format, const QSize& box, TPicturePreview& result) {
-  QBuffer buffer;
-  buffer.setData(data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, format);
+// A device as Qt's readers see it, noting when a reader asked for bytes
+// past the end: then the picture's data ends early.
+class TEndWatch final : public QIODevice {
+public:
+  explicit TEndWatch(QIODevice& ASource) : FSource(ASource) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+  bool isSequential() const override { return false; }
+  qint64 size() const override { return FSource.size(); }
+  bool seek(qint64 APos) override {
+    if (APos > FSource.size()) ShortRead = true;
+    return QIODevice::seek(APos) && FSource.seek(APos);
+  }
+  bool ShortRead = false;
+
+protected:
+  qint64 readData(char* AData, qint64 AMax) override {
+    const qint64 n = FSource.read(AData, AMax);
+    if (n < AMax) ShortRead = true;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+  QIODevice& FSource;
+};
+
+uint32_t Le(const QByteArray& b, int at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
+  return v;
+}
+
+// What Qt's readers allocate before they look at the data: the GIF's
+// logical screen, the BMP's pixel rows. Checked here from the first bytes,
+// since Qt's own size query reads much further (or allocates) for these.
+QString ForeseenFault(const QByteArray& format, const QByteArray& head, qint64 fileSize) {
+  if (format == "gif" && head.size() >= 10) {
+    const uint32_t w = Le(head, 6, 2), h = Le(head, 8, 2);
+    if (!WithinPixelBudget(w, h)) return PixelBudgetReason(w, h);
+  }
+  if (format == "bmp" && head.size() >= 30 && Le(head, 14, 4) >= 40) {
+    const int64_t w = static_cast<int32_t>(Le(head, 18, 4));
+    const int64_t h = std::abs(static_cast<int64_t>(static_cast<int32_t>(Le(head, 22, 4))));
+    if (!WithinPixelBudget(w, h)) return PixelBudgetReason(w, h);
+    const uint32_t bits = Le(head, 28, 2), compression = head.size() >= 34 ? Le(head, 30, 4) : 0;
+    // Plain rows have a known length: a file too short for them was cut.
+    const int64_t rows = int64_t(Le(head, 10, 4)) + (w * bits + 31) / 32 * 4 * h;
+    if ((compression == 0 || compression == 3) && rows > fileSize) return QStringLiteral("the picture data ends early");
+  }
+  return QString();
+}
+
+// Qt's GIF reader shows a cut first frame as a whole one (the rest in the
+// background colour), so the blocks up to the end of that frame are walked
+// first: cheap, since only block lengths are read.
+bool GifFrameComplete(QIODevice& device) {
+  auto skipBlocks = [&] {
+    for (char length = 0;;) {
+      if (!device.getChar(&length)) return false;
+      if (length == 0) return true;
+      if (device.skip(static_cast<uint8_t>(length)) != static_cast<uint8_t>(length)) return false;
+    }
+  };
+  const QByteArray screen = device.read(13);
+  if (screen.size() < 13) return false;
+  const auto table = [](char flags) { return (flags & 0x80) ? 3 << ((flags & 7) + 1) : 0; };
+  if (device.skip(table(screen[10])) != table(screen[10])) return false;
+  for (char kind = 0;;) {
+    if (!device.getChar(&kind)) return false;
+    if (kind == 0x21) {  // extension: a label, then blocks
+      if (!device.skip(1) || !skipBlocks()) return false;
+    } else if (kind == 0x2C) {  // the frame: descriptor, colours, code size, data blocks
+      const QByteArray descriptor = device.read(9);
+      if (descriptor.size() < 9 || device.skip(table(descriptor[8])) != table(descriptor[8])) return false;
+      return device.skip(1) == 1 && skipBlocks();
+    } else {
+      return true;  // the trailer or something Qt rejects itself
+    }
+  }
+}
+
+// BMP, GIF and TIFF through Qt's readers. AWhole: the picture at its own
+// size and in the reader's own format; otherwise fitted into ABox.
+void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, bool whole,
+                  TPicturePreview& result) {
+  TEndWatch device(source);
+  result.Error = ForeseenFault(format, device.peek(64), device.size());
+  if (result.Error.isEmpty() && format == "gif" && !GifFrameComplete(device))
+    result.Error = QStringLiteral("the picture data ends early");
+  if (!result.Error.isEmpty()) return;
+  device.seek(0);
+  device.ShortRead = false;
+  QImageReader reader(&device, format);
   reader.setAutoDetectImageFormat(false);
   reader.setAutoTransform(false);
   const QSize size = reader.size();
+  const QString endsEarly = QStringLiteral("the picture data ends early");
   if (!size.isValid()) {
-    result.Error = reader.errorString();
+    result.Error = device.ShortRead ? endsEarly : reader.errorString();
     return;
   }
   result.FullSize = size;
-  if (TooLarge(size.width(), size.height())) {
-    result.Error = QStringLiteral("the picture is too large");
+  if (!WithinPixelBudget(size.width(), size.height())) {
+    result.Error = PixelBudgetReason(size.width(), size.height());
     return;
   }
-  const QSize fitted = FitInto(size, box);
+  // Qt's own cap, at what the budget allows at four bytes a pixel.
+  reader.setAllocationLimit(static_cast<int>(kMaxPicturePixels * 4 / (1 << 20)) + 1);
+  const QSize fitted = whole ? size : FitInto(size, box);
   if (fitted != size && reader.supportsOption(QImageIOHandler::ScaledSize)) reader.setScaledSize(fitted);
   const QImage image = reader.read();
-  if (image.isNull()) {
-    result.Error = reader.errorString();
+  // BMP and TIFF readers ask for exactly the bytes the picture has, so a
+  // short read there is a cut file even when the reader reports success.
+  // The GIF reader reads in chunks, and its frame was found whole above.
+  const bool cut = device.ShortRead && format != "gif";
+  if (image.isNull() || cut) {
+    result.Error = cut ? endsEarly : reader.errorString();
+    // Qt says only that it failed; a picture it could not even allocate ran out of memory.
+    if (!cut && QImage(fitted, QImage::Format_ARGB32).isNull())
+      result.Error = QStringLiteral("there is not enough memory for it.");
     return;
   }
-  result.Image = Fitted(image.convertToFormat(QImage::Format_ARGB32), fitted);
+  result.Image = whole ? image : Fitted(image.convertToFormat(QImage::Format_ARGB32), fitted);
 }
 
 }  // namespace
+
+void DecodeWithQt(QIODevice& ADevice, const QByteArray& AFormat, TPicturePreview& AWhole) {
+  AWhole = TPicturePreview();
+  ReadWithQt(ADevice, AFormat, QSize(), true, AWhole);
+}
 
 bool IsJpeg(const uint8_t* data, size_t size) { return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF; }
 
@@ -318,7 +448,12 @@ void DecodeJpeg(const uint8_t* data, size_t size, const QSize& ABox, TPicturePre
   job->Progress.progress_monitor = JpegProgress;
   job->Info.progress = &job->Progress;
   jpeg_mem_src(&job->Info, data, static_cast<unsigned long>(size));
-  JpegDecodeRows(*job, ABox, APreview);
+  try {
+    JpegDecodeRows(*job, ABox, APreview);
+  } catch (const std::bad_alloc&) {
+    APreview.Image = QImage();
+    APreview.Error = QStringLiteral("out of memory");
+  }
   jpeg_destroy_decompress(&job->Info);
 }
 
@@ -340,7 +475,12 @@ void DecodePng(const uint8_t* data, size_t size, const QSize& ABox, TPicturePrev
     APreview.Error = QString::fromLatin1(job->Message);
     return;
   }
-  PngDecodeRows(*job, ABox, APreview);
+  try {
+    PngDecodeRows(*job, ABox, APreview);
+  } catch (const std::bad_alloc&) {
+    APreview.Image = QImage();
+    APreview.Error = QStringLiteral("out of memory");
+  }
   png_destroy_read_struct(&job->Png, &job->Info, nullptr);
 }
 
@@ -350,16 +490,19 @@ TPicturePreview DecodePreview(const QByteArray& AData, const QSize& ABox) {
   const auto* data = reinterpret_cast<const uint8_t*>(AData.constData());
   const auto size = static_cast<size_t>(AData.size());
   TPicturePreview result;
+  QBuffer buffer;
+  buffer.setData(AData);
+  buffer.open(QIODevice::ReadOnly);
   if (preview::IsJpeg(data, size)) {
     preview::DecodeJpeg(data, size, ABox, result);
   } else if (preview::IsPng(data, size)) {
     preview::DecodePng(data, size, ABox, result);
   } else if (AData.startsWith("BM")) {
-    preview::DecodeWithQt(AData, "bmp", ABox, result);
+    preview::ReadWithQt(buffer, "bmp", ABox, false, result);
   } else if (AData.startsWith("GIF87a") || AData.startsWith("GIF89a")) {
-    preview::DecodeWithQt(AData, "gif", ABox, result);
+    preview::ReadWithQt(buffer, "gif", ABox, false, result);
   } else if (AData.startsWith(QByteArray("II*\0", 4)) || AData.startsWith(QByteArray("MM\0*", 4))) {
-    preview::DecodeWithQt(AData, "tiff", ABox, result);
+    preview::ReadWithQt(buffer, "tiff", ABox, false, result);
   } else {
     result.Error = QStringLiteral("not a picture this program reads");
   }
@@ -387,6 +530,17 @@ TPicturePreview LoadPreview(const QString& AFileName, const QSize& ABox) {
 }
 
 QImage LoadThumbnail(const QString& AFileName, const QSize& ABox) {
+  // The header alone; over the thumbnail budget, nothing more is read.
+  QImageReader reader(AFileName);
+  const QSize size = reader.size();
+  const int64_t most = reader.format() == "jpeg" ? kMaxThumbnailPixelsJpeg : kMaxThumbnailPixels;
+  if (size.isValid() && int64_t(size.width()) * size.height() > most)
+    throw EPictureError(AFileName, QStringLiteral("Cannot read picture \"%1\": it has %2 x %3 pixels, more than a "
+                                                  "thumbnail is made of (%4 million).")
+                                       .arg(AFileName)
+                                       .arg(size.width())
+                                       .arg(size.height())
+                                       .arg(most / 1000000));
   const TPicturePreview preview = LoadPreview(AFileName, ABox);
   if (preview.Image.isNull())
     throw EPictureError(AFileName, QStringLiteral("Cannot read picture \"%1\": %2").arg(AFileName, preview.Error));

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <cstdint>
 
 namespace platform {
 
@@ -25,8 +26,13 @@ TPicturePreview LoadPreview(const QString& AFileName, const QSize& ABox);
 constexpr qint64 kMaxPreviewFileBytes = 256ll << 20;
 
 // A thumbnail of a picture file fitted into ABox; throws EPictureError
-// (naming the file and the reason) when it cannot be read.
+// (naming the file and the reason) when it cannot be read, or at once, from
+// its header, when it has more pixels than a thumbnail is made of.
+// Thumbnails are made on the window's thread, so the limits keep one under
+// about 100 ms: JPEG decodes at an eighth of its size, the others whole.
 QImage LoadThumbnail(const QString& AFileName, const QSize& ABox);
+constexpr int64_t kMaxThumbnailPixelsJpeg = 24'000'000;
+constexpr int64_t kMaxThumbnailPixels = 8'000'000;
 
 // The largest size of ASize's aspect inside ABox, no larger than ASize
 // itself; at least 1 by 1.

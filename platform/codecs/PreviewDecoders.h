@@ -3,21 +3,28 @@
 // open here for the fuzz target.
 #include "Preview.h"
 
+#include <QIODevice>
+
 #include <cstddef>
 #include <cstdint>
 
 namespace platform::preview {
 
 // Limits on what outside bytes may make us do.
-constexpr int64_t kMaxPixels = 1ll << 30;             // header size of a picture we try at all
 constexpr int64_t kMaxWholeInterlacedPixels = 1 << 24; // interlaced PNGs are decoded whole
 constexpr long kMaxJpegMemory = 256l << 20;            // libjpeg's working memory (progressive buffers)
 constexpr int kMaxJpegScans = 1000;
 
+// The whole of a BMP, GIF or TIFF picture (AFormat as Qt names it) through
+// Qt's reader, in the reader's own pixel format; the same checks as above.
+void DecodeWithQt(QIODevice& ADevice, const QByteArray& AFormat, TPicturePreview& AWhole);
+
 bool IsJpeg(const uint8_t* data, size_t size);
 bool IsPng(const uint8_t* data, size_t size);
 
-// Fill APreview (Image fitted into ABox, FullSize, Error). Never throw.
+// Fill APreview (Image fitted into ABox, FullSize, Error). Never throw. A
+// box at least as large as the picture gives the whole picture, RGB32 when
+// it is opaque, ARGB32 otherwise; a picture whose data ends early is an error.
 void DecodeJpeg(const uint8_t* data, size_t size, const QSize& ABox, TPicturePreview& APreview);
 void DecodePng(const uint8_t* data, size_t size, const QSize& ABox, TPicturePreview& APreview);
 

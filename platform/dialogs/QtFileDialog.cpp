@@ -2,13 +2,21 @@
 
 #include "platform/codecs/Preview.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
+#include <QThreadPool>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <memory>
 
 namespace platform {
 
@@ -55,19 +63,45 @@ public:
     layout->addStretch(1);
   }
 
+  // Decoded on a worker: a large picture takes seconds, and the window must
+  // keep painting meanwhile. Only the file still under the cursor is shown.
   void Show(const QString& APath) {
+    const quint64 generation = ++*FGeneration;
     FPicture->clear();
     FSize->clear();
     if (APath.isEmpty() || !QFileInfo(APath).isFile()) return;
-    const TPicturePreview preview = LoadPreview(APath, QSize(kPreviewSide, kPreviewSide));
-    if (preview.Image.isNull()) return;
-    FPicture->setPixmap(QPixmap::fromImage(preview.Image));
-    FSize->setText(QStringLiteral("%1 x %2").arg(preview.FullSize.width()).arg(preview.FullSize.height()));
+    auto* watcher = new QFutureWatcher<TPicturePreview>(this);
+    connect(watcher, &QFutureWatcher<TPicturePreview>::finished, this, [this, watcher, generation] {
+      watcher->deleteLater();
+      if (generation == *FGeneration) Present(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(PreviewPool(), [APath, latest = FGeneration, generation] {
+      if (generation != *latest) return TPicturePreview();  // the cursor moved on before it began
+      return LoadPreview(APath, QSize(kPreviewSide, kPreviewSide));
+    }));
   }
 
 private:
+  void Present(const TPicturePreview& APreview) {
+    if (APreview.Image.isNull()) return;
+    FPicture->setPixmap(QPixmap::fromImage(APreview.Image));
+    FSize->setText(QStringLiteral("%1 x %2").arg(APreview.FullSize.width()).arg(APreview.FullSize.height()));
+  }
+
+  // One worker for every preview: a quick walk through large files queues
+  // them instead of decoding them all at once, and stale ones are skipped.
+  static QThreadPool* PreviewPool() {
+    static QPointer<QThreadPool> pool;  // dies with the application, waiting for its worker
+    if (!pool) {
+      pool = new QThreadPool(QCoreApplication::instance());
+      pool->setMaxThreadCount(1);
+    }
+    return pool;
+  }
+
   QLabel* FPicture;
   QLabel* FSize;
+  std::shared_ptr<std::atomic<quint64>> FGeneration = std::make_shared<std::atomic<quint64>>(0);
 };
 
 void AddPreview(QFileDialog& dialog) {

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <algorithm>
+#include <map>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -55,8 +56,19 @@ std::vector<TVideoFormat> TSyntheticCamera::FormatsOfVariant(int variant) {
           yuy2(1280, 1024), yuy2(1600, 1200), yuy2(1920, 1080), yuy2(2048, 1536)};
 }
 
-TSyntheticCamera::TSyntheticCamera(TSyntheticCameraOptions options) : FOptions(std::move(options)) {
-  for (int i = 0; i < VideoProcAmpPropertyCount; ++i) FParams.Values[i] = kRanges[i].Default;
+TSyntheticControls::TSyntheticControls() {
+  for (int i = 0; i < VideoProcAmpPropertyCount; ++i) Values[i] = kRanges[i].Default;
+}
+
+TSyntheticCamera::TSyntheticCamera(TSyntheticCameraOptions options)
+    : FOptions(std::move(options)),
+      FControls(FOptions.Controls ? FOptions.Controls : std::make_shared<TSyntheticControls>()) {}
+
+TSyntheticCamera::Params TSyntheticCamera::CurrentParams() const {
+  Params params;
+  std::lock_guard<std::mutex> lock(FControls->Lock);
+  std::copy(std::begin(FControls->Values), std::end(FControls->Values), params.Values);
+  return params;
 }
 
 TSyntheticCamera::~TSyntheticCamera() { Stop(); }
@@ -176,11 +188,7 @@ void TSyntheticCamera::Render(uint64_t n, const Params& p, uint8_t* dst, int dst
 }
 
 void TSyntheticCamera::RenderFrame(uint64_t n, std::vector<uint8_t>& yuy2) {
-  Params params;
-  {
-    std::lock_guard<std::mutex> lock(FLock);
-    params = FParams;
-  }
+  const Params params = CurrentParams();
   yuy2.resize(static_cast<size_t>(FActive.Width) * 2 * static_cast<size_t>(FActive.Height));
   if (FPage.empty()) return;
   Render(n, params, yuy2.data(), FActive.Width * 2);
@@ -219,11 +227,7 @@ bool TSyntheticCamera::Start(TFrameCallback callback) {
       const auto now = std::chrono::steady_clock::now();
       if (next < now) next = now;  // never burst to catch up
       if (FPaused.load()) continue;
-      Params params;
-      {
-        std::lock_guard<std::mutex> lock(FLock);
-        params = FParams;
-      }
+      const Params params = CurrentParams();
       // The page and size only change while no stream runs.
       Render(n, params, buffer.data(), w * 2);
       TFrameBuffer frame;
@@ -269,8 +273,8 @@ bool TSyntheticCamera::GetRange(int property, int32_t& min, int32_t& max, int32_
 
 bool TSyntheticCamera::Get(int property, int32_t& value, int32_t& flags) {
   if (property < 0 || property >= VideoProcAmpPropertyCount) return false;
-  std::lock_guard<std::mutex> lock(FLock);
-  value = FParams.Values[property];
+  std::lock_guard<std::mutex> lock(FControls->Lock);
+  value = FControls->Values[property];
   flags = VideoProcAmp_Flags_Manual;
   return true;
 }
@@ -278,8 +282,8 @@ bool TSyntheticCamera::Get(int property, int32_t& value, int32_t& flags) {
 bool TSyntheticCamera::Set(int property, int32_t value, int32_t /*flags*/) {
   if (property < 0 || property >= VideoProcAmpPropertyCount) return false;
   const Range& r = kRanges[property];
-  std::lock_guard<std::mutex> lock(FLock);
-  FParams.Values[property] = std::clamp(value, r.Min, r.Max);
+  std::lock_guard<std::mutex> lock(FControls->Lock);
+  FControls->Values[property] = std::clamp(value, r.Min, r.Max);
   return true;
 }
 
@@ -299,11 +303,20 @@ std::vector<TDeviceInfo> SyntheticCameraDevices() {
 }
 
 std::unique_ptr<IVideoDevice> OpenSyntheticCamera(const TDeviceInfo& device) {
+  // One set of controls per listed camera for the life of the program.
+  static std::mutex lock;
+  static std::map<QString, std::shared_ptr<TSyntheticControls>> controls;
   for (const TDeviceInfo& d : SyntheticCameraDevices()) {
     if (d.Id == device.Id) {
       TSyntheticCameraOptions options;
       options.Name = d.Name;
       options.Variant = d.Id.endsWith(QLatin1Char('2')) ? 2 : 1;
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        std::shared_ptr<TSyntheticControls>& shared = controls[d.Id];
+        if (!shared) shared = std::make_shared<TSyntheticControls>();
+        options.Controls = shared;
+      }
       return std::make_unique<TSyntheticCamera>(options);
     }
   }

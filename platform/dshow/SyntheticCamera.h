@@ -7,10 +7,20 @@
 #include <QImage>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 namespace platform::dshow {
+
+// The picture controls of one camera. A real camera keeps them in the device
+// across openings and format changes, so every opening of the same synthetic
+// camera shares one set.
+struct TSyntheticControls {
+  TSyntheticControls();
+  std::mutex Lock;
+  int32_t Values[VideoProcAmpPropertyCount];
+};
 
 struct TSyntheticCameraOptions {
   QString Name = QStringLiteral("Synthetic Camera 1");
@@ -18,6 +28,7 @@ struct TSyntheticCameraOptions {
   bool HasProcAmp = true;       // false: the device lacks the property interface
   bool Still = false;           // true: every frame is the same picture
   uint32_t FrameIntervalUs = 33333;
+  std::shared_ptr<TSyntheticControls> Controls;  // null: a set of its own, at the defaults
 };
 
 class TSyntheticCamera final : public IVideoDevice, public IVideoProcAmp {
@@ -57,9 +68,11 @@ private:
   void Render(uint64_t n, const Params& p, uint8_t* dst, int dstStride);
 
   TSyntheticCameraOptions FOptions;
-  mutable std::mutex FLock;  // format, property values and the page
+  Params CurrentParams() const;
+
+  mutable std::mutex FLock;  // format and the page
   TVideoFormat FActive;
-  Params FParams;
+  std::shared_ptr<TSyntheticControls> FControls;
   std::vector<uint8_t> FPage;  // YUY2, larger than the frame by the drift margin
   int FPageWidth = 0;
   int FPageHeight = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace platform {
 
@@ -49,10 +50,21 @@ QImage Bitmap32::MutableView() {
 }
 
 void Bitmap32::FromImage(const QImage& image) {
-  const QImage src = image.format() == QImage::Format_ARGB32 ? image
-                                                             : image.convertToFormat(QImage::Format_ARGB32);
-  SetSize(src.width(), src.height());
-  for (int y = 0; y < FHeight; ++y) std::memcpy(ScanLine(y), src.constScanLine(y), static_cast<size_t>(StrideBytes()));
+  SetSize(image.width(), image.height());
+  const auto rowBytes = static_cast<size_t>(StrideBytes());
+  // RGB32 keeps 0xFF in its alpha byte, so its rows are ARGB32 rows already.
+  if (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32) {
+    for (int y = 0; y < FHeight; ++y) std::memcpy(ScanLine(y), image.constScanLine(y), rowBytes);
+    return;
+  }
+  // Other formats in bands, so no second full-size picture is ever held.
+  constexpr int kBand = 64;
+  for (int y = 0; y < FHeight; y += kBand) {
+    const int rows = std::min(kBand, FHeight - y);
+    const QImage band = image.copy(0, y, FWidth, rows).convertToFormat(QImage::Format_ARGB32);
+    if (band.isNull()) throw std::bad_alloc();
+    for (int r = 0; r < rows; ++r) std::memcpy(ScanLine(y + r), band.constScanLine(r), rowBytes);
+  }
 }
 
 }  // namespace platform

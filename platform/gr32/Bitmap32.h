@@ -40,7 +40,7 @@ public:
   QImage View() const;       // Format_ARGB32 over a const buffer (copy-on-write if changed)
   QImage MutableView();      // Format_ARGB32 writing straight into the pixels
   QImage ToImage() const { return View().copy(); }
-  void FromImage(const QImage& image);
+  void FromImage(const QImage& image);  // std::bad_alloc when memory runs out, never an empty bitmap
 
 private:
   int FWidth = 0;

@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     const QImage& image = preview.Image;
-    if (!preview.Error.isEmpty() || image.format() != QImage::Format_ARGB32) std::abort();
+    if (!preview.Error.isEmpty() ||
+        (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32))
+      std::abort();
     if (image.width() < 1 || image.height() < 1 || image.width() > box.width() || image.height() > box.height())
       std::abort();
     if (image.size() != platform::FitInto(preview.FullSize, box)) std::abort();

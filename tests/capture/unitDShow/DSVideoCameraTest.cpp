@@ -6,6 +6,7 @@
 
 #include "common/u_Config.h"
 #include "common/u_common.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Threads.h"
 #include "tests/support/WaitUntil.h"
@@ -353,4 +354,38 @@ TEST(DSVideoV4L2, ControlsBecomeProperties) {
   EXPECT_EQ(io->Nodes[0].Controls[0].Value, -10);
   EXPECT_EQ(video.Brightness(), -10);
   video.Stop();
+}
+
+// A still shot at another size switches the format and back; a camera keeps
+// its picture controls through that, as a UVC driver does. Both device
+// kinds the program opens: the synthetic camera as the program lists it, and
+// the V4L2 path.
+TEST(DSVideoCameras, PictureControlsSurviveAFormatSwitch) {
+  VideoSettings settings;
+  EnvGuard env("LUMIDESK_SYNTHETIC_CAMERA", "1");
+  auto io = std::make_shared<ScriptedV4L2Io>();
+  io->Nodes.push_back(ScriptedCamera());
+  const std::pair<QString, std::shared_ptr<ICaptureBackend>> cameras[] = {
+      {"Synthetic Camera 1", SystemCaptureBackend()}, {"Scripted Cam", std::make_shared<ScriptedBackend>(io)}};
+  for (const auto& [name, backend] : cameras) {
+    SCOPED_TRACE(name.toStdString());
+    TDSVideo video(nullptr, backend);
+    FakeTrackBar brightness;
+    video.SyncPropertyControl(0, &brightness, true);
+    video.SetCurrentVideoDevice(name);
+    video.SetCurrentVideoFormat(video.GetLFbySF("640X480"));
+    video.Play();
+    ASSERT_TRUE(video.IsPlaying());
+    brightness.SetValue(40);
+    ASSERT_EQ(video.Brightness(), 40);
+    video.ChangeVideoFormat(video.GetLFbySF("1280X720"), true);
+    ASSERT_TRUE(video.IsPlaying());
+    EXPECT_EQ(video.VideoWidth(), 1280);
+    EXPECT_EQ(video.Brightness(), 40) << "the camera lost the value";
+    EXPECT_EQ(brightness.Value(), 40);
+    video.ChangeVideoFormat(video.GetLFbySF("640X480"), true);
+    EXPECT_EQ(video.Brightness(), 40);
+    video.Stop();
+    EXPECT_EQ(VideoPropertyConfig->PropertyRecord.Brightness, 40) << "video.ini gets what the camera has";
+  }
 }

@@ -262,18 +262,49 @@ TEST_F(DSVideoGraph, StopOnANeverPlayedComponentFiresCloseOnly) {
   EXPECT_EQ(opened, 0);
 }
 
-TEST_F(DSVideoGraph, StoredFormatTheCameraNoLongerOffersLeavesTheCameraClosed) {
-  // The format text survives a device switch, as a stale config.ini value would.
-  video->SetCurrentVideoDevice("Wide Cam");
-  ASSERT_EQ(video->CurrentVideoFormat(), Long(64, 8));
-  ASSERT_FALSE(video->IsHasTheVideoFormat(Long(64, 8)));
-  EXPECT_NO_THROW(video->Play());
-  EXPECT_FALSE(video->IsPlaying());
-  EXPECT_EQ(backend->OpenDevices, 0) << "no half-open device";
-  EXPECT_EQ(opened, 1);
-  video->SetCurrentVideoFormat(Long(640, 480));
-  video->Play();
-  EXPECT_TRUE(video->IsPlaying());
+// A stored format text the camera no longer lists (here: left over from
+// another camera): the component runs a listed one, the same size when there
+// is one, and the panel sees its size; a camera with nothing to run does not
+// report itself open.
+TEST_F(DSVideoGraph, StoredFormatTheCameraNoLongerListsGivesWayToAListedOne) {
+  FakeCamera mjpg = SmallCamera("Mjpg Cam");
+  mjpg.Formats = {{FourCC_MJPG, 1920, 1080, 24, 1, 30}};
+  FakeCamera old = SmallCamera("Old Cam");
+  old.Formats = {{FourCC_YUYV, 640, 480, 12, 1, 30}};
+  backend->Cameras.push_back(mjpg);
+  backend->Cameras.push_back(old);
+  video->MakeVideoDeviceList();
+  const QString old640 = QString(Long(640, 480)).replace("16 bits", "12 bits");
+  const struct {
+    const char* From;
+    QString Stored;
+    const char* To;
+    QString Running;  // empty: nothing runs
+    QString Size;     // what the panel shows
+  } kCases[] = {
+      {"Fake Cam", Long(64, 8), "Wide Cam", Long(320, 240), "320X240"},  // size gone: the first listed
+      {"Old Cam", old640, "Wide Cam", Long(640, 480), "640X480"},        // the same size
+      {"Fake Cam", Long(64, 8), "Mjpg Cam", QString(), QString()},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.To) + " / " + c.Stored.toStdString());
+    video->SetCurrentVideoDevice(c.From);
+    video->SetCurrentVideoFormat(c.Stored);
+    video->SetCurrentVideoDevice(c.To);  // the text stays, as a stale config.ini value does
+    ASSERT_EQ(video->CurrentVideoFormat(), c.Stored);
+    opened = 0;
+    EXPECT_NO_THROW(video->Play());
+    EXPECT_EQ(video->IsPlaying(), !c.Running.isEmpty());
+    if (c.Running.isEmpty()) {
+      EXPECT_EQ(backend->OpenDevices, 0) << "no half-open device";
+      EXPECT_EQ(opened, 0) << "nothing opened, so no open event";
+    } else {
+      EXPECT_EQ(video->CurrentVideoFormat(), c.Running);
+      EXPECT_EQ(QString::asprintf("%dX%d", video->VideoWidth(), video->VideoHeight()), c.Size);
+      EXPECT_EQ(opened, 1);
+    }
+    video->Stop();
+  }
 }
 
 TEST_F(DSVideoGraph, MissingCameraStartsNothing) {

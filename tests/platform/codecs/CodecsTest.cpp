@@ -68,6 +68,36 @@ QStringList LeftOvers(const TempDir& dir) {
 
 }  // namespace
 
+TEST(Codecs, PixelBudgetAdmitsAFullScanAndNoMore) {
+  const struct {
+    int64_t W, H;
+    bool Within;
+  } kCases[] = {
+      {15000, 15000, true},   // a scan at its largest
+      {4208, 3120, true},     // a 13-megapixel camera shot
+      {1, 15000ll * 15000, true},
+      {15000, 15001, false},  // one row more
+      {16000, 16000, false},  // what a 62-byte GIF can claim
+      {0, 100, false},
+      {100, -1, false},
+      {int64_t(1) << 40, int64_t(1) << 40, false},  // the product would overflow
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(platform::WithinPixelBudget(c.W, c.H), c.Within) << c.W << " x " << c.H;
+    if (c.Within) {
+      EXPECT_NO_THROW(platform::CheckPixelBudget("a.png", c.W, c.H));
+    } else {
+      try {
+        platform::CheckPixelBudget("/x/a.png", c.W, c.H);
+        ADD_FAILURE() << "no error for " << c.W << " x " << c.H;
+      } catch (const EPictureError& e) {
+        EXPECT_EQ(e.FileName, "/x/a.png");
+        EXPECT_TRUE(e.Message.contains("/x/a.png")) << e.what();
+      }
+    }
+  }
+}
+
 TEST(Codecs, FormatByExtensionInAnyCase) {
   const struct {
     const char* name;

@@ -2,6 +2,7 @@
 #include "platform/codecs/Preview.h"
 #include "platform/gr32/Bitmap32.h"
 
+#include "tests/platform/codecs/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <zlib.h>
 
 using platform::TPicturePreview;
+using testsupport::PngChunk;
 using testsupport::TempDir;
 
 namespace {
@@ -39,17 +41,6 @@ double MeanDiff(const QImage& a, const QImage& b) {
              std::abs(qAlpha(p) - qAlpha(q));
     }
   return sum / (4.0 * a.width() * a.height());
-}
-
-QByteArray PngChunk(const char* type, const QByteArray& body) {
-  QByteArray chunk(4, '\0');
-  qToBigEndian<quint32>(static_cast<quint32>(body.size()), chunk.data());
-  const QByteArray typed = QByteArray(type, 4) + body;
-  QByteArray crc(4, '\0');
-  qToBigEndian<quint32>(static_cast<quint32>(
-                            crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), static_cast<uInt>(typed.size()))),
-                        crc.data());
-  return chunk + typed + crc;
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 
 #include "tests/support/FakeFileDialog.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 using platform::TFileDialogKind;
 using testsupport::TempDir;
 using testsupport::TScriptedFileDialog;
+using testsupport::WaitUntil;
 
 namespace {
 
@@ -203,19 +206,31 @@ TEST(FileDialogs, QtPictureDialogPreviewsTheCurrentFile) {
   request.PicturePreview = true;
   QSize shown;
   QString sizeText;
+  bool immediate = true, stale = true;
   WhenModal([&](QFileDialog* d) {
     auto* picture = d->findChild<QLabel*>("PreviewPicture");
     auto* size = d->findChild<QLabel*>("PreviewSize");
     if (picture && size) {
       emit d->currentChanged(dir.File("big.jpg"));
+      // Decoded off the window's thread: nothing yet, and the window goes on painting.
+      immediate = !picture->pixmap().isNull();
+      WaitUntil([&] { return !picture->pixmap().isNull(); });
       shown = picture->pixmap().size();
       sizeText = size->text();
       emit d->currentChanged(dir.Path());  // a folder clears it
       if (!picture->pixmap().isNull()) shown = QSize();
+      // A file the cursor has already left never shows, however late it arrives.
+      emit d->currentChanged(dir.File("big.jpg"));
+      emit d->currentChanged(dir.Path());
+      QThread::msleep(200);
+      WaitUntil([&] { return !picture->pixmap().isNull(); }, 300);
+      stale = !picture->pixmap().isNull();
     }
     d->reject();
   });
   platform::TQtFileDialog().Run(request);
+  EXPECT_FALSE(immediate) << "decoded on the window's thread";
   EXPECT_EQ(shown, QSize(200, 150));
   EXPECT_EQ(sizeText, "1200 x 900");
+  EXPECT_FALSE(stale);
 }

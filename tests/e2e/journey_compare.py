@@ -1,0 +1,133 @@
+"""The compare pane's open dialog: a large picture under the cursor is
+previewed while the live picture goes on moving; then a hostile picture, a
+GIF of a few dozen bytes whose screen claims 16000 x 16000 pixels, is opened.
+Lumidesk says at once that it cannot read it, without taking the gigabytes
+the header asks for, and the live picture goes on."""
+import struct
+import time
+import zlib
+
+from lumie2e import Panel, Session, check
+
+# Where the compare pane's open button sits in the live view (pane at 263, 1; button 40 x 40 at 8, 8).
+COMPARE_OPEN = (263 + 8 + 20, 1 + 8 + 20)
+
+
+def gif_claiming(side):
+    return (b"GIF89a" + struct.pack("<HH", side, side) + b"\x80\x00\x00" + b"\x00\x00\x00\xff\xff\xff" +
+            b"\x2c" + struct.pack("<HHHH", 0, 0, 1, 1) + b"\x00" + b"\x02\x02\x44\x01\x00\x3b")
+
+
+def png_chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+
+def blank_png(side):
+    """A complete black RGB picture: small on disk, a second or more to decode."""
+    z = zlib.compressobj(6)
+    row = b"\x04" + bytes(side * 3)  # every row Paeth-filtered: the decoder works for each byte
+    idat = b"".join(z.compress(row) for _ in range(side)) + z.flush()
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0)) +
+            png_chunk(b"IDAT", idat) + png_chunk(b"IEND", b""))
+
+
+SELECTED = (48, 140, 198)  # the file list's highlight
+
+
+def selected_row(shot, window):
+    """The middle of the highlighted row in the dialog's file list, or None."""
+    hits = [(x, y) for y in range(window.y, window.y + window.h, 3) for x in range(window.x, window.x + window.w, 6)
+            if all(abs(a - b) <= 12 for a, b in zip(shot.pixel(x, y), SELECTED))]
+    if len(hits) < 10:
+        return None
+    ys = sorted(y for _, y in hits)
+    return (min(x for x, _ in hits) + 40, ys[len(ys) // 2])
+
+
+def longest_still(s, rect, seconds):
+    """The longest time, in seconds, that the live picture in rect stood still."""
+    last, changed, longest = s.screenshot(), time.monotonic(), 0.0
+    end = changed + seconds
+    while time.monotonic() < end:
+        shot = s.screenshot()
+        now = time.monotonic()
+        if shot.differs(last, rect, 2) > 0.01:
+            longest, changed = max(longest, now - changed), now
+        last = shot
+    return max(longest, time.monotonic() - changed)
+
+
+def memory_kb(pid, field):
+    for line in open(f"/proc/{pid}/status"):
+        if line.startswith(field + ":"):
+            return int(line.split()[1])
+    return 0
+
+
+with Session("compare") as s:
+    prog = s.program_folder()
+    hostile = s.tmp / "screen.gif"
+    hostile.write_bytes(gif_claiming(16000))
+    large = blank_png(12000)  # 144 million black pixels: within the budget
+
+    with s.step("start"):
+        lumi = s.start(prog / "Lumidesk")
+        view = s.wait_window("VideoForm", lumi.pid)
+        panel = Panel(s, s.wait_window("MainForm", lumi.pid))
+        s.wait("a picture in the live view", lambda: s.screenshot().is_picture(view.rect))
+        # Where the open dialog starts, so typing its name selects it in the list.
+        (prog / "save").mkdir(exist_ok=True)
+        (prog / "save" / "large.png").write_bytes(large)
+
+    with s.step("open the hostile picture"):
+        panel.click(Panel.COMPARE)
+        time.sleep(1.5)
+        s.screenshot("compare")
+        known = {w.id for w in s.windows()}
+        s.click(view.x + COMPARE_OPEN[0], view.y + COMPARE_OPEN[1])
+        dialog = s.wait("the open dialog", lambda: next(
+            (w for w in s.windows() if w.pid == lumi.pid and w.id not in known), None))
+        known.add(dialog.id)
+        time.sleep(0.5)
+
+    with s.step("preview a large picture"):
+        live = (view.x + view.w // 2, view.y + 100, view.w // 2 - 10, view.h - 200)
+        # Typing the name highlights it; clicks on the shot above it and back make it the file under the cursor.
+        s._x(["xdotool", "type", "--delay", "20", "large.png"], check=True)
+        row = s.wait("the file highlighted in the list", lambda: selected_row(s.screenshot(), dialog), 5)
+        s.click(row[0], row[1] - 18)
+        time.sleep(0.5)
+        s.click(*row)
+        still = longest_still(s, live, 4)
+        preview = (dialog.x + dialog.w - 220, dialog.y + 40, 180, 160)
+        s.wait("the black preview", lambda: s.screenshot().share_near(preview, (0, 0, 0), 16, 4) > 0.3, 20)
+        s.screenshot("large-previewed")
+        print(f"the live picture stood still for at most {still:.2f} s while the preview was made", flush=True)
+        check(still < 1.0, f"the live picture stood still for {still:.1f} s while the preview was made")
+        s.key("alt+n", "ctrl+a", "BackSpace")  # back in the file name field, emptied
+        time.sleep(0.3)
+
+    with s.step("open the hostile picture"):
+        resident = memory_kb(lumi.pid, "VmRSS")
+        s._x(["xdotool", "type", "--delay", "20", str(hostile)], check=True)
+        s.key("Return")
+        started = time.monotonic()
+        message = s.wait("the message that the picture cannot be read", lambda: next(
+            (w for w in s.windows() if w.pid == lumi.pid and w.id not in known), None), 20)
+        took = time.monotonic() - started
+        s.screenshot("refused")
+        peak = memory_kb(lumi.pid, "VmHWM")
+        print(f"refused after {took:.2f} s; resident {resident} kB before, peak {peak} kB", flush=True)
+        check(took < 3, f"the refusal took {took:.1f} s")
+        check(peak - resident < 256 * 1024, f"opening it took the peak from {resident} to {peak} kB")
+        s.key("Return")
+        s.wait_no_window(message.title, lumi.pid)
+
+    with s.step("live picture goes on"):
+        a = s.screenshot()
+        middle = (view.x + view.w // 2, view.y + 100, view.w // 2 - 10, view.h - 200)
+        s.wait("the camera playing", lambda: s.screenshot().differs(a, middle, 2) > 0.01, 10)
+
+    with s.step("end"):
+        panel.click(Panel.EXIT)
+        check(s.wait_exit(lumi) == 0, "Lumidesk did not exit with status 0")

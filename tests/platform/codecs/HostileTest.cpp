@@ -1,0 +1,320 @@
+// Hostile picture files through every way a picture is read: the board and
+// the compare pane (whole pictures), book thumbnails and dialog previews.
+// Each must be refused with a reason, quickly and without a large allocation.
+#include "platform/codecs/Codecs.h"
+#include "platform/codecs/Preview.h"
+#include "platform/gr32/Bitmap32.h"
+
+#include "tests/platform/codecs/PictureFixtures.h"
+#include "tests/support/TempDir.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageWriter>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sys/resource.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LUMIDESK_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define LUMIDESK_SANITIZED 1
+#endif
+#endif
+
+using testsupport::PngChunk;
+using testsupport::PngHeader;
+using testsupport::TempDir;
+
+namespace {
+
+// Longest a refusal may take, and most memory it may touch on the way.
+constexpr qint64 kMaxRefusalMs = 1000;
+constexpr qint64 kMaxRefusalMemoryKb = 64 * 1024;
+
+QByteArray Le16(int v) {
+  const char bytes[2] = {char(v & 0xFF), char((v >> 8) & 0xFF)};
+  return QByteArray(bytes, 2);
+}
+QByteArray Le32(quint32 v) { return Le16(int(v & 0xFFFF)) + Le16(int(v >> 16)); }
+
+// A one-pixel picture in a logical screen of 16000 x 16000.
+QByteArray GifClaimingScreen(int side) {
+  QByteArray gif("GIF89a");
+  gif += Le16(side) + Le16(side) + QByteArray("\x80\x00\x00", 3);  // two-colour table follows
+  gif += QByteArray("\x00\x00\x00\xFF\xFF\xFF", 6);
+  gif += QByteArray("\x2C", 1) + Le16(0) + Le16(0) + Le16(1) + Le16(1) + QByteArray(1, '\0');
+  gif += QByteArray("\x02\x02\x44\x01\x00\x3B", 6);  // code size 2, one data block, end
+  return gif;
+}
+
+QByteArray Deflated(const QByteArray& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  QByteArray out(static_cast<int>(size), '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()),
+            static_cast<uLong>(raw.size()), 9);
+  out.truncate(static_cast<int>(size));
+  return out;
+}
+
+// Pixels for one RGB pixel only, whatever the header says.
+QByteArray PngOnePixelClaiming(quint32 side) {
+  return PngHeader(side, side, 8, 2) + PngChunk("IDAT", Deflated(QByteArray(4, '\0'))) + PngChunk("IEND", {});
+}
+
+// A real, complete picture of side x side black pixels (1-bit grey, or 8-bit
+// RGB): small on disk, enormous when decoded.
+QByteArray PngBomb(int side, bool rgb = false) {
+  const int rowBytes = 1 + (rgb ? side * 3 : (side + 7) / 8);
+  QByteArray row(rowBytes, '\0');
+  z_stream z = {};
+  deflateInit(&z, 9);
+  QByteArray idat;
+  std::vector<Bytef> out(1 << 16);
+  for (int y = 0; y <= side; ++y) {
+    const bool last = y == side;
+    z.next_in = last ? nullptr : reinterpret_cast<Bytef*>(row.data());
+    z.avail_in = last ? 0 : static_cast<uInt>(rowBytes);
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      idat.append(reinterpret_cast<const char*>(out.data()), static_cast<int>(out.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return PngHeader(quint32(side), quint32(side), rgb ? 8 : 1, rgb ? 2 : 0) + PngChunk("IDAT", idat) +
+         PngChunk("IEND", {});
+}
+
+QByteArray Encoded(const QImage& image, const char* format) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  writer.write(image);
+  return buffer.data();
+}
+
+// Noise, so no codec can squeeze the picture into a few bytes.
+QImage Noise(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  quint32 x = 7;
+  for (int y = 0; y < h; ++y)
+    for (int i = 0; i < w; ++i) {
+      x = x * 1664525u + 1013904223u;
+      image.setPixel(i, y, 0xFF000000u | (x >> 8));
+    }
+  return image;
+}
+
+// A JPEG whose frame header claims side x side, cut off after AKeep bytes.
+QByteArray JpegClaiming(int side, int keep) {
+  QByteArray jpeg = Encoded(Noise(64, 64), "jpeg");
+  const int sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+  jpeg[sof + 5] = char(side >> 8);
+  jpeg[sof + 6] = char(side & 0xFF);
+  jpeg[sof + 7] = char(side >> 8);
+  jpeg[sof + 8] = char(side & 0xFF);
+  return jpeg.left(keep);
+}
+
+QByteArray TiffClaiming(quint32 side) {
+  struct Entry {
+    int Tag, Type;
+    quint32 Value;
+  };
+  const Entry entries[] = {{256, 4, side}, {257, 4, side}, {258, 3, 8},    {259, 3, 1}, {262, 3, 1},
+                           {273, 4, 0},    {277, 3, 1},    {278, 4, side}, {279, 4, 1}};
+  const int count = int(std::size(entries));
+  const quint32 dataAt = 8 + 2 + quint32(count) * 12 + 4;
+  QByteArray tiff = QByteArray("II*\0", 4) + Le32(8) + Le16(count);
+  for (const Entry& e : entries) {
+    const quint32 value = e.Tag == 273 ? dataAt : e.Value;
+    tiff += Le16(e.Tag) + Le16(e.Type) + Le32(1) + (e.Type == 3 ? Le16(int(value)) + Le16(0) : Le32(value));
+  }
+  return tiff + Le32(0) + QByteArray(1, '\x80');
+}
+
+QByteArray BmpClaiming(int side) {
+  QByteArray info = Le32(40) + Le32(quint32(side)) + Le32(quint32(side)) + Le16(1) + Le16(24) + Le32(0) +
+                    Le32(0) + Le32(2835) + Le32(2835) + Le32(0) + Le32(0);
+  return QByteArray("BM") + Le32(54 + 4) + Le32(0) + Le32(54) + info + QByteArray(4, '\0');
+}
+
+// Peak resident memory of AWork, above what was resident before it.
+qint64 PeakGrowthKb(const std::function<void()>& AWork) {
+  auto field = [](const char* name) -> qint64 {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith(name)) return line.mid(int(qstrlen(name))).trimmed().split(' ').first().toLongLong();
+    return -1;
+  };
+  QFile reset("/proc/self/clear_refs");
+  const bool resettable = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
+  reset.close();
+  const qint64 before = field("VmRSS:");
+  AWork();
+  return resettable ? field("VmHWM:") - before : 0;
+}
+
+struct TLoadPath {
+  const char* Name;
+  // The reason the picture was refused; empty when it loaded.
+  std::function<QString(const QString&)> Load;
+};
+
+QString Refusal(const QString& AFile, const std::function<bool()>& ALoad) {
+  try {
+    return ALoad() ? QString() : QStringLiteral("(no error, no picture)");
+  } catch (const platform::EPictureError& e) {
+    if (e.FileName != AFile || !e.Message.contains(AFile)) return QStringLiteral("(file not named) ") + e.Message;
+    return e.Message;
+  } catch (const std::exception& e) {
+    return QStringLiteral("(not a picture error) ") + QString::fromLocal8Bit(e.what());
+  }
+}
+
+const TLoadPath kLoadPaths[] = {
+    {"board", [](const QString& f) { return Refusal(f, [&] { return !platform::LoadPicture(f).isNull(); }); }},
+    {"compare pane",
+     [](const QString& f) {
+       return Refusal(f, [&] {
+         platform::Bitmap32 bitmap;
+         platform::LoadPicture(f, bitmap);
+         return !bitmap.Empty();
+       });
+     }},
+    {"book thumbnail",
+     [](const QString& f) { return Refusal(f, [&] { return !platform::LoadThumbnail(f, {120, 160}).isNull(); }); }},
+    {"dialog preview", [](const QString& f) { return platform::LoadPreview(f, {200, 200}).Error; }},
+};
+
+struct THostileFile {
+  const char* Name;
+  QByteArray Bytes;
+  const char* Reason;  // part of every path's refusal
+};
+
+}  // namespace
+
+TEST(HostilePictures, RefusedOnEveryPathQuicklyAndSmall) {
+  TempDir dir;
+  const QImage picture = Noise(320, 240);
+  const auto cut = [&](const char* extension) {
+    const QString name = QStringLiteral("whole.") + QLatin1String(extension);
+    platform::SavePicture(picture, dir.File(name));
+    const QByteArray whole = dir.Read(name);
+    return whole.left(whole.size() * 6 / 10);
+  };
+  const THostileFile files[] = {
+      {"screen.gif", GifClaimingScreen(16000), "pixels"},
+      {"one-pixel.png", PngOnePixelClaiming(20000), "pixels"},
+      {"cut-huge.jpg", JpegClaiming(16000, 634), "pixels"},
+      {"huge.tif", TiffClaiming(20000), "pixels"},
+      {"huge.bmp", BmpClaiming(20000), "pixels"},
+      {"bomb.png", PngBomb(30000), "pixels"},
+      {"cut.jpg", cut("jpg"), "ends early"},
+      {"cut.png", cut("png"), "ends early"},
+      {"cut.gif", cut("gif"), "ends early"},
+      {"cut.tif", cut("tif"), "ends early"},
+      {"cut.bmp", cut("bmp"), "ends early"},
+  };
+  for (const THostileFile& file : files) {
+    dir.Write(file.Name, file.Bytes);
+    const QString name = dir.File(file.Name);
+    for (const TLoadPath& path : kLoadPaths) {
+      SCOPED_TRACE(std::string(file.Name) + " (" + std::to_string(file.Bytes.size()) + " bytes) through the " +
+                   path.Name);
+      QString reason;
+      QElapsedTimer clock;
+      clock.start();
+      const qint64 memoryKb = PeakGrowthKb([&] { reason = path.Load(name); });
+      const qint64 ms = clock.elapsed();
+      EXPECT_TRUE(reason.contains(QLatin1String(file.Reason), Qt::CaseInsensitive)) << reason.toStdString();
+      EXPECT_LT(ms, kMaxRefusalMs);
+      EXPECT_LT(memoryKb, kMaxRefusalMemoryKb);
+    }
+  }
+}
+
+// A picture within the budget loads holding at most one full-size copy
+// beyond the result: 8000 x 8000 is 256 MB at four bytes a pixel.
+TEST(HostilePictures, ALoadHoldsAtMostOneCopyBeyondTheResult) {
+#ifdef LUMIDESK_SANITIZED
+  GTEST_SKIP() << "sanitizers hold freed memory back and add their own, so resident memory says nothing";
+#endif
+  TempDir dir;
+  dir.Write("big.png", PngBomb(8000, true));
+  const qint64 pictureKb = 8000ll * 8000 * 4 / 1024, slackKb = 48 * 1024;
+  const struct {
+    int Path;
+    qint64 MostKb;
+  } kCases[] = {{0, pictureKb + slackKb}, {1, 2 * pictureKb + slackKb}};
+  for (const auto& c : kCases) {
+    QString reason = QStringLiteral("(not run)");
+    const qint64 peakKb = PeakGrowthKb([&] { reason = kLoadPaths[c.Path].Load(dir.File("big.png")); });
+    EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
+    EXPECT_LT(peakKb, c.MostKb) << "through the " << kLoadPaths[c.Path].Name;
+  }
+}
+
+// Thumbnails are made on the window's thread, a list page at a time: a
+// picture above their budget is refused from its header, before decoding.
+TEST(HostilePictures, ThumbnailsRefuseLargePicturesFromTheHeader) {
+  TempDir dir;
+  platform::SavePicture(Noise(4208, 3120), dir.File("camera.jpg"));  // a 13-megapixel camera shot
+  dir.Write("camera.png", PngBomb(3700));                             // the same size, decoded whole
+  dir.Write("scan.png", PngBomb(6000));                               // 36 million pixels
+  dir.Write("page.png", PngBomb(2500));
+  const struct {
+    const char* Name;
+    bool Refused;
+  } kCases[] = {{"camera.jpg", false}, {"camera.png", true}, {"scan.png", true}, {"page.png", false}};
+  for (const auto& c : kCases) {
+    const QString reason = kLoadPaths[2].Load(dir.File(c.Name));
+    EXPECT_EQ(reason.contains("thumbnail"), c.Refused) << c.Name << ": " << reason.toStdString();
+    EXPECT_EQ(reason.isEmpty(), !c.Refused) << c.Name << ": " << reason.toStdString();
+  }
+  const platform::TPicturePreview preview = platform::LoadPreview(dir.File("scan.png"), {200, 200});
+  EXPECT_EQ(preview.Image.size(), QSize(200, 200)) << "the dialog, decoding off the window's thread, still shows it: "
+                                                   << preview.Error.toStdString();
+}
+
+TEST(HostilePictures, RunningOutOfMemoryIsAPictureError) {
+#ifdef LUMIDESK_SANITIZED
+  GTEST_SKIP() << "sanitizers reserve address space, so an address-space limit says nothing";
+#else
+  TempDir dir;
+  // Within the budget (64 million pixels, 256 MB decoded) but not within the limit below.
+  dir.Write("big.png", PngBomb(8000));
+  platform::SavePicture(QImage(8000, 8000, QImage::Format_Mono), dir.File("big.gif"));
+  for (const char* file : {"big.png", "big.gif"})
+    for (const TLoadPath& path : kLoadPaths) {
+      if (std::string(path.Name) == "dialog preview" || std::string(path.Name) == "book thumbnail") continue;
+      const QString name = dir.File(file);
+      // In a child process: the limit must not reach the rest of the tests.
+      EXPECT_EXIT(
+          {
+            rlimit limit = {};
+            getrlimit(RLIMIT_AS, &limit);
+            QFile status("/proc/self/status");
+            status.open(QIODevice::ReadOnly);
+            const QByteArray text = status.readAll();
+            const qint64 kb = text.mid(text.indexOf("VmSize:") + 7).trimmed().split(' ').first().toLongLong();
+            limit.rlim_cur = rlim_t(kb + 100 * 1024) * 1024;
+            setrlimit(RLIMIT_AS, &limit);
+            const QString reason = path.Load(name);
+            std::fprintf(stderr, "%s\n", qPrintable(reason));
+            std::_Exit(reason.startsWith(QLatin1String("Cannot read picture")) && reason.contains("memory") ? 0 : 1);
+          },
+          testing::ExitedWithCode(0), "")
+          << file << " through the " << path.Name;
+    }
+#endif
+}
