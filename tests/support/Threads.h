@@ -3,13 +3,22 @@
 // thread to block or to end instead of sleeping and hoping it has.
 #include <QDir>
 #include <QFile>
+#include <chrono>
 #include <set>
+#include <thread>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace testsupport {
 
 inline std::set<pid_t> ThreadIds() {
+  // ThreadSanitizer starts a thread of its own at the program's first thread
+  // creation; one throwaway thread first keeps it out of every count.
+  static const bool settled = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)settled;
   std::set<pid_t> ids;
   for (const QString& name : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
     ids.insert(static_cast<pid_t>(name.toInt()));
@@ -38,6 +47,14 @@ inline char ThreadState(pid_t ATid) {
 inline bool ThreadEnded(pid_t ATid) {
   const char state = ThreadState(ATid);
   return state == 0 || state == 'Z' || state == 'X';
+}
+
+// Waits up to AMs for the thread to end without running the event loop, so
+// what it posted meanwhile stays queued and no handler lets it go on.
+inline bool WaitForThreadEnd(pid_t ATid, int AMs = 5000) {
+  for (int waited = 0; !ThreadEnded(ATid) && waited < AMs; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return ThreadEnded(ATid);
 }
 
 inline pid_t CurrentThreadId() { return gettid(); }

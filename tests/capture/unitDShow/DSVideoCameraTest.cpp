@@ -215,8 +215,9 @@ TEST(DSVideoSynthetic, UnpluggedCameraStopsDeliveringAndStopsCleanly) {
   backend->Last->Unplug();
   const int atUnplug = frames;
   // The streaming thread ends by itself. A frame is posted only once the last
-  // one is flushed, so at most one was still on its way.
-  ASSERT_TRUE(WaitUntil([&] { return ThreadEnded(*stream.begin()); }));
+  // one is flushed, and nothing is flushed while the event loop stands, so at
+  // most one was still on its way.
+  ASSERT_TRUE(WaitForThreadEnd(*stream.begin()));
   DeliverPosted();
   EXPECT_LE(frames, atUnplug + 1);
   EXPECT_NO_THROW(video.Stop());
