@@ -373,7 +373,7 @@ void TFormBlackboardCanvas::OCRCommand(TOCRType AKind) {
     RunOCR(file, AKind, result, Config ? Config->DefaultConfig.OCRLanguage : ocrKorean);
   // A failure is shown as one, not as a saved empty name.
   if (result.isEmpty())
-    platform::MessageBox(qApp->activeWindow(), FOCRFailure.isEmpty() ? QStringLiteral("OCR failed") : FOCRFailure,
+    platform::MessageBox(qApp->activeWindow(), FOCRFailure.isEmpty() ? OCRFailedText() : FOCRFailure,
                          QStringLiteral("OCR"), platform::mbOK | platform::mbIconError);
   else
     platform::MessageBox(qApp->activeWindow(), QStringLiteral("Saved As \"%1\"").arg(result), QStringLiteral("OCR"),

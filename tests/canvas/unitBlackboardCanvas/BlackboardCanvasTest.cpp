@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -475,7 +476,11 @@ TEST_F(Board, OCRLeavesThePictureAndTheResultAndShowsItsPath) {
   qputenv("FAKE_READER_MODE", "none");  // FMode restores it
   FormBlackboardSubOCR->vxBtnText->OnClick(FormBlackboardSubOCR->vxBtnText);
   ASSERT_EQ(FMessages.size(), 2);
-  EXPECT_TRUE(FMessages[1].startsWith("!OCR"));
+  ASSERT_TRUE(FMessages[1].startsWith("!OCR: "));
+  // What the user reads is Korean, as in the live view: no English words.
+  const QString said = FMessages[1].mid(6);
+  EXPECT_TRUE(said.contains(QRegularExpression(QStringLiteral("[\\x{AC00}-\\x{D7A3}]")))) << said.toStdString();
+  EXPECT_FALSE(said.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << said.toStdString();
   EXPECT_EQ(SavedFiles("*.jpg").size(), 2);
 }
 
