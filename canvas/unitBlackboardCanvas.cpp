@@ -302,7 +302,8 @@ void TFormBlackboardCanvas::CopyArea() {
   try {
     platform::Clipboard().SetPicture(area);
   } catch (const platform::EClipboardError& e) {
-    ShowError(QString::fromUtf8(e.what()));
+    qWarning("%s", e.what());
+    ShowError(e.UserText);
   }
 }
 

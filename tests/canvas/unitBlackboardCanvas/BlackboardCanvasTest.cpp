@@ -9,6 +9,7 @@
 #include "platform/process/Process.h"
 #include "platform/vcl/Application.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/FakeClipboard.h"
 #include "tests/support/TempDir.h"
 #include "tools/unitOCRReader.h"
 
@@ -346,6 +347,24 @@ TEST_F(Board, AreaModeShowsTheSubToolAndItsCommandsWork) {
     B->SubCommandClick(&none);
   }
   EXPECT_FALSE(B->AreaMode());
+}
+
+TEST_F(Board, ACopyTheClipboardRefusesIsSaidInKorean) {
+  testsupport::TFakeClipboard busy;  // over the fixture's clipboard for this test
+  busy.Refuse = true;
+  B->SetAreaMode(true);
+  B->AreaSelected(TRect{100, 80, 160, 120});
+  auto* bar = dynamic_cast<TFormBoardSubLDesk*>(B->GetSubTool());
+  ASSERT_NE(bar, nullptr);
+  bar->vxBtnCopy->OnClick(bar->vxBtnCopy);
+  EXPECT_EQ(busy.SetCount, 0);
+  ASSERT_EQ(FMessages.size(), 1);
+  ASSERT_TRUE(FMessages[0].startsWith("!Lumidesk: ")) << FMessages[0].toStdString();
+  // The English reason goes to the log; the box says it in the user's words.
+  const QString said = FMessages[0].mid(11);
+  EXPECT_TRUE(said.contains(QRegularExpression(QStringLiteral("[\\x{AC00}-\\x{D7A3}]")))) << said.toStdString();
+  EXPECT_FALSE(said.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << said.toStdString();
+  EXPECT_TRUE(B->AreaMode());
 }
 
 TEST_F(Board, AnEmptyAreaDoesNothingOnEveryCommand) {
