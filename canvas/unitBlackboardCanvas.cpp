@@ -302,7 +302,8 @@ void TFormBlackboardCanvas::CopyArea() {
   try {
     platform::Clipboard().SetPicture(area);
   } catch (const platform::EClipboardError& e) {
-    ShowError(QString::fromUtf8(e.what()));
+    qWarning("%s", e.what());
+    ShowError(e.UserText);
   }
 }
 
@@ -373,7 +374,7 @@ void TFormBlackboardCanvas::OCRCommand(TOCRType AKind) {
     RunOCR(file, AKind, result, Config ? Config->DefaultConfig.OCRLanguage : ocrKorean);
   // A failure is shown as one, not as a saved empty name.
   if (result.isEmpty())
-    platform::MessageBox(qApp->activeWindow(), FOCRFailure.isEmpty() ? QStringLiteral("OCR failed") : FOCRFailure,
+    platform::MessageBox(qApp->activeWindow(), FOCRFailure.isEmpty() ? OCRFailedText() : FOCRFailure,
                          QStringLiteral("OCR"), platform::mbOK | platform::mbIconError);
   else
     platform::MessageBox(qApp->activeWindow(), QStringLiteral("Saved As \"%1\"").arg(result), QStringLiteral("OCR"),

@@ -65,9 +65,6 @@ const char* const kPictureFilter =
     "(*.jpg)|*.jpg|PNG Files (*.png)|*.png|Bitmap Files (*.bmp)|*.bmp|GIF Files (*.gif)|*.gif|TIFF Files "
     "(*.tif)|*.tif";
 
-// Shown instead of an empty "Saved As" when the OCR gives no result.
-const char* const kOCRFailedText = "문자 인식 결과를 만들지 못했습니다.";
-
 QString FileNamePattern() {
   return LanguageTexts ? LanguageTexts->FileSaveFormatStr() : DefaultFileNamePattern;
 }
@@ -916,7 +913,7 @@ QString TVideoForm::ExecuteOCR(const QString& AFileName, TOCRType AOCRType, TOCR
 
 void TVideoForm::ShowOCRResult(const QString& AResult) {
   if (AResult.isEmpty()) {
-    platform::MessageBox(nullptr, FOCRFailure.isEmpty() ? QString::fromUtf8(kOCRFailedText) : FOCRFailure,
+    platform::MessageBox(nullptr, FOCRFailure.isEmpty() ? OCRFailedText() : FOCRFailure,
                          QStringLiteral("OCR"),
                          platform::mbOK | platform::mbIconWarning);
     return;

@@ -68,6 +68,8 @@ QString LanguageDisplayName(const QString& ACode) {
 
 }  // namespace
 
+QString OCRFailedText() { return QStringLiteral("문자 인식 결과를 만들지 못했습니다."); }
+
 QString OCRReaderFailureText(const TOCRReaderResult& AResult) {
   switch (AResult.Status) {
     case TOCRReaderStatus::NoReader: return QStringLiteral("문자 인식 프로그램(Reader.exe)을 찾을 수 없습니다.");

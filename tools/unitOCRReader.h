@@ -59,6 +59,9 @@ QStringList OCRReaderArgv(const QString& AReader, TOCRLanguage ALanguage, TOCRTy
 // Why a run failed, in the words a user reads; empty for a run that worked.
 QString OCRReaderFailureText(const TOCRReaderResult& AResult);
 
+// Shown by the live view and the board instead of an empty "Saved As" when the OCR gives no result.
+QString OCRFailedText();
+
 // Runs the reader and blocks the calling thread until it ends or is killed.
 TOCRReaderResult RunOCRReader(const TOCRReaderJob& AJob);
 // The same, waiting in a local event loop, so windows keep painting and

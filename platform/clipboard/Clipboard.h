@@ -1,16 +1,19 @@
 #pragma once
 // The clipboard as the program uses it: a picture goes in, a picture comes
 // out. One process-wide instance, replaceable so tests can watch it.
+#include "platform/vcl/UserError.h"
+
 #include <QImage>
-#include <stdexcept>
 
 namespace platform {
 
 class Bitmap32;
 
-class EClipboardError : public std::runtime_error {
+// The reason given is for the log; every refusal reads the same to the user.
+class EClipboardError : public EUserError {
 public:
-  using std::runtime_error::runtime_error;
+  explicit EClipboardError(const char* ALogText)
+      : EUserError(QStringLiteral("그림을 클립보드에 복사하지 못했습니다."), QString::fromUtf8(ALogText)) {}
 };
 
 class IClipboard {

@@ -9,6 +9,7 @@
 #include "platform/process/Process.h"
 #include "platform/vcl/Application.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/FakeClipboard.h"
 #include "tests/support/TempDir.h"
 #include "tools/unitOCRReader.h"
 
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -347,6 +349,24 @@ TEST_F(Board, AreaModeShowsTheSubToolAndItsCommandsWork) {
   EXPECT_FALSE(B->AreaMode());
 }
 
+TEST_F(Board, ACopyTheClipboardRefusesIsSaidInKorean) {
+  testsupport::TFakeClipboard busy;  // over the fixture's clipboard for this test
+  busy.Refuse = true;
+  B->SetAreaMode(true);
+  B->AreaSelected(TRect{100, 80, 160, 120});
+  auto* bar = dynamic_cast<TFormBoardSubLDesk*>(B->GetSubTool());
+  ASSERT_NE(bar, nullptr);
+  bar->vxBtnCopy->OnClick(bar->vxBtnCopy);
+  EXPECT_EQ(busy.SetCount, 0);
+  ASSERT_EQ(FMessages.size(), 1);
+  ASSERT_TRUE(FMessages[0].startsWith("!Lumidesk: ")) << FMessages[0].toStdString();
+  // The English reason goes to the log; the box says it in the user's words.
+  const QString said = FMessages[0].mid(11);
+  EXPECT_TRUE(said.contains(QRegularExpression(QStringLiteral("[\\x{AC00}-\\x{D7A3}]")))) << said.toStdString();
+  EXPECT_FALSE(said.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << said.toStdString();
+  EXPECT_TRUE(B->AreaMode());
+}
+
 TEST_F(Board, AnEmptyAreaDoesNothingOnEveryCommand) {
   InstallReader();
   ASSERT_TRUE(B->LoadPicture(Picture("small.png", Pattern(400, 300))));
@@ -475,7 +495,11 @@ TEST_F(Board, OCRLeavesThePictureAndTheResultAndShowsItsPath) {
   qputenv("FAKE_READER_MODE", "none");  // FMode restores it
   FormBlackboardSubOCR->vxBtnText->OnClick(FormBlackboardSubOCR->vxBtnText);
   ASSERT_EQ(FMessages.size(), 2);
-  EXPECT_TRUE(FMessages[1].startsWith("!OCR"));
+  ASSERT_TRUE(FMessages[1].startsWith("!OCR: "));
+  // What the user reads is Korean, as in the live view: no English words.
+  const QString said = FMessages[1].mid(6);
+  EXPECT_TRUE(said.contains(QRegularExpression(QStringLiteral("[\\x{AC00}-\\x{D7A3}]")))) << said.toStdString();
+  EXPECT_FALSE(said.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << said.toStdString();
   EXPECT_EQ(SavedFiles("*.jpg").size(), 2);
 }
 
