@@ -182,7 +182,7 @@ TOCRReaderResult Finish(TOCRReaderResult r, TReaderChild& AChild, bool ATimedOut
     r.Subject = FailureSubject(errors);
   }
   // What the reader said stays in the log.
-  if (!r.Ok() && !errors.isEmpty()) qWarning("Reader.exe: %s", errors.trimmed().constData());
+  if (!r.Ok() && !errors.isEmpty()) qWarning("%s", errors.trimmed().constData());  // the reader names itself
   return r;
 }
 
