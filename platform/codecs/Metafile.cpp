@@ -23,9 +23,7 @@ namespace platform {
 
 namespace {
 
-// Until the codecs share one pixel budget: the canvas's own bitmap limit, so
-// a hostile header is refused before anything the size of it is allocated.
-constexpr int64_t kMetafilePixelBudget = 50'000'000;
+// A hostile header is refused before anything the size of it is allocated.
 bool WithinPixelBudget(int64_t w, int64_t h) { return w > 0 && h > 0 && w * h <= kMetafilePixelBudget; }
 
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7u;

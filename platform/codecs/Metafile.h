@@ -8,7 +8,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
 namespace platform {
+
+// Until the codecs share one pixel budget: the canvas's bitmap limit. Also
+// bounds the pictures inside a metafile.
+constexpr int64_t kMetafilePixelBudget = 50'000'000;
 
 enum class TMetafileFormat { None, Wmf, Emf };
 

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const platform::Bitmap32& picture = metafile.Picture();
-  if (picture.Empty() || int64_t(picture.Width()) * picture.Height() > 50'000'000) std::abort();
+  if (picture.Empty() || int64_t(picture.Width()) * picture.Height() > platform::kMetafilePixelBudget) std::abort();
   for (int y = 0; y < picture.Height(); ++y)
     for (int x = 0; x < picture.Width(); ++x)
       if ((picture.Pixel(x, y) >> 24) != 0xFF) std::abort();
