@@ -115,24 +115,24 @@ void SkipRegion(wmfAPI*, wmfPolyRectangle_t*) {}
 // own bookkeeping stays whole for wmf_api_destroy.
 wmfFunctionReference ProbingTable(const wmfFunctionReference& device) {
   wmfFunctionReference t = device;
-  t.flood_interior = ProbeCall<wmfFlood_t>;
-  t.flood_exterior = ProbeCall<wmfFlood_t>;
-  t.draw_pixel = ProbeCall<wmfDrawPixel_t>;
-  t.draw_pie = ProbeCall<wmfDrawArc_t>;
-  t.draw_chord = ProbeCall<wmfDrawArc_t>;
-  t.draw_arc = ProbeCall<wmfDrawArc_t>;
-  t.draw_ellipse = ProbeCall<wmfDrawArc_t>;
-  t.draw_line = ProbeCall<wmfDrawLine_t>;
-  t.poly_line = ProbeCall<wmfPolyLine_t>;
-  t.draw_polygon = ProbeCall<wmfPolyLine_t>;
-  t.draw_polypolygon = ProbeCall<wmfPolyPoly_t>;
-  t.draw_rectangle = ProbeCall<wmfDrawRectangle_t>;
-  t.rop_draw = ProbeCall<wmfROP_Draw_t>;
-  t.bmp_draw = ProbeCall<wmfBMP_Draw_t>;
-  t.draw_text = ProbeCall<wmfDrawText_t>;
-  t.region_frame = SkipRegion;
-  t.region_paint = SkipRegion;
-  t.region_clip = SkipRegion;
+  if (t.flood_interior) t.flood_interior = ProbeCall<wmfFlood_t>;
+  if (t.flood_exterior) t.flood_exterior = ProbeCall<wmfFlood_t>;
+  if (t.draw_pixel) t.draw_pixel = ProbeCall<wmfDrawPixel_t>;
+  if (t.draw_pie) t.draw_pie = ProbeCall<wmfDrawArc_t>;
+  if (t.draw_chord) t.draw_chord = ProbeCall<wmfDrawArc_t>;
+  if (t.draw_arc) t.draw_arc = ProbeCall<wmfDrawArc_t>;
+  if (t.draw_ellipse) t.draw_ellipse = ProbeCall<wmfDrawArc_t>;
+  if (t.draw_line) t.draw_line = ProbeCall<wmfDrawLine_t>;
+  if (t.poly_line) t.poly_line = ProbeCall<wmfPolyLine_t>;
+  if (t.draw_polygon) t.draw_polygon = ProbeCall<wmfPolyLine_t>;
+  if (t.draw_polypolygon) t.draw_polypolygon = ProbeCall<wmfPolyPoly_t>;
+  if (t.draw_rectangle) t.draw_rectangle = ProbeCall<wmfDrawRectangle_t>;
+  if (t.rop_draw) t.rop_draw = ProbeCall<wmfROP_Draw_t>;
+  if (t.bmp_draw) t.bmp_draw = ProbeCall<wmfBMP_Draw_t>;
+  if (t.draw_text) t.draw_text = ProbeCall<wmfDrawText_t>;
+  if (t.region_frame) t.region_frame = SkipRegion;
+  if (t.region_paint) t.region_paint = SkipRegion;
+  if (t.region_clip) t.region_clip = SkipRegion;
   return t;
 }
 
@@ -275,6 +275,124 @@ void DrawTextWithQt(wmfAPI* api, wmfDrawText_t* text) {
   }
 }
 
+// The drawing's work, in pixels touched, is bounded too: libwmf stamps a
+// thick pen at every pixel of a line (a pen thousands of pixels wide takes
+// minutes), and a file may repeat a large fill many times.
+constexpr double kMaxDrawWork = 250e6;
+
+struct TDrawWork {
+  const TTextTarget* Target = nullptr;
+  wmfFunctionReference Device{};  // the gd device's own calls
+  double Done = 0;
+  bool TooMuch = false;
+};
+thread_local TDrawWork* tWork = nullptr;
+
+double Length(const TTextTarget& t, wmfD_Coord a, wmfD_Coord b) {
+  const QPointF d = ToPixels(t, b) - ToPixels(t, a);
+  return std::hypot(d.x(), d.y());
+}
+
+double Area(const TTextTarget& t, wmfD_Coord a, wmfD_Coord b) {
+  const QPointF d = ToPixels(t, b) - ToPixels(t, a);
+  return std::min((std::abs(d.x()) + 1) * (std::abs(d.y()) + 1), double(t.Width) * t.Height);
+}
+
+// Pixels one step of the pen covers; none for PS_NULL.
+double PenArea(const TTextTarget& t, const wmfDC* dc) {
+  if (!dc || !dc->pen || (dc->pen->lopnStyle & 0x0F) == 5) return 0;
+  const double sx = t.Width / (double(t.Frame.BR.x) - t.Frame.TL.x);
+  const double sy = t.Height / (double(t.Frame.BR.y) - t.Frame.TL.y);
+  return (std::abs(dc->pen->width * sx) + 1) * (std::abs(dc->pen->height * sy) + 1);
+}
+
+double PathLength(const TTextTarget& t, const wmfD_Coord* pt, unsigned count) {
+  double n = 0;
+  for (unsigned i = 1; pt && i < count; ++i) n += Length(t, pt[i - 1], pt[i]);
+  return n;
+}
+
+double Cost(const TTextTarget& t, const wmfDrawLine_t* d) { return (Length(t, d->from, d->to) + 1) * PenArea(t, d->dc); }
+double Cost(const TTextTarget& t, const wmfPolyLine_t* d) {
+  double cost = (PathLength(t, d->pt, d->count) + 1) * PenArea(t, d->dc);
+  if (d->pt && d->count > 0) {
+    double x0 = d->pt[0].x, y0 = d->pt[0].y, x1 = x0, y1 = y0;
+    for (unsigned i = 1; i < d->count; ++i) {
+      x0 = std::min(x0, double(d->pt[i].x)), x1 = std::max(x1, double(d->pt[i].x));
+      y0 = std::min(y0, double(d->pt[i].y)), y1 = std::max(y1, double(d->pt[i].y));
+    }
+    cost += Area(t, {float(x0), float(y0)}, {float(x1), float(y1)});
+  }
+  return cost;
+}
+double Cost(const TTextTarget& t, const wmfPolyPoly_t* d) {
+  double cost = 0;
+  for (unsigned i = 0; d->pt && d->count && i < d->npoly; ++i) {
+    const wmfPolyLine_t one{d->dc, d->pt[i], d->count[i]};
+    cost += Cost(t, &one);
+  }
+  return cost;
+}
+double Cost(const TTextTarget& t, const wmfDrawArc_t* d) {
+  const QPointF size = ToPixels(t, d->BR) - ToPixels(t, d->TL);
+  return (M_PI * (std::abs(size.x()) + std::abs(size.y())) / 2 + 1) * PenArea(t, d->dc) + Area(t, d->TL, d->BR);
+}
+double Cost(const TTextTarget& t, const wmfDrawRectangle_t* d) {
+  const QPointF size = ToPixels(t, d->BR) - ToPixels(t, d->TL);
+  return (2 * (std::abs(size.x()) + std::abs(size.y())) + 1) * PenArea(t, d->dc) + Area(t, d->TL, d->BR);
+}
+double Cost(const TTextTarget& t, const wmfPolyRectangle_t* d) {
+  double cost = 0;
+  for (unsigned i = 0; d->TL && d->BR && i < d->count; ++i) cost += Area(t, d->TL[i], d->BR[i]);
+  return cost;
+}
+double Cost(const TTextTarget& t, const wmfROP_Draw_t* d) { return Area(t, d->TL, d->BR); }
+double Cost(const TTextTarget& t, const wmfFlood_t*) { return double(t.Width) * t.Height; }
+double Cost(const TTextTarget&, const wmfDrawPixel_t*) { return 1; }
+double Cost(const TTextTarget& t, const wmfBMP_Draw_t* d) {
+  const double sx = t.Width / (double(t.Frame.BR.x) - t.Frame.TL.x);
+  const double sy = t.Height / (double(t.Frame.BR.y) - t.Frame.TL.y);
+  return std::min((d->bmp.width * std::abs(d->pixel_width * sx) + 1) * (d->bmp.height * std::abs(d->pixel_height * sy) + 1),
+                  double(t.Width) * t.Height);
+}
+
+// Forwards a drawing call to the device while the work stays in bounds.
+// Only calls the device has are replaced: libwmf skips the missing ones.
+template <class T, void (*wmfFunctionReference::*Slot)(wmfAPI*, T*)>
+void Budgeted(wmfAPI* api, T* info) {
+  TDrawWork* work = tWork;
+  if (!work || !info || work->TooMuch) return;
+  const double cost = Cost(*work->Target, info);
+  work->Done += std::isfinite(cost) ? cost : kMaxDrawWork;
+  if (work->Done > kMaxDrawWork) {
+    work->TooMuch = true;
+    return;
+  }
+  (work->Device.*Slot)(api, info);
+}
+
+wmfFunctionReference BudgetedTable(const wmfFunctionReference& device) {
+  using F = wmfFunctionReference;
+  wmfFunctionReference t = device;
+  if (t.flood_interior) t.flood_interior = Budgeted<wmfFlood_t, &F::flood_interior>;
+  if (t.flood_exterior) t.flood_exterior = Budgeted<wmfFlood_t, &F::flood_exterior>;
+  if (t.draw_pixel) t.draw_pixel = Budgeted<wmfDrawPixel_t, &F::draw_pixel>;
+  if (t.draw_pie) t.draw_pie = Budgeted<wmfDrawArc_t, &F::draw_pie>;
+  if (t.draw_chord) t.draw_chord = Budgeted<wmfDrawArc_t, &F::draw_chord>;
+  if (t.draw_arc) t.draw_arc = Budgeted<wmfDrawArc_t, &F::draw_arc>;
+  if (t.draw_ellipse) t.draw_ellipse = Budgeted<wmfDrawArc_t, &F::draw_ellipse>;
+  if (t.draw_line) t.draw_line = Budgeted<wmfDrawLine_t, &F::draw_line>;
+  if (t.poly_line) t.poly_line = Budgeted<wmfPolyLine_t, &F::poly_line>;
+  if (t.draw_polygon) t.draw_polygon = Budgeted<wmfPolyLine_t, &F::draw_polygon>;
+  if (t.draw_polypolygon) t.draw_polypolygon = Budgeted<wmfPolyPoly_t, &F::draw_polypolygon>;
+  if (t.draw_rectangle) t.draw_rectangle = Budgeted<wmfDrawRectangle_t, &F::draw_rectangle>;
+  if (t.rop_draw) t.rop_draw = Budgeted<wmfROP_Draw_t, &F::rop_draw>;
+  if (t.bmp_draw) t.bmp_draw = Budgeted<wmfBMP_Draw_t, &F::bmp_draw>;
+  if (t.region_frame) t.region_frame = Budgeted<wmfPolyRectangle_t, &F::region_frame>;
+  if (t.region_paint) t.region_paint = Budgeted<wmfPolyRectangle_t, &F::region_paint>;
+  return t;
+}
+
 // One run of the library over the bytes: created, opened and scanned, with
 // its gd device writing a PNG into Png when the API is destroyed.
 struct TWmfRun {
@@ -304,15 +422,16 @@ struct TWmfRun {
     if (e == wmf_E_None) e = wmf_scan(Wmf.Api, 0, &Scanned);
     return e;
   }
-  wmf_error_t Play(unsigned w, unsigned h, wmfD_Rect frame) {
+  wmf_error_t Play(const TTextTarget& target) {
     wmf_gd_t* device = WMF_GD_GetData(Wmf.Api);
-    device->width = w;
-    device->height = h;
-    device->bbox = frame;
-    const TTextTarget target{w, h, frame};
+    device->width = target.Width;
+    device->height = target.Height;
+    device->bbox = target.Frame;
+    wmfD_Rect frame = target.Frame;
     tTextTarget = &target;
     wmf_error_t e = wmf_play(Wmf.Api, 0, &frame);
     tTextTarget = nullptr;
+    tWork = nullptr;
     const wmf_error_t closed = Wmf.Destroy();
     if (e == wmf_E_None) e = closed;
     if (!Png.Close() && e == wmf_E_None) e = wmf_E_InsMem;
@@ -332,7 +451,7 @@ QImage RenderWmf(const uchar* data, qint64 size, const QString& name) {
       auto* device = static_cast<wmfFunctionReference*>(run.Wmf.Api->function_reference);
       *device = ProbingTable(*device);
       tProbe = &probe;
-      e = run.Play(1, 1, run.Scanned);
+      e = run.Play(TTextTarget{1, 1, run.Scanned});
       tProbe = nullptr;
     }
     if (e != wmf_E_None) Fail(name, WmfErrorText(e));
@@ -384,8 +503,15 @@ QImage RenderWmf(const uchar* data, qint64 size, const QString& name) {
   if (!WithinPixelBudget(w, h))
     Fail(name, QStringLiteral("the picture is too large (%1 x %2 pixels).").arg(w).arg(h));
 
-  if (const wmf_error_t e = run.Play(unsigned(w), unsigned(h), frame); e != wmf_E_None)
-    Fail(name, WmfErrorText(e));
+  const TTextTarget target{unsigned(w), unsigned(h), frame};
+  auto* table = static_cast<wmfFunctionReference*>(wmf.Api->function_reference);
+  TDrawWork work;
+  work.Target = &target;
+  work.Device = *table;
+  *table = BudgetedTable(work.Device);
+  tWork = &work;
+  if (const wmf_error_t e = run.Play(target); e != wmf_E_None) Fail(name, WmfErrorText(e));
+  if (work.TooMuch) Fail(name, QStringLiteral("the metafile takes too much work to draw."));
 
   QImage drawing;
   if (!drawing.loadFromData(reinterpret_cast<const uchar*>(run.Png.Data), int(std::min<size_t>(run.Png.Size, INT32_MAX)),

@@ -55,6 +55,13 @@ QByteArray WithLargestRecord(QByteArray data, uint32_t words) {
   return data;
 }
 
+// The fixture with its red pen that many units wide.
+QByteArray WithPenWidth(QByteArray data, int16_t width) {
+  const int pen = data.indexOf(QByteArray("\xFA\x02\0\0\x03\0", 6));
+  std::memcpy(data.data() + pen + 4, &width, 2);
+  return data;
+}
+
 // dib.wmf with its picture's header claiming another size.
 QByteArray WithDibSize(QByteArray data, int32_t w, int32_t h) {
   const int dib = data.indexOf(QByteArray("\x28\0\0\0\x02\0\0\0", 8));
@@ -152,6 +159,7 @@ TEST(Metafile, BrokenFilesRaiseAndKeepThePicture) {
       {"noinch.wmf", WithPlaceableFrame(200, 100, 0), "no size"},
       {"record.wmf", WithLargestRecord(good, 0x60000000u), "header is broken"},
       {"bigdib.wmf", WithDibSize(SeedBytes("dib.wmf"), 40000, 40000), "too large"},
+      {"widepen.wmf", WithPenWidth(good, 9000), "too much work"},  // minutes of stamping, else
   };
   TMetafile m;
   m.LoadFromData(good, "good");
