@@ -1,8 +1,10 @@
 #include "Metafile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -172,15 +174,15 @@ void BudgetedBmpRead(wmfAPI* api, wmfBMP_Read_t* read) {
 }
 
 // Where the real play draws: the picture's size and the frame it shows.
-struct TTextTarget {
+struct TDrawTarget {
   unsigned Width = 0, Height = 0;
   wmfD_Rect Frame{};
 };
-thread_local const TTextTarget* tTextTarget = nullptr;
+thread_local const TDrawTarget* tTextTarget = nullptr;
 
 constexpr double kMaxTextPixels = 16384;
 
-QPointF ToPixels(const TTextTarget& t, wmfD_Coord d) {
+QPointF ToPixels(const TDrawTarget& t, wmfD_Coord d) {
   return {(double(d.x) - t.Frame.TL.x) * t.Width / (double(t.Frame.BR.x) - t.Frame.TL.x),
           (double(d.y) - t.Frame.TL.y) * t.Height / (double(t.Frame.BR.y) - t.Frame.TL.y)};
 }
@@ -201,11 +203,33 @@ void SetFamily(QFont& font, const wmfFont& f) {
   }
 }
 
+// The drawing's work, in pixels touched, is bounded too: libwmf stamps a
+// thick pen at every pixel of a line (a pen thousands of pixels wide takes
+// minutes), and a file may repeat a large fill many times.
+constexpr double kMaxDrawWork = 250e6;
+
+struct TDrawWork {
+  const TDrawTarget* Target = nullptr;
+  wmfFunctionReference Device{};  // the gd device's own calls
+  double Done = 0;
+  bool TooMuch = false;
+};
+thread_local TDrawWork* tWork = nullptr;
+
+// Counts a call's pixels against the work bound; false once it is spent.
+bool Afford(double cost) {
+  TDrawWork* work = tWork;
+  if (!work) return true;
+  if (!work->TooMuch) work->Done += std::isfinite(cost) ? cost : kMaxDrawWork;
+  if (work->Done > kMaxDrawWork) work->TooMuch = true;
+  return !work->TooMuch;
+}
+
 // Text is drawn by Qt, in its place among the other records: libwmf's own
 // text path reads glyphs FreeType failed to render (a crash) when a font is
 // far out of proportion.
 void DrawTextWithQt(wmfAPI* api, wmfDrawText_t* text) {
-  const TTextTarget* t = tTextTarget;
+  const TDrawTarget* t = tTextTarget;
   if (!t || !text || !text->dc || !text->str) return;
   // The device's own data starts with its gd image (gd_image is set only
   // for wmf_gd_image output, which libwmf then never frees).
@@ -244,6 +268,7 @@ void DrawTextWithQt(wmfAPI* api, wmfDrawText_t* text) {
   }
   font.setStretch(std::clamp(int(std::lrint(stretch * 100)), 1, 4000));
   const QString str = QString::fromLatin1(text->str);
+  if (!Afford(std::min(double(t->Width) * t->Height, (str.size() * height * stretch + 1) * (height + 1)))) return;
 
   QRect touched;
   QPainter p(&canvas);
@@ -275,45 +300,33 @@ void DrawTextWithQt(wmfAPI* api, wmfDrawText_t* text) {
   }
 }
 
-// The drawing's work, in pixels touched, is bounded too: libwmf stamps a
-// thick pen at every pixel of a line (a pen thousands of pixels wide takes
-// minutes), and a file may repeat a large fill many times.
-constexpr double kMaxDrawWork = 250e6;
 
-struct TDrawWork {
-  const TTextTarget* Target = nullptr;
-  wmfFunctionReference Device{};  // the gd device's own calls
-  double Done = 0;
-  bool TooMuch = false;
-};
-thread_local TDrawWork* tWork = nullptr;
-
-double Length(const TTextTarget& t, wmfD_Coord a, wmfD_Coord b) {
+double Length(const TDrawTarget& t, wmfD_Coord a, wmfD_Coord b) {
   const QPointF d = ToPixels(t, b) - ToPixels(t, a);
   return std::hypot(d.x(), d.y());
 }
 
-double Area(const TTextTarget& t, wmfD_Coord a, wmfD_Coord b) {
+double Area(const TDrawTarget& t, wmfD_Coord a, wmfD_Coord b) {
   const QPointF d = ToPixels(t, b) - ToPixels(t, a);
   return std::min((std::abs(d.x()) + 1) * (std::abs(d.y()) + 1), double(t.Width) * t.Height);
 }
 
 // Pixels one step of the pen covers; none for PS_NULL.
-double PenArea(const TTextTarget& t, const wmfDC* dc) {
+double PenArea(const TDrawTarget& t, const wmfDC* dc) {
   if (!dc || !dc->pen || (dc->pen->lopnStyle & 0x0F) == 5) return 0;
   const double sx = t.Width / (double(t.Frame.BR.x) - t.Frame.TL.x);
   const double sy = t.Height / (double(t.Frame.BR.y) - t.Frame.TL.y);
   return (std::abs(dc->pen->width * sx) + 1) * (std::abs(dc->pen->height * sy) + 1);
 }
 
-double PathLength(const TTextTarget& t, const wmfD_Coord* pt, unsigned count) {
+double PathLength(const TDrawTarget& t, const wmfD_Coord* pt, unsigned count) {
   double n = 0;
   for (unsigned i = 1; pt && i < count; ++i) n += Length(t, pt[i - 1], pt[i]);
   return n;
 }
 
-double Cost(const TTextTarget& t, const wmfDrawLine_t* d) { return (Length(t, d->from, d->to) + 1) * PenArea(t, d->dc); }
-double Cost(const TTextTarget& t, const wmfPolyLine_t* d) {
+double Cost(const TDrawTarget& t, const wmfDrawLine_t* d) { return (Length(t, d->from, d->to) + 1) * PenArea(t, d->dc); }
+double Cost(const TDrawTarget& t, const wmfPolyLine_t* d) {
   double cost = (PathLength(t, d->pt, d->count) + 1) * PenArea(t, d->dc);
   if (d->pt && d->count > 0) {
     double x0 = d->pt[0].x, y0 = d->pt[0].y, x1 = x0, y1 = y0;
@@ -325,7 +338,7 @@ double Cost(const TTextTarget& t, const wmfPolyLine_t* d) {
   }
   return cost;
 }
-double Cost(const TTextTarget& t, const wmfPolyPoly_t* d) {
+double Cost(const TDrawTarget& t, const wmfPolyPoly_t* d) {
   double cost = 0;
   for (unsigned i = 0; d->pt && d->count && i < d->npoly; ++i) {
     const wmfPolyLine_t one{d->dc, d->pt[i], d->count[i]};
@@ -333,23 +346,23 @@ double Cost(const TTextTarget& t, const wmfPolyPoly_t* d) {
   }
   return cost;
 }
-double Cost(const TTextTarget& t, const wmfDrawArc_t* d) {
+double Cost(const TDrawTarget& t, const wmfDrawArc_t* d) {
   const QPointF size = ToPixels(t, d->BR) - ToPixels(t, d->TL);
   return (M_PI * (std::abs(size.x()) + std::abs(size.y())) / 2 + 1) * PenArea(t, d->dc) + Area(t, d->TL, d->BR);
 }
-double Cost(const TTextTarget& t, const wmfDrawRectangle_t* d) {
+double Cost(const TDrawTarget& t, const wmfDrawRectangle_t* d) {
   const QPointF size = ToPixels(t, d->BR) - ToPixels(t, d->TL);
   return (2 * (std::abs(size.x()) + std::abs(size.y())) + 1) * PenArea(t, d->dc) + Area(t, d->TL, d->BR);
 }
-double Cost(const TTextTarget& t, const wmfPolyRectangle_t* d) {
+double Cost(const TDrawTarget& t, const wmfPolyRectangle_t* d) {
   double cost = 0;
   for (unsigned i = 0; d->TL && d->BR && i < d->count; ++i) cost += Area(t, d->TL[i], d->BR[i]);
   return cost;
 }
-double Cost(const TTextTarget& t, const wmfROP_Draw_t* d) { return Area(t, d->TL, d->BR); }
-double Cost(const TTextTarget& t, const wmfFlood_t*) { return double(t.Width) * t.Height; }
-double Cost(const TTextTarget&, const wmfDrawPixel_t*) { return 1; }
-double Cost(const TTextTarget& t, const wmfBMP_Draw_t* d) {
+double Cost(const TDrawTarget& t, const wmfROP_Draw_t* d) { return Area(t, d->TL, d->BR); }
+double Cost(const TDrawTarget& t, const wmfFlood_t*) { return double(t.Width) * t.Height; }
+double Cost(const TDrawTarget&, const wmfDrawPixel_t*) { return 1; }
+double Cost(const TDrawTarget& t, const wmfBMP_Draw_t* d) {
   const double sx = t.Width / (double(t.Frame.BR.x) - t.Frame.TL.x);
   const double sy = t.Height / (double(t.Frame.BR.y) - t.Frame.TL.y);
   return std::min((d->bmp.width * std::abs(d->pixel_width * sx) + 1) * (d->bmp.height * std::abs(d->pixel_height * sy) + 1),
@@ -361,14 +374,7 @@ double Cost(const TTextTarget& t, const wmfBMP_Draw_t* d) {
 template <class T, void (*wmfFunctionReference::*Slot)(wmfAPI*, T*)>
 void Budgeted(wmfAPI* api, T* info) {
   TDrawWork* work = tWork;
-  if (!work || !info || work->TooMuch) return;
-  const double cost = Cost(*work->Target, info);
-  work->Done += std::isfinite(cost) ? cost : kMaxDrawWork;
-  if (work->Done > kMaxDrawWork) {
-    work->TooMuch = true;
-    return;
-  }
-  (work->Device.*Slot)(api, info);
+  if (work && info && Afford(Cost(*work->Target, info))) (work->Device.*Slot)(api, info);
 }
 
 wmfFunctionReference BudgetedTable(const wmfFunctionReference& device) {
@@ -422,7 +428,7 @@ struct TWmfRun {
     if (e == wmf_E_None) e = wmf_scan(Wmf.Api, 0, &Scanned);
     return e;
   }
-  wmf_error_t Play(const TTextTarget& target) {
+  wmf_error_t Play(const TDrawTarget& target) {
     wmf_gd_t* device = WMF_GD_GetData(Wmf.Api);
     device->width = target.Width;
     device->height = target.Height;
@@ -451,7 +457,7 @@ QImage RenderWmf(const uchar* data, qint64 size, const QString& name) {
       auto* device = static_cast<wmfFunctionReference*>(run.Wmf.Api->function_reference);
       *device = ProbingTable(*device);
       tProbe = &probe;
-      e = run.Play(TTextTarget{1, 1, run.Scanned});
+      e = run.Play(TDrawTarget{1, 1, run.Scanned});
       tProbe = nullptr;
     }
     if (e != wmf_E_None) Fail(name, WmfErrorText(e));
@@ -503,7 +509,7 @@ QImage RenderWmf(const uchar* data, qint64 size, const QString& name) {
   if (!WithinPixelBudget(w, h))
     Fail(name, QStringLiteral("the picture is too large (%1 x %2 pixels).").arg(w).arg(h));
 
-  const TTextTarget target{unsigned(w), unsigned(h), frame};
+  const TDrawTarget target{unsigned(w), unsigned(h), frame};
   auto* table = static_cast<wmfFunctionReference*>(wmf.Api->function_reference);
   TDrawWork work;
   work.Target = &target;
@@ -513,11 +519,13 @@ QImage RenderWmf(const uchar* data, qint64 size, const QString& name) {
   if (const wmf_error_t e = run.Play(target); e != wmf_E_None) Fail(name, WmfErrorText(e));
   if (work.TooMuch) Fail(name, QStringLiteral("the metafile takes too much work to draw."));
 
-  QImage drawing;
-  if (!drawing.loadFromData(reinterpret_cast<const uchar*>(run.Png.Data), int(std::min<size_t>(run.Png.Size, INT32_MAX)),
-                            "PNG") ||
-      drawing.width() != w || drawing.height() != h)
-    Fail(name, WmfErrorText(wmf_E_DeviceError));
+  QByteArray png = QByteArray::fromRawData(run.Png.Data, qsizetype(run.Png.Size));
+  QBuffer buffer(&png);
+  QImageReader reader(&buffer, "png");
+  // Qt's default cap (128 MB) is below what the pixel budget allows.
+  reader.setAllocationLimit(int(kMetafilePixelBudget * 4 / (1024 * 1024)) + 1);
+  const QImage drawing = reader.read();
+  if (drawing.width() != w || drawing.height() != h) Fail(name, WmfErrorText(wmf_E_DeviceError));
   return OverWhite(drawing);
 }
 

@@ -124,6 +124,7 @@ TEST(Metafile, SizeFromThePlaceableHeaderOrTheDrawing) {
       {"twips", SeedBytes("shapes.wmf"), 200, 100},                 // 3000 x 1500 at 1440 per inch
       {"half inch", WithPlaceableFrame(200, 100, 192), 100, 50},      // same records, twice the units per inch
       {"no placeable header", SeedBytes("plain.wmf"), 86, 56},       // what the records reach, pen included
+      {"35 Mpixel", WithPlaceableFrame(7000, 5000, 96), 7000, 5000},  // above Qt's own 128 MB decode cap
   };
   for (const Case& c : cases) {
     TMetafile m;
