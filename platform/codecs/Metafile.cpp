@@ -306,9 +306,11 @@ double Length(const TDrawTarget& t, wmfD_Coord a, wmfD_Coord b) {
   return std::hypot(d.x(), d.y());
 }
 
+// The whole shape, not its visible part: one reaching far outside the picture
+// cost gd half a minute for a few visible pixels.
 double Area(const TDrawTarget& t, wmfD_Coord a, wmfD_Coord b) {
   const QPointF d = ToPixels(t, b) - ToPixels(t, a);
-  return std::min((std::abs(d.x()) + 1) * (std::abs(d.y()) + 1), double(t.Width) * t.Height);
+  return (std::abs(d.x()) + 1) * (std::abs(d.y()) + 1);
 }
 
 // Pixels one step of the pen covers; none for PS_NULL.

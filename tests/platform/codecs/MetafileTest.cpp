@@ -62,6 +62,14 @@ QByteArray WithPenWidth(QByteArray data, int16_t width) {
   return data;
 }
 
+// The fixture with its triangle's second corner moved.
+QByteArray WithTriangleCorner(QByteArray data, int16_t x, int16_t y) {
+  const int polygon = data.indexOf(QByteArray("\x24\x03\x03\0\x14\0\x1e\0", 8));
+  std::memcpy(data.data() + polygon + 8, &x, 2);
+  std::memcpy(data.data() + polygon + 10, &y, 2);
+  return data;
+}
+
 // dib.wmf with its picture's header claiming another size.
 QByteArray WithDibSize(QByteArray data, int32_t w, int32_t h) {
   const int dib = data.indexOf(QByteArray("\x28\0\0\0\x02\0\0\0", 8));
@@ -161,6 +169,7 @@ TEST(Metafile, BrokenFilesRaiseAndKeepThePicture) {
       {"record.wmf", WithLargestRecord(good, 0x60000000u), "header is broken"},
       {"bigdib.wmf", WithDibSize(SeedBytes("dib.wmf"), 40000, 40000), "too large"},
       {"widepen.wmf", WithPenWidth(good, 9000), "too much work"},  // minutes of stamping, else
+      {"farshape.wmf", WithTriangleCorner(good, 30000, 30000), "too much work"},  // counted whole
   };
   TMetafile m;
   m.LoadFromData(good, "good");
