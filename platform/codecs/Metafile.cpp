@@ -150,23 +150,37 @@ bool LargestRecordFits(const uchar* data, qint64 size) {
 }
 
 // A picture inside a record is read only when its header's size is within
-// the budget; libwmf would allocate whatever the header says.
+// the budget and what the record holds can fill it: libwmf allocates and
+// decodes whatever the header says, which takes seconds for a few bytes.
 thread_local void (*tDeviceBmpRead)(wmfAPI*, wmfBMP_Read_t*) = nullptr;
 thread_local bool tPictureRefused = false;
 
-void BudgetedBmpRead(wmfAPI* api, wmfBMP_Read_t* read) {
-  if (!read || !read->buffer || read->length < 16 || !tDeviceBmpRead) return;
-  const uchar* dib = read->buffer;
+bool PictureFitsItsRecord(const uchar* dib, long length) {
+  if (length < 16) return false;
   const uint32_t header = Le32(dib);
-  int64_t w = 0, h = 0;
+  int64_t w = 0, h = 0, bits = 0;
+  uint32_t compression = 0;
   if (header == 12) {
     w = int64_t(dib[4] | dib[5] << 8);
     h = int64_t(dib[6] | dib[7] << 8);
+    bits = int64_t(dib[10] | dib[11] << 8);
   } else {
+    if (length < 20) return false;
     w = std::abs(int64_t(int32_t(Le32(dib + 4))));
     h = std::abs(int64_t(int32_t(Le32(dib + 8))));
+    bits = int64_t(dib[14] | dib[15] << 8);
+    compression = Le32(dib + 16);
   }
-  if (!WithinPixelBudget(w, h)) {
+  if (!WithinPixelBudget(w, h)) return false;
+  // Run-length pictures (BI_RLE8, BI_RLE4) give at most 255 pixels per 2 bytes.
+  if (compression == 1 || compression == 2) return w * h <= int64_t(length) * 128;
+  const int64_t stride = ((w * std::clamp<int64_t>(bits, 1, 32) + 31) / 32) * 4;
+  return stride * h <= int64_t(length);
+}
+
+void BudgetedBmpRead(wmfAPI* api, wmfBMP_Read_t* read) {
+  if (!read || !read->buffer || !tDeviceBmpRead) return;
+  if (!PictureFitsItsRecord(read->buffer, read->length)) {
     tPictureRefused = true;
     return;
   }
@@ -463,7 +477,7 @@ QImage RenderWmf(const uchar* data, qint64 size, const QString& name) {
       tProbe = nullptr;
     }
     if (e != wmf_E_None) Fail(name, WmfErrorText(e));
-    if (tPictureRefused) Fail(name, QStringLiteral("a picture inside the metafile is too large."));
+    if (tPictureRefused) Fail(name, QStringLiteral("a picture inside the metafile is too large or cut short."));
   }
   TWmfRun run;
   if (const wmf_error_t e = run.Start(data, size); e != wmf_E_None) Fail(name, WmfErrorText(e));

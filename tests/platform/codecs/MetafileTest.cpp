@@ -168,6 +168,7 @@ TEST(Metafile, BrokenFilesRaiseAndKeepThePicture) {
       {"noinch.wmf", WithPlaceableFrame(200, 100, 0), "no size"},
       {"record.wmf", WithLargestRecord(good, 0x60000000u), "header is broken"},
       {"bigdib.wmf", WithDibSize(SeedBytes("dib.wmf"), 40000, 40000), "too large"},
+      {"shortdib.wmf", WithDibSize(SeedBytes("dib.wmf"), 4000, 4000), "cut short"},  // 16 bytes for 16 Mpixels
       {"widepen.wmf", WithPenWidth(good, 9000), "too much work"},  // minutes of stamping, else
       {"farshape.wmf", WithTriangleCorner(good, 30000, 30000), "too much work"},  // counted whole
   };
