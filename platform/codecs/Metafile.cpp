@@ -415,6 +415,14 @@ wmfFunctionReference BudgetedTable(const wmfFunctionReference& device) {
   return t;
 }
 
+// No single block libwmf asks for may pass what a picture of the whole
+// budget needs: its readers trust sizes the file states.
+constexpr size_t kMaxWmfBlock = size_t(kMetafilePixelBudget) * 4 + (1 << 20);
+
+void* WmfMalloc(void*, size_t size) { return size > kMaxWmfBlock ? nullptr : std::malloc(size); }
+void* WmfRealloc(void*, void* mem, size_t size) { return size > kMaxWmfBlock ? nullptr : std::realloc(mem, size); }
+void WmfFree(void*, void* mem) { std::free(mem); }
+
 // One run of the library over the bytes: created, opened and scanned, with
 // its gd device writing a PNG into Png when the API is destroyed.
 struct TWmfRun {
@@ -425,8 +433,12 @@ struct TWmfRun {
     wmfAPI_Options options;
     std::memset(&options, 0, sizeof options);
     options.function = wmf_gd_function;
+    options.malloc = WmfMalloc;
+    options.realloc = WmfRealloc;
+    options.free = WmfFree;
     if (!Png.File) return wmf_E_InsMem;
-    wmf_error_t e = wmf_api_create(&Wmf.Api, WMF_OPT_FUNCTION | WMF_OPT_NO_DEBUG | WMF_OPT_NO_ERROR, &options);
+    wmf_error_t e = wmf_api_create(&Wmf.Api, WMF_OPT_FUNCTION | WMF_OPT_ALLOC | WMF_OPT_NO_DEBUG | WMF_OPT_NO_ERROR,
+                                   &options);
     if (e != wmf_E_None) return e;
     wmf_gd_t* device = WMF_GD_GetData(Wmf.Api);
     device->type = wmf_gd_png;
