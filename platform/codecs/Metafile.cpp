@@ -381,8 +381,8 @@ double Cost(const TDrawTarget&, const wmfDrawPixel_t*) { return 1; }
 double Cost(const TDrawTarget& t, const wmfBMP_Draw_t* d) {
   const double sx = t.Width / (double(t.Frame.BR.x) - t.Frame.TL.x);
   const double sy = t.Height / (double(t.Frame.BR.y) - t.Frame.TL.y);
-  return std::min((d->bmp.width * std::abs(d->pixel_width * sx) + 1) * (d->bmp.height * std::abs(d->pixel_height * sy) + 1),
-                  double(t.Width) * t.Height);
+  // Whole, as shapes are: libwmf interpolates every pixel of the stretched picture.
+  return (d->bmp.width * std::abs(d->pixel_width * sx) + 1) * (d->bmp.height * std::abs(d->pixel_height * sy) + 1);
 }
 
 // Forwards a drawing call to the device while the work stays in bounds.
