@@ -1,6 +1,7 @@
 #include "canvas/u_EDrawCanvas.h"
 
 #include "platform/codecs/Codecs.h"
+#include "platform/codecs/Metafile.h"
 #include "platform/gr32/Cursors.h"
 #include "platform/process/TickCount.h"
 
@@ -154,6 +155,17 @@ bool KnownPictureFile(const QString& filename) {
 QImage ReadPicture(const QString& filename) {
   if (!KnownPictureFile(filename) || !QFileInfo::exists(filename)) return QImage();
   return platform::LoadPicture(filename);
+}
+
+// ".WMF" (and ".EMF" where this system can draw it), for LoadImage and
+// SetStamp; empty for any other or a missing file. An unreadable one raises
+// platform::EPictureError.
+platform::TMetafile ReadMetafile(const QString& filename) {
+  platform::TMetafile metafile;
+  const platform::TMetafileFormat format = platform::MetafileFormatOf(filename);
+  if (format != platform::TMetafileFormat::None && platform::CanReadMetafile(format) && QFileInfo::exists(filename))
+    metafile.LoadFromFile(filename);
+  return metafile;
 }
 
 }  // namespace
@@ -448,7 +460,15 @@ void TDrawCanvas::LoadImage(const QImage& Value, bool Transparent, TColor Transp
   LoadImage(FromQImage(Value), Transparent, TransparentColor);
 }
 
+void TDrawCanvas::LoadImage(const platform::TMetafile& Value, bool Transparent, TColor TransparentColor) {
+  LoadImage(Value.Picture(), Transparent, TransparentColor);
+}
+
 void TDrawCanvas::LoadImage(const QString& Filename, bool Transparent, TColor TransparentColor) {
+  if (const platform::TMetafile metafile = ReadMetafile(Filename); !metafile.Empty()) {
+    LoadImage(metafile, Transparent, TransparentColor);
+    return;
+  }
   const QImage img = ReadPicture(Filename);
   if (!img.isNull()) LoadImage(img, Transparent, TransparentColor);
 }
@@ -486,7 +506,13 @@ void TDrawCanvas::LoadImage(const Bitmap32& Value, bool Tranparent, TColor Trans
 
 void TDrawCanvas::SetStamp(const QImage& Bitmap) { SetStamp(FromQImage(Bitmap)); }
 
+void TDrawCanvas::SetStamp(const platform::TMetafile& Emf) { SetStamp(Emf.Picture()); }
+
 void TDrawCanvas::SetStamp(const QString& Filename) {
+  if (const platform::TMetafile metafile = ReadMetafile(Filename); !metafile.Empty()) {
+    SetStamp(metafile);
+    return;
+  }
   const QImage img = ReadPicture(Filename);
   if (!img.isNull()) SetStamp(img);
 }
@@ -617,6 +643,11 @@ void TDrawCanvas::SetBackGround(const Bitmap32& B, bool /*isResize*/) {
   FDrawPointList.clear();
   ResetCanvas();
   SendBmpBG();
+}
+
+// Drawn onto a white picture of its own size, as a bitmap background.
+void TDrawCanvas::SetBackGround(const platform::TMetafile& Value, bool isResize) {
+  SetBackGround(Value.Picture(), isResize);
 }
 
 void TDrawCanvas::SetBackGround(const QString& filename, bool isResize) {

@@ -18,6 +18,10 @@
 #include <vector>
 
 
+namespace platform {
+class TMetafile;
+}
+
 // A floating image or the stamp; Scale is the canvas zoom when it was made.
 class TUserBitmapLayer : public platform::TBitmapLayer {
 public:
@@ -130,12 +134,14 @@ public:
   virtual void PopUndo();
   virtual void LoadImage(const QImage& Value, bool Transparent, TColor TransparentColor);
   virtual void LoadImage(const platform::Bitmap32& Value, bool Tranparent, TColor TransparentColor);
+  virtual void LoadImage(const platform::TMetafile& Value, bool Transparent, TColor TransparentColor);
   virtual void LoadImage(const QString& Filename, bool Transparent, TColor TransparentColor);
   virtual int SetZoomRect(TRect Area);
   virtual void SetZoom(int Percent);
   virtual void SetBackGround(TColor Value);
   virtual void SetBackGround(const QImage& Value, bool isResize);
   virtual void SetBackGround(const platform::Bitmap32& Value, bool isResize);
+  virtual void SetBackGround(const platform::TMetafile& Value, bool isResize);
   virtual void SetBackGround(const QString& filename, bool isResize);
   virtual int SendPBFToStream(TMemoryStream* Stream);
   virtual int LoadPBFFromStream(TMemoryStream* Stream);
@@ -156,6 +162,7 @@ public:
   const TUndoClass& UndoStack() const { return FUndo; }
   void SetStamp(const QImage& Bitmap);
   void SetStamp(const platform::Bitmap32& Bitmap32);
+  void SetStamp(const platform::TMetafile& Emf);
   void SetStamp(const QString& Filename);
   void GetBackGround(QImage* Bmp) const;
   // The whole picture at 100 %, whatever the zoom.

@@ -1,11 +1,14 @@
 #include "canvas/u_EDrawCanvas.h"
 
+#include "platform/codecs/Codecs.h"
+#include "platform/codecs/Metafile.h"
 #include "platform/gr32/Cursors.h"
 #include "platform/process/TickCount.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -803,6 +806,71 @@ TEST(TDrawCanvas, StampFollowsThePointerAndLeavesWithItsTool) {
   EXPECT_EQ(stamp->Bitmap.Pixel(0, 0) >> 24, 0u);  // the top-left colour is transparent
   b.c().SetPenTool(ptLine);
   EXPECT_EQ(b.c().Layers().Count(), 0);
+}
+
+// The codecs' metafile fixture: 200 x 100 on white, a red line along y = 10
+// from x = 10 to 190, a blue triangle (20,30) (80,30) (50,90), black text.
+QString MetafileFixture() { return QStringLiteral(WMF_CORPUS_DIR "/lines_polygon_text.wmf"); }
+
+TEST(TDrawCanvas, MetafileFilesFloatAsImagesAndStamps) {
+  TempDir dir;
+  ASSERT_TRUE(QFile::copy(MetafileFixture(), dir.File("drawing.WmF")));
+  dir.Write("broken.wmf", QByteArray("\xD7\xCD\xC6\x9A\0\0 cut short", 16));
+  dir.Write("any.emf", QByteArray("\x01\0\0\0 whatever follows", 21));
+  Board b(400, 300);
+  b.c().LoadImage(dir.File("drawing.WmF"), false, 0);
+  ASSERT_EQ(b.c().Layers().Count(), 2);  // the image and its frame
+  auto* layer = dynamic_cast<TUserBitmapLayer*>(b.c().Layers().Items(0));
+  ASSERT_NE(layer, nullptr);
+  ASSERT_EQ(layer->Bitmap.Width(), 200);
+  ASSERT_EQ(layer->Bitmap.Height(), 100);
+  EXPECT_EQ(layer->Bitmap.Pixel(100, 10), Red32);
+  EXPECT_EQ(layer->Bitmap.Pixel(50, 45), 0xFF0000FFu);
+  EXPECT_EQ(layer->Bitmap.Pixel(150, 90), White32);
+
+  // A broken one raises and changes nothing.
+  EXPECT_THROW(b.c().LoadImage(dir.File("broken.wmf"), false, 0), platform::EPictureError);
+  EXPECT_THROW(b.c().SetStamp(dir.File("broken.wmf")), platform::EPictureError);
+  EXPECT_EQ(b.c().PenTool(), ptPen);
+  ASSERT_EQ(b.c().Layers().Count(), 2);
+  EXPECT_EQ(b.c().Layers().Items(0), layer);
+  // No library here draws enhanced metafiles: those calls do nothing.
+  b.c().LoadImage(dir.File("any.emf"), false, 0);
+  b.c().SetStamp(dir.File("any.EMF"));
+  EXPECT_EQ(b.c().PenTool(), ptPen);
+  EXPECT_EQ(b.c().Layers().Count(), 2);
+  // By name the background takes only ".BMP" and ".JPG".
+  b.c().SetBackGround(dir.File("drawing.WmF"), true);
+  EXPECT_EQ(b.c().Layers().Count(), 2);
+
+  b.c().SetStamp(dir.File("drawing.WmF"));
+  EXPECT_EQ(b.c().PenTool(), ptStamp);
+  ASSERT_EQ(b.c().Layers().Count(), 1);
+  auto* stamp = dynamic_cast<TUserBitmapLayer*>(b.c().Layers().Items(0));
+  ASSERT_NE(stamp, nullptr);
+  EXPECT_EQ(stamp->Tag, 999);
+  ASSERT_EQ(stamp->Bitmap.Width(), 200);
+  EXPECT_EQ(stamp->Bitmap.Pixel(0, 0) >> 24, 0u);  // white, the top-left colour, is transparent
+  EXPECT_EQ(stamp->Bitmap.Pixel(100, 10), Red32);
+}
+
+TEST(TDrawCanvas, MetafileBackgroundIsCentredLikeABitmap) {
+  platform::TMetafile metafile;
+  metafile.LoadFromFile(MetafileFixture());
+  Board b(400, 300);
+  b.c().SetBackGround(TColor(0x666666));
+  std::vector<QSize> sent;
+  b.c().Callback_DrawBmpBG = [&](const QImage& img) { sent.push_back(img.size()); };
+  b.c().SetBackGround(metafile, true);
+  EXPECT_EQ(b.c().size(), QSize(400, 300));
+  EXPECT_EQ(b.c().BGColor(), TColor(0xFFFFFF));
+  EXPECT_EQ(sent, (std::vector<QSize>{{400, 300}}));
+  // At (100, 100): the line's middle, the triangle's inside, the metafile's
+  // own white; the earlier background stays around it.
+  EXPECT_EQ(b.c().Bitmap().Pixel(200, 110), Red32);
+  EXPECT_EQ(b.c().Bitmap().Pixel(150, 145), 0xFF0000FFu);
+  EXPECT_EQ(b.c().BaseBitmap().Pixel(250, 190), White32);
+  EXPECT_EQ(b.c().Bitmap().Pixel(50, 50), 0xFF666666u);
 }
 
 TEST(TDrawCanvas, DrawMessagesReplay) {
