@@ -34,7 +34,7 @@ import traceback
 from pathlib import Path
 
 SCREEN_W, SCREEN_H = 1920, 1080
-# The first-run camera choice scripts/run.sh makes for the synthetic camera.
+# A stored choice of the synthetic camera at 1280x720, so journeys start at a known size.
 SYNTHETIC_CONFIG = (
     "[DEVICE]\r\nDevice=Synthetic Camera 1\r\n"
     "Format=Major Type: Video - Sub Type: YUY2 Format: VideoInfo YUY2 1280X720, 16 bits\r\n"
@@ -396,8 +396,8 @@ class Session:
 
     def program_folder(self, name="prog", synthetic_camera=True):
         """A fresh program folder holding copies of the built programs and their
-        data files, and, like scripts/run.sh on a first run, the synthetic
-        camera chosen in config.ini."""
+        data files, and, unless asked not to, the synthetic camera chosen in
+        config.ini."""
         folder = self.tmp / name
         folder.mkdir()
         for f in self.bin.iterdir():
