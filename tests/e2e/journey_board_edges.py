@@ -43,10 +43,7 @@ with Session("board_edges") as s:
     transparent_png(clear, 400, 300)
 
     with s.step("start"):
-        lumi = s.start(prog / "Lumidesk")
-        view = s.wait_window("VideoForm", lumi.pid)
-        panel = s.wait_window("MainForm", lumi.pid)
-        s.wait("a picture in the live view", lambda: s.screenshot().is_picture(view.rect))
+        lumi, view, panel = s.start_lumidesk(prog)
         saved_before = sorted(p.name for p in save.iterdir()) if save.is_dir() else []
 
     with s.step("open the board"):

@@ -55,10 +55,7 @@ with Session("book") as s:
               f"areas never laid out were recorded: {areas}")
 
     with s.step("open the book window"):
-        lumi = s.start(prog / "Lumidesk")
-        view = s.wait_window("VideoForm", lumi.pid)
-        panel = s.wait_window("MainForm", lumi.pid)
-        s.wait("a picture in the live view", lambda: s.screenshot().is_picture(view.rect))
+        lumi, view, panel = s.start_lumidesk(prog)
         s.click(*on_panel(panel, LAYOUT1[0] + BOOK_BUTTON[0] + 16, LAYOUT1[1] + BOOK_BUTTON[1] + 16))
         book = s.wait_window("FormEbook", lumi.pid)
         check((book.x, book.y, book.w, book.h) == (0, 0, 1920, 1080), f"book window at {book}")

@@ -71,10 +71,8 @@ with Session("compare") as s:
     large = blank_png(12000)  # 144 million black pixels: within the budget
 
     with s.step("start"):
-        lumi = s.start(prog / "Lumidesk")
-        view = s.wait_window("VideoForm", lumi.pid)
-        panel = Panel(s, s.wait_window("MainForm", lumi.pid))
-        s.wait("a picture in the live view", lambda: s.screenshot().is_picture(view.rect))
+        lumi, view, panel = s.start_lumidesk(prog)
+        panel = Panel(s, panel)
         # Where the open dialog starts, so typing its name selects it in the list.
         (prog / "save").mkdir(exist_ok=True)
         (prog / "save" / "large.png").write_bytes(large)

@@ -9,10 +9,8 @@ EXIT_DISPLAY_LOST = 69
 with Session("display_lost") as s:
     prog = s.program_folder()
     with s.step("start and rotate"):
-        lumi = s.start(prog / "Lumidesk")
-        view = s.wait_window("VideoForm", lumi.pid)
-        panel = Panel(s, s.wait_window("MainForm", lumi.pid))
-        s.wait("a picture in the live view", lambda: s.screenshot().is_picture(view.rect))
+        lumi, view, panel = s.start_lumidesk(prog)
+        panel = Panel(s, panel)
         shown = s.screenshot()
         panel.click(Panel.ROTATE)
         s.wait("the live picture to turn", lambda: s.screenshot().differs(shown, view.rect) > 0.2, 5)

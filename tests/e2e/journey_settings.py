@@ -19,10 +19,7 @@ with Session("settings") as s:
     prog = s.program_folder()
     (prog / "shots2").mkdir()
     with s.step("start"):
-        lumi = s.start(prog / "Lumidesk", env={"LUMIDESK_SYNTHETIC_CAMERA": "2"})
-        view = s.wait_window("VideoForm", lumi.pid)
-        panel = s.wait_window("MainForm", lumi.pid)
-        s.wait("a picture in the live view", lambda: s.screenshot().is_picture(view.rect))
+        lumi, view, panel = s.start_lumidesk(prog, env={"LUMIDESK_SYNTHETIC_CAMERA": "2"})
 
     def open_dialog():
         # The gear: 24x24 at 85,10 of the panel's face.

@@ -30,10 +30,7 @@ def same_share(shot, reference, rect, tolerance=10, step=3):
 
 
 def start(s, prog):
-    lumi = s.start(prog / "Lumidesk")
-    view = s.wait_window("VideoForm", lumi.pid)
-    main = s.wait_window("MainForm", lumi.pid)
-    s.wait("a picture in the live view", lambda: s.screenshot().is_picture(view.rect))
+    lumi, view, main = s.start_lumidesk(prog)
     return lumi, view, main, Panel(s, main)
 
 

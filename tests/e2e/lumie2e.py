@@ -407,6 +407,15 @@ class Session:
             (folder / "config.ini").write_bytes(SYNTHETIC_CONFIG.encode())
         return folder
 
+    def start_lumidesk(self, prog, **kwargs):
+        """Starts Lumidesk from its program folder and waits for its live view,
+        its panel and a picture in the view; returns the three."""
+        lumi = self.start(Path(prog) / "Lumidesk", **kwargs)
+        view = self.wait_window("VideoForm", lumi.pid)
+        panel = self.wait_window("MainForm", lumi.pid)
+        self.wait("a picture in the live view", lambda: self.screenshot().is_picture(view.rect))
+        return lumi, view, panel
+
     def start(self, exe, args=(), synthetic_camera=True, env=None, cwd=None):
         """Starts a program as a user does from a terminal in its folder."""
         exe = Path(exe)
