@@ -43,7 +43,9 @@ ShellOpenHandler SetShellOpenHandler(ShellOpenHandler handler);  // returns the 
 
 // The executable of a running process, with " (deleted)" stripped; empty when unreadable.
 QString ProcessExePath(pid_t pid);
-// Every process (not this one) whose executable path satisfies match.
+// The real user id of a process; (uid_t)-1 when it cannot be read.
+uid_t ProcessRealUid(pid_t pid);
+// Every process (not this one) of this real user id whose executable path satisfies match.
 QList<pid_t> FindProcesses(const std::function<bool(const QString& exePath)>& match);
 // Text equality where only ASCII letters are compared without regard to case.
 bool EqualsAsciiNoCase(const QString& a, const QString& b);
