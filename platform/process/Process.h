@@ -49,11 +49,11 @@ uid_t ProcessRealUid(pid_t pid);
 QList<pid_t> FindProcesses(const std::function<bool(const QString& exePath)>& match);
 // Text equality where only ASCII letters are compared without regard to case.
 bool EqualsAsciiNoCase(const QString& a, const QString& b);
-// Every process (not this one) whose executable file name equals name without regard to ASCII case.
+// Every process of this user (not this one) whose executable file name equals name without regard to ASCII case.
 QList<pid_t> FindProcessesByExeName(const QString& name);
-// Every process (not this one) whose executable is exactly path.
+// Every process of this user (not this one) whose executable is exactly path.
 QList<pid_t> FindProcessesByExePath(const QString& path);
-// Kills (SIGKILL) those processes; true when at least one matched.
+// Kills (SIGKILL) those processes, never another user's, also for root; true when at least one matched.
 bool TerminateByExeName(const QString& name);
 bool TerminateByExePath(const QString& path);
 
