@@ -1,8 +1,10 @@
 """scripts/run.sh as a user runs it with no display: it starts a virtual X
 display of its own on a free number, says which, starts Lumidesk on it, and
 ends the server when Lumidesk ends, whether Lumidesk ends by itself
-(program_ends: a session manager's SIGTERM to the program) or the script is
-told to end (script_ends: SIGTERM to the script, passed on to Lumidesk). When
+(program_ends: a session manager's SIGTERM to the program), the script is
+told to end (script_ends: SIGTERM to the script, passed on to Lumidesk) or
+the user presses Ctrl+C in its terminal (interrupt: SIGINT to the script's
+process group, which leaves its X server to the script to end). When
 Xvfb cannot start (xvfb_fails), the script shows Xvfb's own words and starts
 nothing. The script runs in a copy of the source tree's layout whose deps.sh
 and cmake do nothing, over a program folder of the built Lumidesk: the build
@@ -83,7 +85,10 @@ with Session(f"run_script.{CASE}") as s:
                 env={**s.env(), "DISPLAY": f":{n}"}, capture_output=True).returncode == 0, 20)
 
         with s.step("Lumidesk ends"):
-            os.kill(script.pid if CASE == "script_ends" else lumi, signal.SIGTERM)
+            if CASE == "interrupt":
+                os.killpg(script.pid, signal.SIGINT)  # Ctrl+C in the terminal: the whole foreground group
+            else:
+                os.kill(script.pid if CASE == "script_ends" else lumi, signal.SIGTERM)
             status = s.wait_exit(script, 30)
             check(status == 0, f"run.sh exit status {status}")
             check(not alive(lumi), "Lumidesk still running")
