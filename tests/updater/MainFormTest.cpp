@@ -222,6 +222,13 @@ TEST_F(CheckTest, ARefusedEntryIsLeftOutOfCheckAndRunAndTheOthersAreUpdated) {
       {"through a link out of the folder", "evil=2.0|<base>/files/evil|<INSTDIR>/link/x.exe"},
       {"two fields only", "evil=2.0|<base>/files/evil"},
       {"version only", "evil=2.0"},
+      // Names the file system cannot hold, counted in its bytes; the file is
+      // written under a temporary name 8 bytes longer than its own.
+      {"a 300-character name", "evil=2.0|<base>/files/evil|<INSTDIR>/" + QByteArray(296, 'n') + ".exe"},
+      {"a name that fits only without the temporary suffix", "evil=2.0|<base>/files/evil|<INSTDIR>/" + QByteArray(250, 'n')},
+      {"a folder name too long", "evil=2.0|<base>/files/evil|<INSTDIR>/" + QByteArray(256, 'd') + "/x.exe"},
+      {"100 Korean letters, 300 bytes", "evil=2.0|<base>/files/evil|<INSTDIR>/" + QString(100, QChar(0xAC00)).toUtf8()},
+      {"a path longer than the system takes", "evil=2.0|<base>/files/evil|<INSTDIR>/" + (QByteArray(200, 'p') + "/").repeated(21) + "x.exe"},
   };
   const QString note = QStringLiteral("\n제외된 항목: evil");
   for (const auto& c : cases) {
@@ -678,4 +685,87 @@ TEST_F(CheckTest, ASecondStartShowsTheWindowOnlyWhileThereIsNoIcon) {
     Form->SecondStart();
     EXPECT_EQ(Form->isVisible(), !tray) << tray;
   }
+}
+
+TEST_F(CheckTest, ARunThatWouldNotFitInTheFreeSpaceIsRefusedAndChangesNothing) {
+  // Four files of 400 bytes where 1000 are free: the third does not fit.
+  QByteArray list = "[FILES]\r\n";
+  for (int i = 1; i <= 4; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    list += "big" + n + "=1.0|<base>/files/big" + n + "|<INSTDIR>/big" + n + ".dat\r\n";
+    Server.Set("/files/big" + n, QByteArray(400, 'a' + i));
+  }
+  ServeList(list);
+  const QString tmp = Tmp.Path() + "/tmp";
+  QDir().mkpath(tmp);
+  EnvVar tmpdir("TMPDIR", tmp.toUtf8());
+  FreeSpace = [](const QString&) { return qint64(1000); };
+  MakeForm();
+  Check();
+  ASSERT_EQ(Form->UpdateList().size(), 4u);
+  const auto before = Snapshot(Tmp.Path());
+  PressUpdate();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorDownloadFail));
+  EXPECT_TRUE(Opened.empty());
+  EXPECT_FALSE(FileRequests().contains("/files/big4"));
+  EXPECT_TRUE(Snapshot(Tmp.Path()) == before);
+}
+
+TEST_F(CheckTest, StagedFilesStayOutOfTheTemporaryFolder) {
+  ServeList("[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+  Server.Set("/files/app.exe", "new app");
+  const QString tmp = Tmp.Path() + "/tmp";
+  QDir().mkpath(tmp);
+  EnvVar tmpdir("TMPDIR", tmp.toUtf8());
+  MakeForm();
+  Check();
+  QStringList inTmpAtOpen{"not opened"};
+  OnOpen = [&] { inTmpAtOpen = QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+  PressUpdate();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd));
+  EXPECT_TRUE(inTmpAtOpen.isEmpty()) << inTmpAtOpen.join(", ").toStdString();
+}
+
+TEST_F(CheckTest, ALongRunLooksForRunningProgramsOnce) {
+  // 5000 entries, the first answering 404: the run ends right after the look.
+  QByteArray list = "[FILES]\r\n";
+  for (int i = 0; i < 5000; ++i)
+    list += "f" + QByteArray::number(i) + "=1.0|<base>/files/f|<INSTDIR>/many/f" + QByteArray::number(i) + ".exe\r\n";
+  ServeList(list);
+  MakeForm();
+  Check();
+  ASSERT_EQ(Form->UpdateList().size(), 5000u);
+  PressUpdate();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorDownloadFail));
+  EXPECT_EQ(TerminateScans, 1);
+  ASSERT_EQ(Terminated.size(), 5000);
+  EXPECT_EQ(Terminated.front(), Install + "/many/f0.exe");
+  EXPECT_EQ(Terminated.back(), Install + "/many/f4999.exe");
+}
+
+TEST_F(CheckTest, TheProgressBarStartsEmptyForEachFile) {
+  // The second file sends its headers at once and its first byte a second later.
+  ServeList("[FILES]\r\nlib.so=1.1|<base>/files/lib.so|<INSTDIR>/lib/lib.so\r\n"
+            "app.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+  Server.Set("/files/lib.so", "new lib");
+  Server.Set("/files/app.exe", testhttp::Reply{200, "ab", -1, 0, 1});
+  MakeForm();
+  Check();
+  int valueSeen = -1, maximumSeen = -1;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, Form.get(), [&] {
+    if (Form->vglblFilename->text() != "app.exe" || !FileRequests().contains("/files/app.exe")) return;
+    poll.stop();
+    QTimer::singleShot(400, Form.get(), [&] {
+      valueSeen = Form->vgProgressBar1->value();
+      maximumSeen = Form->vgProgressBar1->maximum();
+      Form->vgbtnCancel->click();
+    });
+  });
+  poll.start();
+  PressUpdate();
+  ASSERT_GE(valueSeen, 0);
+  EXPECT_EQ(valueSeen, 0) << "of " << maximumSeen;
+  EXPECT_EQ(Label(), Hud(LanguageTexts->StepCancel));
 }

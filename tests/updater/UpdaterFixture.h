@@ -127,6 +127,7 @@ protected:
       return true;
     };
     s.TerminateByExePath = [this](const QString& path) {
+      ++TerminateScans;
       Terminated << path;
       RequestsAtTerminate << Server.Requests().size();
       return false;
@@ -166,6 +167,9 @@ protected:
   std::vector<OpenCall> Opened;
   QStringList Terminated;
   QList<int> RequestsAtTerminate;
+  int TerminateScans = 0;  // looks through the running processes
+  // Free bytes of the file system holding a folder; unset: the real figure.
+  std::function<qint64(const QString& folder)> FreeSpace;
   int Quits = 0;
   std::function<void()> OnQuit;
   std::function<void()> OnOpen;
