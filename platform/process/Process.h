@@ -4,6 +4,7 @@
 // child starts in the caller's current folder unless given another one. The
 // child inherits no descriptor beyond standard input, output and error.
 #include <QString>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <sys/types.h>
@@ -45,6 +46,8 @@ ShellOpenHandler SetShellOpenHandler(ShellOpenHandler handler);  // returns the 
 QString ProcessExePath(pid_t pid);
 // Every process (not this one) whose executable path satisfies match.
 QList<pid_t> FindProcesses(const std::function<bool(const QString& exePath)>& match);
+// Every process (not this one) whose executable is one of paths, in one look through /proc.
+QList<pid_t> FindProcessesByExePaths(const QSet<QString>& paths);
 // Text equality where only ASCII letters are compared without regard to case.
 bool EqualsAsciiNoCase(const QString& a, const QString& b);
 // Every process (not this one) whose executable file name equals name without regard to ASCII case.

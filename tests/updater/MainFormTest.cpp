@@ -178,7 +178,7 @@ TEST_F(CheckTest, TwoNewerFilesTheSecondAnswering404) {
 
 TEST_F(CheckTest, ARunMakesMissingFoldersAndGivesProgramsTheirModes) {
   ServeList("[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n"
-            "tool=1.0|<base>/files/tool|<INSTDIR>/new/deep/tool\r\n"
+            "tool=1.0|<base>/files/tool|<INSTDIR>/new/deep/tool.exe\r\n"
             "doc=1.0|<base>/files/doc|<PROGRAMFILE>/Quorin/doc.txt\r\n");
   QFile::setPermissions(Install + "/app.exe", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   Server.Set("/files/app.exe", "plain new app");
@@ -188,8 +188,8 @@ TEST_F(CheckTest, ARunMakesMissingFoldersAndGivesProgramsTheirModes) {
   Check();
   PressUpdate();
   EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd));
-  EXPECT_EQ(Installed("new/deep/tool"), "#!/bin/sh\necho tool\n");
-  EXPECT_TRUE(QFileInfo(Install + "/new/deep/tool").isExecutable());
+  EXPECT_EQ(Installed("new/deep/tool.exe"), "#!/bin/sh\necho tool\n");
+  EXPECT_TRUE(QFileInfo(Install + "/new/deep/tool.exe").isExecutable());
   EXPECT_EQ(QFileInfo(Install + "/app.exe").permissions() & (0x7000 | 0x0070 | 0x0007),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_EQ(Tmp.Read("programs/Quorin/doc.txt"), "text");

@@ -221,8 +221,8 @@ TEST_F(ProcessTest, SelfReplacementEndToEnd) {
   ASSERT_GT(old.Pid(), 0);
   TUpdaterServices s;
   s.Tray = std::make_unique<FakeTray>(Tray);
-  s.ShellOpen = [](const QString& p, const QStringList& a, const QString& f) { return platform::ShellOpen(p, a, f); };
-  s.TerminateByExePath = [this](const QString& p) {
+  s.StartCopy = TUpdaterServices::Default({}).StartCopy;
+  s.TerminateByExePaths = [this](const QStringList& p) {
     Terminated << p;
     return false;
   };
@@ -379,9 +379,9 @@ TEST_F(ProcessTest, TheRunEndsAProgramInALinkedFolderButNotTheTargetOfALinkedFil
   ASSERT_TRUE(WaitFor([&] { return !platform::ProcessExePath(inFolder.Pid()).isEmpty() && !platform::ProcessExePath(other.Pid()).isEmpty(); }, 5000));
 
   const TUpdaterServices services = TUpdaterServices::Default({});
-  EXPECT_FALSE(services.TerminateByExePath(Install + "/pointer.exe"));
+  EXPECT_FALSE(services.TerminateByExePaths({Install + "/pointer.exe"}));
   EXPECT_TRUE(other.Running());
-  EXPECT_TRUE(services.TerminateByExePath(Tmp.Path() + "/alias/" + name));
+  EXPECT_TRUE(services.TerminateByExePaths({Install + "/pointer.exe", Tmp.Path() + "/alias/" + name}));
   EXPECT_EQ(inFolder.WaitExit(5000), 128 + SIGKILL);
   EXPECT_TRUE(other.Running());
 }
@@ -472,7 +472,7 @@ TEST_F(ProcessTest, OnlyProgramsByNameAreMadeExecutableOrStarted) {
 
   TUpdaterServices s = TUpdaterServices::Default({});
   s.Tray = std::make_unique<FakeTray>(Tray);
-  s.TerminateByExePath = [](const QString&) { return false; };
+  s.TerminateByExePaths = [](const QStringList&) { return false; };
   s.Quit = [this] { ++Quits; };
   Form = std::make_unique<TMainForm>(std::move(s));
   Check();
@@ -589,7 +589,8 @@ TEST_F(ProcessTest, ANewUpdaterThatCannotStartIsReportedAndTheOldOneRunsOn) {
     QByteArray bytes;
   } cases[] = {
       {"an error page", "<html><body>Bad gateway</body></html>\n"},
-      {"a cut program", whole.left(whole.size() / 3)},
+      // The headers and a little more: the program faults before its first line.
+      {"a cut program", whole.left(65536)},
       {"a program that ends at once", "#!/bin/sh\nexit 0\n"},
   };
   WriteRegistry(Install);
@@ -601,7 +602,7 @@ TEST_F(ProcessTest, ANewUpdaterThatCannotStartIsReportedAndTheOldOneRunsOn) {
     Quits = 0;
     TUpdaterServices s = TUpdaterServices::Default({});
     s.Tray = std::make_unique<FakeTray>(Tray);
-    s.TerminateByExePath = [](const QString&) { return false; };
+    s.TerminateByExePaths = [](const QStringList&) { return false; };
     s.Quit = [this] { ++Quits; };
     Form = std::make_unique<TMainForm>(std::move(s));
     Check();
