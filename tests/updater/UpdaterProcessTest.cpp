@@ -161,6 +161,16 @@ protected:
   }
   QString LockFile;
 
+  // A form with the real shell open, program start and disk figures; the
+  // tray and the end of the program are recorded, and nothing is ended.
+  void MakeRealForm() {
+    TUpdaterServices s = TUpdaterServices::Default({});
+    s.Tray = std::make_unique<FakeTray>(Tray);
+    s.TerminateByExePaths = [](const QStringList&) { return false; };
+    s.Quit = [this] { ++Quits; };
+    Form = std::make_unique<TMainForm>(std::move(s));
+  }
+
 private:
   std::unique_ptr<EnvVar> FRuntime;
 };
@@ -470,11 +480,7 @@ TEST_F(ProcessTest, OnlyProgramsByNameAreMadeExecutableOrStarted) {
   }
   ServeList(list);
 
-  TUpdaterServices s = TUpdaterServices::Default({});
-  s.Tray = std::make_unique<FakeTray>(Tray);
-  s.TerminateByExePaths = [](const QStringList&) { return false; };
-  s.Quit = [this] { ++Quits; };
-  Form = std::make_unique<TMainForm>(std::move(s));
+  MakeRealForm();
   Check();
   ASSERT_EQ(Form->UpdateList().size(), std::size(cases));
   PressUpdate();
@@ -600,11 +606,7 @@ TEST_F(ProcessTest, ANewUpdaterThatCannotStartIsReportedAndTheOldOneRunsOn) {
     ServeList("[UPDATER]\r\nUpdater.exe=1.38|<base>/files/OVUpdater.exe|<INSTDIR>/OVUpdater.exe\r\n");
     Server.Set("/files/OVUpdater.exe", c.bytes);
     Quits = 0;
-    TUpdaterServices s = TUpdaterServices::Default({});
-    s.Tray = std::make_unique<FakeTray>(Tray);
-    s.TerminateByExePaths = [](const QStringList&) { return false; };
-    s.Quit = [this] { ++Quits; };
-    Form = std::make_unique<TMainForm>(std::move(s));
+    MakeRealForm();
     Check();
     ASSERT_TRUE(Shown(Form->vgbtnUpdate)) << c.name;
     PressUpdate();
