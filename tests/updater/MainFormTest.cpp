@@ -688,27 +688,45 @@ TEST_F(CheckTest, ASecondStartShowsTheWindowOnlyWhileThereIsNoIcon) {
 }
 
 TEST_F(CheckTest, ARunThatWouldNotFitInTheFreeSpaceIsRefusedAndChangesNothing) {
-  // Four files of 400 bytes where 1000 are free: the third does not fit.
+  // Four files of 400 bytes.
   QByteArray list = "[FILES]\r\n";
   for (int i = 1; i <= 4; ++i) {
     const QByteArray n = QByteArray::number(i);
     list += "big" + n + "=1.0|<base>/files/big" + n + "|<INSTDIR>/big" + n + ".dat\r\n";
     Server.Set("/files/big" + n, QByteArray(400, 'a' + i));
   }
-  ServeList(list);
   const QString tmp = Tmp.Path() + "/tmp";
   QDir().mkpath(tmp);
   EnvVar tmpdir("TMPDIR", tmp.toUtf8());
-  FreeSpace = [](const QString&) { return qint64(1000); };
-  MakeForm();
-  Check();
-  ASSERT_EQ(Form->UpdateList().size(), 4u);
-  const auto before = Snapshot(Tmp.Path());
-  PressUpdate();
-  EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorDownloadFail));
-  EXPECT_TRUE(Opened.empty());
-  EXPECT_FALSE(FileRequests().contains("/files/big4"));
-  EXPECT_TRUE(Snapshot(Tmp.Path()) == before);
+  const QString staging = Cache.Path();
+  const struct {
+    const char* name;
+    std::function<qint64(const QString&)> free;
+    bool allFetched;
+  } cases[] = {
+      // 1000 bytes where the files wait: the third does not fit and is never fetched whole.
+      {"the staging folder's file system", [](const QString&) { return qint64(1000); }, false},
+      // Room to stage them all, but 1000 bytes where they go.
+      {"the targets' file system",
+       [&](const QString& f) { return f.startsWith(staging) ? qint64(1) << 30 : qint64(1000); }, true},
+  };
+  for (const auto& c : cases) {
+    ServeList(list);
+    Opened.clear();
+    const qsizetype asked = Server.Requests().size();
+    FreeSpace = c.free;
+    MakeForm();
+    Check();
+    ASSERT_EQ(Form->UpdateList().size(), 4u) << c.name;
+    const auto before = Snapshot(Tmp.Path());
+    PressUpdate();
+    EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorDownloadFail)) << c.name;
+    EXPECT_TRUE(Opened.empty()) << c.name;
+    EXPECT_EQ(Server.Requests().mid(asked).contains("/files/big4"), c.allFetched) << c.name;
+    EXPECT_TRUE(Snapshot(Tmp.Path()) == before) << c.name;
+    EXPECT_TRUE(QDir(staging + "/lumidesk").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << c.name;
+  }
 }
 
 TEST_F(CheckTest, StagedFilesStayOutOfTheTemporaryFolder) {

@@ -456,6 +456,7 @@ TEST_F(ProcessTest, OnlyProgramsByNameAreMadeExecutableOrStarted) {
   QFile::setPermissions(Install + "/helper", rwx);  // the install holds it as a program
   Tmp.Write("desk/old.txt", "old text");
   QFile::setPermissions(desk + "/old.txt", rwx);   // executable, but no program of the install
+  ASSERT_TRUE(QFile::link(Install + "/helper", Install + "/linked"));
 
   const struct {
     const char* key;
@@ -469,6 +470,8 @@ TEST_F(ProcessTest, OnlyProgramsByNameAreMadeExecutableOrStarted) {
       {"elf", "<INSTDIR>/picture.png", Install + "/picture.png", false},
       {"helper", "<INSTDIR>/helper", Install + "/helper", true},
       {"app", "<INSTDIR>/app.exe", Install + "/app.exe", true},
+      // A link in the install is no program the install holds, whatever it points at.
+      {"link", "<INSTDIR>/linked", Install + "/linked", false},
   };
   QByteArray list = "[FILES]\r\n";
   for (const auto& c : cases) {
@@ -499,7 +502,7 @@ TEST_F(ProcessTest, OnlyProgramsByNameAreMadeExecutableOrStarted) {
       EXPECT_FALSE(QFileInfo::exists(mark)) << c.key << " ran";
     }
   }
-  EXPECT_EQ(opened().size(), 4) << opened().join(", ").toStdString();
+  EXPECT_EQ(opened().size(), 5) << opened().join(", ").toStdString();
 }
 
 TEST_F(ProcessTest, ALockFolderTakenByAnotherUserIsPassedOverAndSaidSo) {
