@@ -13,7 +13,8 @@ public:
   // that one is someone else's, lumidesk in the user's cache folder (said on
   // standard error).
   explicit NamedMutex(const QString& name);
-  // One per folder, whoever takes it: the lock file lives in folder itself.
+  // One per folder: a hidden lock file in folder itself, open to its maker
+  // only (another user who could open it could hold it).
   NamedMutex(const QString& name, const QString& folder);
   ~NamedMutex();
   NamedMutex(const NamedMutex&) = delete;

@@ -3,8 +3,8 @@
 // lines are split into an argument vector by the Windows rules, and the
 // child starts in the caller's current folder unless given another one. The
 // child inherits no descriptor beyond standard input, output and error.
-#include <QString>
 #include <QSet>
+#include <QString>
 #include <QStringList>
 #include <functional>
 #include <sys/types.h>
