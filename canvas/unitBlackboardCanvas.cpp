@@ -114,7 +114,7 @@ void TFormBlackboardCanvas::CreateDrawCanvas(TvxCanvasObject* ACanvasObject) {
 
 void TFormBlackboardCanvas::FormActivate() {
   // The panel stays above the board.
-  if (auto* w = qobject_cast<QWidget*>(hWndOwner.data()); w && w->isVisible()) w->raise();
+  if (auto* w = qobject_cast<QWidget*>(hWndOwner.data()); w && w->isVisible()) platform::RaiseWindow(w);
 }
 
 void TFormBlackboardCanvas::changeEvent(QEvent* AEvent) {
@@ -247,7 +247,7 @@ void TFormBlackboardCanvas::ShowSubTool(QWidget* ASubTool, const TexRect& AMainR
   // owner): a transient window is stacked above its parent.
   platform::FloatOver(ASubTool, this);
   ASubTool->show();
-  ASubTool->raise();
+  platform::RaiseWindow(ASubTool);
   ASubTool->move(mapToGlobal(QPoint(int(std::lrint(placed.X)), int(std::lrint(placed.Y)))));
 }
 

@@ -13,6 +13,7 @@
 #include "platform/vcl/Application.h"
 #include "tools/unitOCRAssist.h"
 #include "tools/unitOCRReader.h"
+#include "platform/vcl/WindowHints.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -376,7 +377,7 @@ void TVideoForm::FormActivate() {
     if (visible) hWndOwner->show();
     hWndOwner->setAttribute(Qt::WA_ShowWithoutActivating, noActivate);
   }
-  hWndOwner->raise();
+  platform::RaiseWindow(hWndOwner);
 }
 
 void TVideoForm::FormClose() { CloseVideo(); }

@@ -1,4 +1,5 @@
 #include "shell/DlgWaitFor.h"
+#include "platform/vcl/WindowHints.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -59,7 +60,7 @@ TDlgWaitFor::TDlgWaitFor(QWidget* AParent)
 void TDlgWaitFor::OpenMsg(const QString& AMsg) {
   txtMsg->SetText(AMsg);
   show();
-  raise();
+  platform::RaiseWindow(this);
   QCoreApplication::processEvents();
   repaint();  // painted now, before the caller blocks the loop
 }

@@ -1,4 +1,5 @@
 #include "shell/FlashMsgBox.h"
+#include "platform/vcl/WindowHints.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -82,8 +83,9 @@ TFlashMsgBox::TFlashMsgBox(QWidget* AParent)
 
 void TFlashMsgBox::ShowText(const QString& AText) {
   txtText->SetText(AText);
+  // A box being mapped comes up on top by itself.
+  if (isVisible()) platform::RaiseWindow(this);
   show();
-  raise();
 }
 
 void TFlashMsgBox::ShowMsg(const QString& AText, float ATime) {

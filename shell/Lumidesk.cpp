@@ -98,6 +98,7 @@ void CreateForms() {
   FlashMsgBox = new TFlashMsgBox();
   platform::SkipTaskbar(FlashMsgBox);
   FormEbook = new TFormEbook();
+  platform::SkipTaskbar(FormEbook);
   FormBlackboardSubOCR = new TFormBlackboardSubOCR();
   platform::SkipTaskbar(FormBlackboardSubOCR);
   DlgWaitFor = new TDlgWaitFor();

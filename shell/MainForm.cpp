@@ -560,7 +560,7 @@ void TMainForm::FormShow() {
   SetNavigation(true);
   ApplyMenuScale();
   ApplyEdition();
-  raise();
+  platform::RaiseWindow(this);
 }
 
 void TMainForm::closeEvent(QCloseEvent* AEvent) {
@@ -795,7 +795,6 @@ void TMainForm::ApplicationEvents1Restore() {
   show();
   update();
   platform::FloatOver(this, work);
-  raise();
   // The keyboard goes back to the window the user works in, not to the
   // invisible main window the taskbar restored.
   if (work && work->isVisible()) work->activateWindow();

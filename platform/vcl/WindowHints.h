@@ -10,6 +10,15 @@ namespace platform {
 // is hidden. Does nothing on platforms other than X11.
 void SkipTaskbar(QWidget* AWindow);
 
+// Lifts a mapped window above its owner (its transient parent; without one,
+// to the top) by asking the window manager as a pager does
+// (_NET_RESTACK_WINDOW). A plain raise to the top is a request from the
+// program itself, which icewm answers by marking the window as demanding
+// attention, and such a window is listed in its taskbar whatever its skip
+// hints say. Falls back to QWidget::raise where there is no such window
+// manager; a hidden window is left alone (mapping puts it on top).
+void RaiseWindow(QWidget* AWindow);
+
 // Whether the window carries the hint now (X11 only; false elsewhere).
 bool HasSkipTaskbarHint(QWidget* AWindow);
 

@@ -1,0 +1,183 @@
+"""The program on other desktops than the usual one, judged from the screen's
+pixels: a projector plugged in shrinks the screen under the live view and the
+board (everything stays on the screen, the stroke stays); the book window's
+buttons are on the screen under fluxbox, whose toolbar takes part of it;
+icewm's taskbar lists only the program's window, also while a toast shows and
+with the board's sub-tool bar open; a 4K desktop at double scale shows the
+panel at double size. One case a run, named by its argument."""
+import sys
+import time
+
+from lumie2e import Panel, Session, check, drag
+
+CASES = ("projector", "book_fluxbox", "taskbar_icewm", "double_scale")
+BLACK = (0, 0, 0)
+DRAW = (8 + 34, 183 + 105 + 13)
+BOARD_AREA = (6 + 76 + 16, 62 + 78 + 16)  # the board menu sits at 6, 62 of the face
+BOOK_BUTTON = (8 + 105 + 16, 183 + 68 + 16)
+BLUE = (0, 0, 255)  # the board's first pen
+PANEL_FACE = (45, 56, 65)  # the panel's dark face, away from its buttons
+
+
+def near(p, colour, tolerance=40):
+    return all(abs(a - b) <= tolerance for a, b in zip(p, colour))
+
+
+def stroke_share(shot, x0, x1, y):
+    """Share of the points along the stroke's row, a few rows either side, in the pen's blue."""
+    return sum(1 for x in range(x0, x1, 4) if any(near(shot.pixel(x, y + d), BLUE) for d in range(-3, 4))) / \
+        len(range(x0, x1, 4))
+
+
+def workarea(s):
+    out = s._x(["xprop", "-root", "_NET_WORKAREA"])
+    return tuple(int(v.strip()) for v in out.split("=", 1)[1].split(",")[:4])
+
+
+def taskbar_buttons(s, shot):
+    """icewm's task buttons: each starts with a black edge and a white bevel
+    in the row just below the taskbar's top."""
+    top = workarea(s)[3]
+    y = top + 4
+    return sum(1 for x in range(shot.width - 1)
+               if near(shot.pixel(x, y), BLACK, 8) and near(shot.pixel(x + 1, y), (255, 255, 255), 8))
+
+
+def panel_box(shot, rect):
+    """The panel's drawn face inside rect: the box of its dark face colour."""
+    x0, y0, w, h = rect
+    xs, ys = [], []
+    for y in range(max(y0, 0), min(y0 + h, shot.height), 2):
+        for x in range(max(x0, 0), min(x0 + w, shot.width), 2):
+            if near(shot.pixel(x, y), PANEL_FACE, 12):
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs) - min(xs) + 2, max(ys) - min(ys) + 2) if xs else None
+
+
+case = sys.argv[1] if len(sys.argv) > 1 else ""
+if case not in CASES:
+    sys.exit(f"usage: journey_desktops.py {{{','.join(CASES)}}}")
+
+if case == "projector":
+    with Session("desktops-projector", nested=True, screen=(1920, 1080)) as s:
+        prog = s.program_folder()
+        with s.step("start on the big screen"):
+            lumi, view, main = s.start_lumidesk(prog)
+            panel = Panel(s, main)
+            # The panel far right, where a smaller screen leaves it outside.
+            drag(s, main.x + 60, main.y + 8, 1700, 700)
+            time.sleep(0.5)
+        with s.step("the projector: 1366x768"):
+            s.resize_screen(1366, 768)
+
+            def fitted():
+                v = s.wait_window("VideoForm", lumi.pid)
+                return v if (v.x, v.y, v.w, v.h) == (0, 0, 1366, 768) else None
+            view = s.wait("the live view as large as the new screen", fitted, 5)
+            shot = s.screenshot("live-1366")
+            check(shot.is_picture((300, 100, 766, 568)), "no live picture in the middle of the smaller screen")
+            main = s.wait_window("MainForm", lumi.pid)
+            check(0 <= main.x and main.x + main.w <= 1366 and 0 <= main.y and main.y + main.h <= 768,
+                  f"the panel is not inside the smaller screen: {main}")
+            box = s.wait("the panel's face on the screen", lambda: panel_box(s.screenshot(), main.rect), 5)
+            check(box[2] >= main.w - 30, f"only part of the panel's face shows: {box} of {main}")
+        with s.step("the board, and back to the big screen"):
+            s.resize_screen(1920, 1080)
+            main = s.wait("the panel back in place",
+                          lambda: (lambda m: m if m.x + m.w <= 1920 else None)(s.wait_window("MainForm", lumi.pid)), 5)
+            panel = Panel(s, main)
+            panel.click(DRAW)
+            board = s.wait_window("Board", lumi.pid)
+            time.sleep(1)
+            # A stroke across the board, right of the panel, ending near the right edge.
+            s.drag([(x, 600) for x in range(600, 1301, 30)])
+            time.sleep(0.5)
+            share = stroke_share(s.screenshot("board-1920"), 610, 1290, 600)
+            check(share > 0.9, f"the stroke covers {share:.0%} of its row on the board")
+        with s.step("the projector again, with the board"):
+            s.resize_screen(1366, 768)
+
+            def board_fitted():
+                b = s.wait_window("Board", lumi.pid)
+                return b if (b.x, b.y, b.w, b.h) == (0, 0, 1366, 768) else None
+            s.wait("the board as large as the new screen", board_fitted, 5)
+            time.sleep(0.5)
+            shot = s.screenshot("board-1366")
+            share = stroke_share(shot, 610, 1290, 600)
+            check(share > 0.9, f"the stroke covers {share:.0%} of its row on the smaller board")
+            main = s.wait_window("MainForm", lumi.pid)
+            check(main.x + main.w <= 1366 and main.y + main.h <= 768, f"the panel is off the smaller screen: {main}")
+        with s.step("back to the big screen: the stroke is kept"):
+            s.resize_screen(1920, 1080)
+            s.wait("the board as large as the big screen",
+                   lambda: (lambda b: b if b.w == 1920 else None)(s.wait_window("Board", lumi.pid)), 5)
+            time.sleep(0.5)
+            share = stroke_share(s.screenshot("board-back"), 610, 1290, 600)
+            check(share > 0.9, f"the stroke covers {share:.0%} of its row after the screen grew again")
+
+elif case == "book_fluxbox":
+    with Session("desktops-book-fluxbox", wm="fluxbox", screen=(1366, 768)) as s:
+        prog = s.program_folder()
+        with s.step("start"):
+            lumi, view, main = s.start_lumidesk(prog)
+        with s.step("open the book window"):
+            Panel(s, main).click(BOOK_BUTTON)
+            book = s.wait("the book window", lambda: next(
+                (w for w in s.windows() if w.pid == lumi.pid and w.w >= 1300 and w.title not in ("VideoForm", "Board")),
+                None), 10)
+            time.sleep(1)
+            shot = s.screenshot("book")
+            check((book.x, book.y, book.w, book.h) == (0, 0, 1366, 768),
+                  f"the book window is not the full screen: {book}")
+            # The minimise and quit buttons at the view's top right: dark
+            # picture buttons on the window's grey, below the screen's top.
+            grey = (0x82, 0x82, 0x82)
+            top_right = shot.samples((1366 - 70, 0, 70, 30), 1)
+            check(sum(1 for p in top_right if not near(p, grey, 10)) > 40,
+                  "the book window's title buttons are not on the screen")
+        with s.step("its title"):
+            check(book.title not in ("", "FormEbook") and any("\uac00" <= c <= "\ud7a3" for c in book.title),
+                  f"the book window's title is {book.title!r}")
+
+elif case == "taskbar_icewm":
+    with Session("desktops-taskbar-icewm", wm="icewm") as s:
+        prog = s.program_folder()
+        with s.step("start"):
+            lumi, view, main = s.start_lumidesk(prog)
+            time.sleep(1)
+            n = taskbar_buttons(s, s.screenshot("start"))
+            check(n == 1, f"{n} buttons in the taskbar after the start")
+        with s.step("a toast"):
+            Panel(s, main).click(Panel.CAPTURE)
+            s.wait_window("FlashMsgBox", lumi.pid, timeout=5)
+            time.sleep(0.3)
+            n = taskbar_buttons(s, s.screenshot("toast"))
+            check(n == 1, f"{n} buttons in the taskbar while the toast shows")
+        with s.step("the board with a sub-tool bar"):
+            s.wait_no_window("FlashMsgBox", lumi.pid, timeout=10)
+            Panel(s, main).click(DRAW)
+            s.wait_window("Board", lumi.pid)
+            time.sleep(0.5)
+            Panel(s, main).click(BOARD_AREA)
+            time.sleep(0.3)
+            cx, cy = 960, 540
+            drag(s, cx - 100, cy - 220, cx + 100, cy - 120)
+            s.wait_window("서브툴", lumi.pid, timeout=5)
+            time.sleep(0.3)
+            n = taskbar_buttons(s, s.screenshot("subtool"))
+            check(n == 1, f"{n} buttons in the taskbar with the board's sub-tool bar")
+
+elif case == "double_scale":
+    with Session("desktops-double-scale", screen=(3840, 2160), xresources="Xft.dpi:\t192\n") as s:
+        prog = s.program_folder()
+        with s.step("start"):
+            lumi, view, main = s.start_lumidesk(prog)
+            time.sleep(1)
+            shot = s.screenshot()
+            box = panel_box(shot, (main.x - 10, main.y - 10, main.w + 20, main.h + 20))
+            check(box is not None, "no panel face on the screen")
+            # At scale 1 the face is 170x326.
+            check(abs(box[2] - 340) <= 24 and abs(box[3] - 652) <= 40,
+                  f"the panel's face is {box[2]}x{box[3]} at double scale, not about 340x652")
+            check(shot.is_picture(view.rect), "no live picture")
