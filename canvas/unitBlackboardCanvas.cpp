@@ -90,6 +90,8 @@ TFormBlackboardCanvas::TFormBlackboardCanvas(QWidget* AOwner) : QWidget(AOwner, 
   CreateDrawCanvas(FCanvasObject);
   const QRect work = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
   setGeometry(0, 0, work.width(), work.height());
+  // The drawing stays where it is on the canvas when the screen changes.
+  platform::FollowWorkArea(this, [this](const QRect& AWork) { setGeometry(0, 0, AWork.width(), AWork.height()); });
   FSelGroup = new TObjectSelectorGroup(this);
   FSelGroup->GetNextSelectorGroupCallBack = [this](TSelectorList*& AList) { AList = &FSelectorList; };
 }

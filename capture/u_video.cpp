@@ -272,6 +272,10 @@ void TVideoForm::FormCreate() {
   setGeometry(0, 0, work.width(), work.height());
   vxScene->setGeometry(rect());
   Root1->SetSize(width(), height());
+  // And keeps covering it when the screen changes: the picture keeps its zoom
+  // and its place seen from the middle of the view (a centred picture stays
+  // centred).
+  platform::FollowWorkArea(this, [this](const QRect& AWork) { FollowWorkArea(AWork); });
 
   // 5. Capture component.
   FDSVideo = new TDSVideo(this);
@@ -395,6 +399,14 @@ void TVideoForm::closeEvent(QCloseEvent* AEvent) {
 void TVideoForm::changeEvent(QEvent* AEvent) {
   QWidget::changeEvent(AEvent);
   if (AEvent->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TVideoForm::FollowWorkArea(const QRect& AWork) {
+  const QSize before = size();
+  setGeometry(0, 0, AWork.width(), AWork.height());
+  const TvxPoint p = ImgFrame->Position();
+  ImgFrame->SetPosition(vxPoint(p.X + float(AWork.width() - before.width()) / 2,
+                                p.Y + float(AWork.height() - before.height()) / 2));
 }
 
 void TVideoForm::resizeEvent(QResizeEvent* AEvent) {

@@ -144,6 +144,7 @@ protected:
   void showEvent(QShowEvent* AEvent) override;
   void closeEvent(QCloseEvent* AEvent) override;
   void changeEvent(QEvent* AEvent) override;
+  void FollowWorkArea(const QRect& AWork);
   void resizeEvent(QResizeEvent* AEvent) override;
 
 private:

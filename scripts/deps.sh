@@ -13,7 +13,7 @@ packages=(
   libxcb1-dev
   trayer wmctrl imagemagick python3 xdg-utils
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-kor libleptonica-dev poppler-utils libturbojpeg0-dev
-  libwmf-dev fonts-urw-base35
+  libwmf-dev fonts-urw-base35 x11-xserver-utils
 )
 missing=()
 for p in "${packages[@]}"; do

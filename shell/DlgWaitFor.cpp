@@ -54,11 +54,12 @@ TDlgWaitFor::TDlgWaitFor(QWidget* AParent)
   aniIndicator->SetAlign(vaRight);
   Rectangle1->AddObject(aniIndicator);
 
-  if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+  platform::CentreOnWorkArea(this);
 }
 
 void TDlgWaitFor::OpenMsg(const QString& AMsg) {
   txtMsg->SetText(AMsg);
+  platform::CentreOnWorkArea(this);  // the screen as it is now
   show();
   platform::RaiseWindow(this);
   QCoreApplication::processEvents();

@@ -429,6 +429,8 @@ void TMainForm::InitMainForm() {
   ApplicationEvents1->OnRestore = [this] { ApplicationEvents1Restore(); };
   ApplicationEvents1->OnWindowShow = [this](QWidget* AWindow) { NoteWorkWindow(AWindow->windowHandle()); };
   platform::SkipTaskbar(this);
+  // The panel is the only control: a screen that shrinks under it must not take it away.
+  platform::FollowWorkArea(this, [this](const QRect& AWork) { platform::KeepInside(this, AWork); });
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* AWindow) { FocusWindowChanged(AWindow); });
 
   CreateVideoForms();

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -180,6 +181,36 @@ bool HasSkipTaskbarHint(QWidget* AWindow) {
       WindowStates(c, static_cast<xcb_window_t>(AWindow->winId()), Atom(c, "_NET_WM_STATE"));
   const xcb_atom_t skip = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
   return std::find(atoms.begin(), atoms.end(), skip) != atoms.end();
+}
+
+void FollowWorkArea(QObject* AContext, std::function<void(const QRect& AWork)> AChanged) {
+  auto follow = [AContext, AChanged](QScreen* AScreen) {
+    if (!AScreen) return;
+    auto changed = [AScreen, AChanged] {
+      // Only the screen the windows are placed on counts.
+      if (AScreen == QGuiApplication::primaryScreen()) AChanged(AScreen->availableGeometry());
+    };
+    QObject::connect(AScreen, &QScreen::availableGeometryChanged, AContext, changed);
+    QObject::connect(AScreen, &QScreen::geometryChanged, AContext, changed);
+  };
+  follow(QGuiApplication::primaryScreen());
+  QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, AContext, [follow, AChanged](QScreen* AScreen) {
+    follow(AScreen);
+    if (AScreen) AChanged(AScreen->availableGeometry());
+  });
+}
+
+void CentreOnWorkArea(QWidget* AWindow) {
+  if (const QScreen* s = QGuiApplication::primaryScreen())
+    AWindow->move(s->availableGeometry().center() - AWindow->rect().center());
+}
+
+void KeepInside(QWidget* AWindow, const QRect& AWork) {
+  if (!AWindow || AWork.isEmpty()) return;
+  const QRect frame = AWindow->frameGeometry();
+  const int x = std::max(AWork.left(), std::min(frame.left(), AWork.right() + 1 - frame.width()));
+  const int y = std::max(AWork.top(), std::min(frame.top(), AWork.bottom() + 1 - frame.height()));
+  if (x != frame.left() || y != frame.top()) AWindow->move(x, y);
 }
 
 }  // namespace platform

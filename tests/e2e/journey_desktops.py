@@ -1,5 +1,5 @@
 """The program on other desktops than the usual one, judged from the screen's
-pixels: a projector plugged in shrinks the screen under the live view and the
+pixels: a projector plugged in (RandR) shrinks the screen under the live view and the
 board (everything stays on the screen, the stroke stays); the book window's
 buttons are on the screen under fluxbox, whose toolbar takes part of it;
 icewm's taskbar lists only the program's window, also while a toast shows and
@@ -60,60 +60,60 @@ if case not in CASES:
     sys.exit(f"usage: journey_desktops.py {{{','.join(CASES)}}}")
 
 if case == "projector":
+    SMALL = (1024, 768)  # a classroom projector
+
+    def fits(title, size):
+        def test():
+            w = s.wait_window(title, lumi.pid)
+            return w if (w.x, w.y, w.w, w.h) == (0, 0, *size) else None
+        return test
+
+    def panel_inside(size):
+        main = s.wait_window("MainForm", lumi.pid)
+        return main if 0 <= main.x and main.x + main.w <= size[0] and 0 <= main.y and main.y + main.h <= size[1] \
+            else None
+
     with Session("desktops-projector", nested=True, screen=(1920, 1080)) as s:
         prog = s.program_folder()
         with s.step("start on the big screen"):
             lumi, view, main = s.start_lumidesk(prog)
-            panel = Panel(s, main)
-            # The panel far right, where a smaller screen leaves it outside.
-            drag(s, main.x + 60, main.y + 8, 1700, 700)
-            time.sleep(0.5)
-        with s.step("the projector: 1366x768"):
-            s.resize_screen(1366, 768)
-
-            def fitted():
-                v = s.wait_window("VideoForm", lumi.pid)
-                return v if (v.x, v.y, v.w, v.h) == (0, 0, 1366, 768) else None
-            view = s.wait("the live view as large as the new screen", fitted, 5)
-            shot = s.screenshot("live-1366")
-            check(shot.is_picture((300, 100, 766, 568)), "no live picture in the middle of the smaller screen")
-            main = s.wait_window("MainForm", lumi.pid)
-            check(0 <= main.x and main.x + main.w <= 1366 and 0 <= main.y and main.y + main.h <= 768,
-                  f"the panel is not inside the smaller screen: {main}")
+            # The panel far right, where the projector's screen leaves it outside.
+            s._x(["xdotool", "search", "--name", "^MainForm$", "windowmove", "1600", "600"], check=True)
+            main = s.wait("the panel moved", lambda: (lambda m: m if m.x == 1600 else None)(
+                s.wait_window("MainForm", lumi.pid)), 5)
+            face = s.wait("the panel's face", lambda: panel_box(s.screenshot(), main.rect), 5)
+        with s.step("the projector, with the live view"):
+            s.resize_screen(*SMALL)
+            view = s.wait("the live view as large as the new screen", fits("VideoForm", SMALL), 5)
+            main = s.wait("the panel inside the new screen", lambda: panel_inside(SMALL), 5)
+            shot = s.screenshot("live-small")
+            check(shot.is_picture((300, 150, 424, 468)), "no live picture in the middle of the smaller screen")
             box = s.wait("the panel's face on the screen", lambda: panel_box(s.screenshot(), main.rect), 5)
-            check(box[2] >= main.w - 30, f"only part of the panel's face shows: {box} of {main}")
-        with s.step("the board, and back to the big screen"):
+            check(abs(box[2] - face[2]) <= 4 and abs(box[3] - face[3]) <= 4,
+                  f"only part of the panel's face shows: {box[2]}x{box[3]}, not {face[2]}x{face[3]}")
+        with s.step("the board on the big screen, a stroke"):
             s.resize_screen(1920, 1080)
-            main = s.wait("the panel back in place",
-                          lambda: (lambda m: m if m.x + m.w <= 1920 else None)(s.wait_window("MainForm", lumi.pid)), 5)
-            panel = Panel(s, main)
-            panel.click(DRAW)
-            board = s.wait_window("Board", lumi.pid)
-            time.sleep(1)
-            # A stroke across the board, right of the panel, ending near the right edge.
-            s.drag([(x, 600) for x in range(600, 1301, 30)])
-            time.sleep(0.5)
-            share = stroke_share(s.screenshot("board-1920"), 610, 1290, 600)
-            check(share > 0.9, f"the stroke covers {share:.0%} of its row on the board")
-        with s.step("the projector again, with the board"):
-            s.resize_screen(1366, 768)
-
-            def board_fitted():
-                b = s.wait_window("Board", lumi.pid)
-                return b if (b.x, b.y, b.w, b.h) == (0, 0, 1366, 768) else None
-            s.wait("the board as large as the new screen", board_fitted, 5)
-            time.sleep(0.5)
-            shot = s.screenshot("board-1366")
-            share = stroke_share(shot, 610, 1290, 600)
-            check(share > 0.9, f"the stroke covers {share:.0%} of its row on the smaller board")
+            s.wait("the live view as large as the big screen", fits("VideoForm", (1920, 1080)), 5)
             main = s.wait_window("MainForm", lumi.pid)
-            check(main.x + main.w <= 1366 and main.y + main.h <= 768, f"the panel is off the smaller screen: {main}")
+            Panel(s, main).click(DRAW)
+            s.wait_window("Board", lumi.pid)
+            time.sleep(1)
+            s.drag([(x, 500) for x in range(300, 901, 30)])
+            time.sleep(0.5)
+            share = stroke_share(s.screenshot("board-big"), 310, 890, 500)
+            check(share > 0.9, f"the stroke covers {share:.0%} of its row on the board")
+        with s.step("the projector, with the board"):
+            s.resize_screen(*SMALL)
+            s.wait("the board as large as the new screen", fits("Board", SMALL), 5)
+            s.wait("the panel inside the new screen", lambda: panel_inside(SMALL), 5)
+            time.sleep(0.5)
+            share = stroke_share(s.screenshot("board-small"), 310, 890, 500)
+            check(share > 0.9, f"the stroke covers {share:.0%} of its row on the smaller board")
         with s.step("back to the big screen: the stroke is kept"):
             s.resize_screen(1920, 1080)
-            s.wait("the board as large as the big screen",
-                   lambda: (lambda b: b if b.w == 1920 else None)(s.wait_window("Board", lumi.pid)), 5)
+            s.wait("the board as large as the big screen", fits("Board", (1920, 1080)), 5)
             time.sleep(0.5)
-            share = stroke_share(s.screenshot("board-back"), 610, 1290, 600)
+            share = stroke_share(s.screenshot("board-back"), 310, 890, 500)
             check(share > 0.9, f"the stroke covers {share:.0%} of its row after the screen grew again")
 
 elif case == "book_fluxbox":
@@ -177,7 +177,7 @@ elif case == "double_scale":
             shot = s.screenshot()
             box = panel_box(shot, (main.x - 10, main.y - 10, main.w + 20, main.h + 20))
             check(box is not None, "no panel face on the screen")
-            # At scale 1 the face is 170x326.
-            check(abs(box[2] - 340) <= 24 and abs(box[3] - 652) <= 40,
-                  f"the panel's face is {box[2]}x{box[3]} at double scale, not about 340x652")
+            # At scale 1 the same measure gives 132x276 (the window is 170x326).
+            check(abs(box[2] - 264) <= 12 and abs(box[3] - 552) <= 12,
+                  f"the panel's face is {box[2]}x{box[3]} at double scale, not about 264x552")
             check(shot.is_picture(view.rect), "no live picture")

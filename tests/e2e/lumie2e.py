@@ -161,7 +161,6 @@ class Session:
         desktop's resource database before any program starts (Xft.dpi...)."""
         self.journey = journey
         self.wm, self.screen_size, self.nested, self.xresources = wm, screen, nested, xresources
-        self._outer = None  # the Xvfb display under a nested desktop, and the Xephyr window there
         self.bin = _env_path("LUMIDESK_E2E_BIN")
         self.artefacts = _env_path("LUMIDESK_E2E_ARTEFACTS") / journey
         self.want_tray = tray
@@ -289,12 +288,10 @@ class Session:
             self.display = f":{n}"
             self.wait("the outer X server", lambda: subprocess.run(
                 ["xprop", "-root", "-len", "0"], env=self.env(), capture_output=True).returncode == 0, 10)
-            outer = self.display
             n = self._free_display(lambda n: ["Xephyr", f":{n}", "-resizeable", "-screen", f"{w}x{h}x24",
                                               "-nolisten", "tcp", "-noreset", "-displayfd", "<fd>"],
                                    "the nested screen")
             self.display = f":{n}"
-            self._outer = (outer, None)
         else:
             n = self._free_display(lambda n: ["Xvfb", f":{n}", "-screen", "0", f"{w}x{h}x24", "-nolisten", "tcp",
                                               "-displayfd", "<fd>"], "the screen")
@@ -326,18 +323,12 @@ class Session:
         return prefs
 
     def resize_screen(self, w, h):
-        """Resizes the nested screen as a projector plugged in does: through the
-        Xephyr window on the outer screen."""
-        outer, wid = self._outer
-        env = self.env(DISPLAY=outer)
-        if wid is None:
-            ids = subprocess.run(["xdotool", "search", "--name", "Xephyr"], env=env, capture_output=True,
-                                 text=True).stdout.split()
-            if not ids:
-                raise JourneyFailed("no Xephyr window on the outer screen")
-            wid = ids[0]
-            self._outer = (outer, wid)
-        subprocess.run(["xdotool", "windowsize", wid, str(w), str(h)], env=env, check=True)
+        """Changes the nested screen's size as plugging in a projector does:
+        through RandR (xrandr), which tells every program; w x h must be one
+        of the nested server's sizes (1024x768, 1280x1024, its first size...).
+        Resizing the Xephyr window on the outer screen changes the size too,
+        but tells no program or window manager."""
+        self._x(["xrandr", "-s", f"{w}x{h}"], check=True)
         self.wait(f"the screen at {w}x{h}", lambda: self.root_size() == (w, h), 10)
         self.screen_size = (w, h)
 
