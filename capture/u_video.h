@@ -145,6 +145,7 @@ protected:
   void closeEvent(QCloseEvent* AEvent) override;
   void changeEvent(QEvent* AEvent) override;
   void FollowWorkArea(const QRect& AWork);
+  void MatchScreenPixels();
   void resizeEvent(QResizeEvent* AEvent) override;
 
 private:

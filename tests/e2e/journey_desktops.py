@@ -4,11 +4,11 @@ board (everything stays on the screen, the stroke stays); the book window's
 buttons are on the screen under fluxbox, whose toolbar takes part of it;
 icewm's taskbar lists only the program's window, also while a toast shows and
 with the board's sub-tool bar open; a 4K desktop at double scale shows the
-panel at double size. One case a run, named by its argument."""
+panel at double size and the live picture still pixel for pixel. One case a run, named by its argument."""
 import sys
 import time
 
-from lumie2e import Panel, Session, check, drag
+from lumie2e import Panel, Session, box_of, check, drag
 
 CASES = ("projector", "book_fluxbox", "taskbar_icewm", "double_scale")
 BLACK = (0, 0, 0)
@@ -180,4 +180,8 @@ elif case == "double_scale":
             # At scale 1 the same measure gives 132x276 (the window is 170x326).
             check(abs(box[2] - 264) <= 12 and abs(box[3] - 552) <= 12,
                   f"the panel's face is {box[2]}x{box[3]} at double scale, not about 264x552")
-            check(shot.is_picture(view.rect), "no live picture")
+        with s.step("the live picture pixel for pixel"):
+            # The synthetic camera's 1280x720 page, turned upright: 720x1280 screen pixels.
+            page = box_of(shot, view.rect, lambda p: min(p) > 200, lambda x, y: True, step=4, share=0.5)
+            check(page is not None and abs(page[2] - 720) <= 8 and abs(page[3] - 1280) <= 8,
+                  f"the live page is {page and page[2]}x{page and page[3]} screen pixels, not 720x1280")

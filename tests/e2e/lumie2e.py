@@ -301,15 +301,16 @@ class Session:
         # The server may still turn a first client away just after it says it is ready.
         self.wait("the X server", lambda: subprocess.run(["xprop", "-root", "-len", "0"], env=self.env(),
                                                         capture_output=True).returncode == 0, 10)
-        if self.xresources:
-            # What xrdb -merge leaves on the root window, where programs read it.
-            subprocess.run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
-                            self.xresources], env=self.env(), check=True)
         wm_argv = {"openbox": ["openbox", "--sm-disable"],
                    "icewm": ["icewm", "--config=" + str(self._icewm_preferences())],
                    "fluxbox": ["fluxbox"]}[self.wm]
         self._start_server("the window manager", wm_argv,
                            lambda: "window id" in self._x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
+        if self.xresources:
+            # What xrdb -merge leaves on the root window, where programs read
+            # it; set while the window manager keeps the server from resetting.
+            subprocess.run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                            self.xresources], env=self.env(), check=True)
         if self.want_tray:
             self.start_tray()
 
