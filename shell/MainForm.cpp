@@ -31,6 +31,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
@@ -1185,20 +1186,34 @@ void TMainForm::NoteWorkWindow(QWindow* AWindow) {
 
 void TMainForm::FocusWindowChanged(QWindow* AWindow) {
   if (!AWindow) return;
+  if (AWindow == windowHandle()) {
+    // Window managers hand the panel the keyboard when they map it at a
+    // restore (fluxbox) or when a dialog over it closes (icewm); only a click
+    // on it means the user wants it there.
+    if (!frameGeometry().contains(QCursor::pos())) PassKeyboardOn(this);
+    return;
+  }
   if (!FormDummy || AWindow != FormDummy->windowHandle()) {
     NoteWorkWindow(AWindow);
     return;
   }
   // The window manager hands the keyboard to the invisible main window when
-  // a box closes; keys would reach nothing there. Once that has settled, the
-  // keyboard goes back to the window the user worked in.
+  // a box closes; keys would reach nothing there.
   if (FormDummy->isMinimized()) return;
-  QTimer::singleShot(0, this, [this] {
-    if (!FormDummy || !FormDummy->isActiveWindow()) return;
+  PassKeyboardOn(FormDummy);
+}
+
+void TMainForm::PassKeyboardOn(QWidget* AFrom, int ATries) {
+  // Once the window manager has settled, the keyboard goes back to the
+  // window the user worked in; asked once more a little later, since a
+  // window manager still mapping the panel may give it the keyboard again.
+  QTimer::singleShot(ATries == 2 ? 0 : 300, this, [this, ATries, from = QPointer<QWidget>(AFrom)] {
+    if (!from || !from->isActiveWindow()) return;
     if (FLastWorkWindow && FLastWorkWindow->isVisible())
       FLastWorkWindow->requestActivate();
     else if (QWidget* work = WorkWindow(); work && work->isVisible())
       work->activateWindow();
+    if (ATries > 1) PassKeyboardOn(from, ATries - 1);
   });
 }
 

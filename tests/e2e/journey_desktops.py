@@ -10,13 +10,15 @@ import time
 
 from lumie2e import Panel, Session, box_of, check, drag
 
-CASES = ("projector", "book_fluxbox", "taskbar_icewm", "double_scale")
+CASES = ("projector", "book_fluxbox", "taskbar_icewm", "double_scale", "focus_fluxbox", "focus_icewm")
 BLACK = (0, 0, 0)
 DRAW = (8 + 34, 183 + 105 + 13)
 BOARD_AREA = (6 + 76 + 16, 62 + 78 + 16)  # the board menu sits at 6, 62 of the face
 BOOK_BUTTON = (8 + 105 + 16, 183 + 68 + 16)
 BLUE = (0, 0, 255)  # the board's first pen
 PANEL_FACE = (45, 56, 65)  # the panel's dark face, away from its buttons
+MINIMISE = (104 + 12, 10 + 12)  # the live face's window button
+SETTINGS_TITLE = "환경 설정 (Lumidesk) v1.09"
 
 
 def near(p, colour, tolerance=40):
@@ -185,3 +187,36 @@ elif case == "double_scale":
             page = box_of(shot, view.rect, lambda p: min(p) > 200, lambda x, y: True, step=4, share=0.5)
             check(page is not None and abs(page[2] - 720) <= 8 and abs(page[3] - 1280) <= 8,
                   f"the live page is {page and page[2]}x{page and page[3]} screen pixels, not 720x1280")
+
+elif case in ("focus_fluxbox", "focus_icewm"):
+    wm = case.split("_")[1]
+
+    def keyboard_with(window, what):
+        deadline = time.monotonic() + 3
+        while (active := s._x(["xdotool", "getactivewindow"]).strip()) != str(window.id) and \
+                time.monotonic() < deadline:
+            time.sleep(0.1)
+        check(active == str(window.id), f"{what}: the keyboard is with window {active}, not {window.title} {window.id}")
+
+    with Session(f"desktops-focus-{wm}", wm=wm) as s:
+        prog = s.program_folder()
+        with s.step("start"):
+            lumi, view, main = s.start_lumidesk(prog)
+            panel = Panel(s, main)
+        with s.step("minimise and restore"):
+            panel.click(MINIMISE)
+            time.sleep(1)
+            taskbar = next(w for w in s.windows() if w.pid == lumi.pid and w.title.startswith("루미데스크"))
+            # The user goes to the taskbar, which asks for the program's window.
+            s.move(960, 1075)
+            s._x(["wmctrl", "-i", "-a", hex(taskbar.id)], check=True)
+            s.wait_window("MainForm", lumi.pid, timeout=5)
+            view = s.wait_window("VideoForm", lumi.pid, timeout=5)
+            keyboard_with(view, "after the restore")
+        with s.step("the settings dialog closed"):
+            panel.click(Panel.SETTING)
+            dialog = s.wait_window(SETTINGS_TITLE, lumi.pid)
+            time.sleep(0.5)
+            s.click(dialog.x + 203, dialog.y + 563)  # its confirm button
+            s.wait_no_window(SETTINGS_TITLE, lumi.pid, timeout=5)
+            keyboard_with(view, "after the settings dialog")
