@@ -19,6 +19,8 @@ BLUE = (0, 0, 255)  # the board's first pen
 PANEL_FACE = (45, 56, 65)  # the panel's dark face, away from its buttons
 MINIMISE = (104 + 12, 10 + 12)  # the live face's window button
 SETTINGS_TITLE = "환경 설정 (Lumidesk) v1.09"
+SAVE_TITLE = "다른 이름으로 저장"
+BOARD_SAVE = (6 + 4 + 16, 62 + 39 + 16)  # the board menu's save button
 
 
 def near(p, colour, tolerance=40):
@@ -220,3 +222,15 @@ elif case in ("focus_fluxbox", "focus_icewm"):
             s.click(dialog.x + 203, dialog.y + 563)  # its confirm button
             s.wait_no_window(SETTINGS_TITLE, lumi.pid, timeout=5)
             keyboard_with(view, "after the settings dialog")
+        with s.step("the board's save dialog closed"):
+            panel.click(DRAW)
+            board = s.wait_window("Board", lumi.pid)
+            time.sleep(0.5)
+            panel.click(BOARD_SAVE)
+            dialog = s.wait_window(SAVE_TITLE, lumi.pid)
+            time.sleep(0.5)
+            s.move(dialog.x + dialog.w // 2, dialog.y + dialog.h // 2)
+            s.key("Escape")
+            s.wait_no_window(SAVE_TITLE, lumi.pid, timeout=5)
+            keyboard_with(board, "after the board's save dialog")
+
