@@ -189,6 +189,15 @@ elif case == "double_scale":
             page = box_of(shot, view.rect, lambda p: min(p) > 200, lambda x, y: True, step=4, share=0.5)
             check(page is not None and abs(page[2] - 720) <= 8 and abs(page[3] - 1280) <= 8,
                   f"the live page is {page and page[2]}x{page and page[3]} screen pixels, not 720x1280")
+        with s.step("the board shows the picture where and as large as the live view did"):
+            # The panel is drawn at twice its size: its buttons lie twice as far in.
+            s.click(main.x + round(DRAW[0] * 0.85 * 2), main.y + round(DRAW[1] * 0.85 * 2))
+            board = s.wait_window("Board", lumi.pid)
+            time.sleep(1)
+            on_board = box_of(s.screenshot("board"), board.rect, lambda p: min(p) > 200, lambda x, y: True, step=4,
+                              share=0.5)
+            check(on_board is not None and all(abs(a - b) <= 8 for a, b in zip(on_board, page)),
+                  f"the page is at {on_board} on the board, at {page} in the live view")
 
 elif case in ("focus_fluxbox", "focus_icewm"):
     wm = case.split("_")[1]
