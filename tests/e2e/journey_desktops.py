@@ -3,7 +3,7 @@ pixels: a projector plugged in (RandR) shrinks the screen under the live view an
 board (everything stays on the screen, the stroke stays); the book window's
 buttons are on the screen under fluxbox, whose toolbar takes part of it;
 icewm's taskbar lists only the program's window, also while a toast shows and
-with the board's sub-tool bar open; a 4K desktop at double scale shows the
+with the board's sub-tool bar open and with the book window; a 4K desktop at double scale shows the
 panel at double size and the live picture still pixel for pixel. One case a run, named by its argument."""
 import sys
 import time
@@ -14,12 +14,14 @@ CASES = ("projector", "book_fluxbox", "taskbar_icewm", "double_scale", "focus_fl
 BLACK = (0, 0, 0)
 DRAW = (8 + 34, 183 + 105 + 13)
 BOARD_AREA = (6 + 76 + 16, 62 + 78 + 16)  # the board menu sits at 6, 62 of the face
+BOARD_CLOSE = (91 + 36 + 10, 26 + 10)  # the board face's close command
 BOOK_BUTTON = (8 + 105 + 16, 183 + 68 + 16)
 BLUE = (0, 0, 255)  # the board's first pen
 PANEL_FACE = (45, 56, 65)  # the panel's dark face, away from its buttons
 MINIMISE = (104 + 12, 10 + 12)  # the live face's window button
 SETTINGS_TITLE = "환경 설정 (Lumidesk) v1.09"
 SAVE_TITLE = "다른 이름으로 저장"
+BOOK_TITLE = "책 스캔"
 BOARD_SAVE = (6 + 4 + 16, 62 + 39 + 16)  # the board menu's save button
 
 
@@ -171,6 +173,18 @@ elif case == "taskbar_icewm":
             time.sleep(0.3)
             n = taskbar_buttons(s, s.screenshot("subtool"))
             check(n == 1, f"{n} buttons in the taskbar with the board's sub-tool bar")
+        with s.step("the book window"):
+            Panel(s, main).click(BOARD_CLOSE)
+            s.wait_window("VideoForm", lumi.pid)
+            time.sleep(0.5)
+            Panel(s, main).click(BOOK_BUTTON)
+            book = s.wait_window(BOOK_TITLE, lumi.pid)
+            time.sleep(0.5)
+            # Full screen, it covers the taskbar: what the taskbar would list is
+            # read from the window's state instead.
+            state = s._x(["xprop", "-id", str(book.id), "_NET_WM_STATE"])
+            check("_NET_WM_STATE_SKIP_TASKBAR" in state and "_NET_WM_STATE_DEMANDS_ATTENTION" not in state,
+                  f"the book window would be listed in the taskbar: {state.strip()}")
 
 elif case == "double_scale":
     with Session("desktops-double-scale", screen=(3840, 2160), xresources="Xft.dpi:\t192\n") as s:
