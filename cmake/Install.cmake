@@ -2,9 +2,9 @@
 # programs, Shutter.wav, version.ini and, in programfiles/Quorin/OCR, the
 # outside OCR stand-ins (the program finds "programfiles" beside itself);
 # the command <prefix>/bin/lumidesk; a desktop entry and icon under
-# <prefix>/share. Nothing goes outside the prefix. A user who cannot write
-# the program folder gets the settings in ~/.config/Lumidesk and pictures in
-# ~/Pictures/Lumidesk. The install folder reaches the updater through the
+# <prefix>/share. Nothing goes outside the prefix. Every user of an installed
+# copy, also one who can write it, gets the settings in ~/.config/Lumidesk and
+# pictures in ~/Pictures/Lumidesk. The install folder reaches the updater through the
 # program itself, which records its folder when none is recorded yet.
 set(lumi_appdir lib/lumidesk)
 

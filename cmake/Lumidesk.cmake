@@ -9,15 +9,20 @@ function(lumi_add_subdirs dir)
   endforeach()
 endfunction()
 
-# lumi_add_test(NAME SOURCES a.cpp b.cpp LIBS x y [LOCKS name...] [LABELS name...])
+# lumi_add_test(NAME SOURCES a.cpp b.cpp LIBS x y [LOCKS name...] [LABELS name...] [OWN_PIDS])
 # One GoogleTest program; every test runs under the offscreen Qt platform.
 # LOCKS: ctest resource locks, for programs that must not run alongside each
 # other (e.g. "updater-processes" for anything that starts or kills OVUpdater.exe).
+# OWN_PIDS: the program runs in its own PID namespace (tests/support/own-pids.sh),
+# for programs that end Lumidesk, which ends every OVUpdater.exe of the user.
 # LABELS: ctest labels; each label L also gets a target tests_L that builds every
 # program carrying it ("threads" marks the programs the ThreadSanitizer run takes).
 function(lumi_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LOCKS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "OWN_PIDS" "" "SOURCES;LIBS;LOCKS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  if(T_OWN_PIDS)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/own-pids.sh)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} lumi_testsupport GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # An empty value would vanish from the flattened list and shift the pairs.

@@ -23,23 +23,31 @@ QString ExecutableFolder() {
 }
 
 namespace {
-bool ProgramFolderWritable() {
-  return !AppPath.isEmpty() && ::access(QFile::encodeName(AppPath).constData(), W_OK) == 0;
+// The install layout. Who can write it (an install into ~/.local, root's
+// own install) does not matter: an installed copy is shared by its users.
+bool InstalledCopy() {
+  return AppPath.endsWith(QStringLiteral("/lib/lumidesk/")) && QFileInfo(AppPath + QStringLiteral("programfiles")).isDir();
+}
+}  // namespace
+
+bool ProgramFolderHoldsUserData() {
+  return !AppPath.isEmpty() && !InstalledCopy() && ::access(QFile::encodeName(AppPath).constData(), W_OK) == 0;
 }
 
+namespace {
 QStringList gNotSaved, gToldNotSaved;
 const QString kMsgSettingsNotSaved = QStringLiteral("설정을 저장하지 못했습니다.\n%1");
 }  // namespace
 
 QString SettingsPath() {
-  if (ProgramFolderWritable()) return AppPath;
+  if (ProgramFolderHoldsUserData()) return AppPath;
   const QString folder = platform::ConfigFolder() + QStringLiteral("/Lumidesk/");
   QDir().mkpath(folder);
   return folder;
 }
 
 QString DefaultSavePath() {
-  return ProgramFolderWritable() ? AppPath + QStringLiteral("save")
+  return ProgramFolderHoldsUserData() ? AppPath + QStringLiteral("save")
                                  : platform::PicturesFolder() + QStringLiteral("/Lumidesk");
 }
 

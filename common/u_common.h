@@ -9,12 +9,17 @@ extern std::array<QString, 3> TtsVoiceNames;
 // The folder of the running executable with a trailing "/".
 QString ExecutableFolder();
 
+// Whether the user's settings and pictures live in the program folder: a
+// writable one that is not an installed copy (a build tree, a portable copy).
+// An installed copy (<prefix>/lib/lumidesk with its programfiles) never holds
+// them, whoever can write it.
+bool ProgramFolderHoldsUserData();
 // Where the settings files live, ending with "/": the program folder where
-// it is writable (a build tree, a portable copy), else the user's
-// $XDG_CONFIG_HOME/Lumidesk/, created as needed (an install for every user).
+// it holds user data, else the user's $XDG_CONFIG_HOME/Lumidesk/, created as
+// needed.
 QString SettingsPath();
-// The capture folder when none is stored: "save" in a writable program
-// folder, else $XDG_PICTURES_DIR/Lumidesk.
+// The capture folder when none is stored: "save" in a program folder that
+// holds user data, else $XDG_PICTURES_DIR/Lumidesk.
 QString DefaultSavePath();
 
 // A settings file that could not be written (its writer logs it): told to

@@ -36,18 +36,25 @@ std::atomic<bool> gLoopRunning{false};
 // but the settings are plain data and still get written.
 void WriteSettingsWhenTheLoopIsCutShort() {
   if (!gLoopRunning.exchange(false)) return;
+  // The writers' own warnings would name a failed file a second time.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   try {
     if (MainForm && MainForm->VideoForm()) MainForm->VideoForm()->DSVideo()->SaveToConfig();
   } catch (...) {
     // The camera's last values are lost; the files are still written.
   }
-  if (SearchSite && !SearchSite->Save()) std::fprintf(stderr, "Unable to write SearchSite.lst\n");
-  if (Config && !Config->Save()) std::fprintf(stderr, "Unable to write %s\n", qPrintable(Config->FileName()));
-  if (VideoPropertyConfig && !VideoPropertyConfig->Save())
-    std::fprintf(stderr, "Unable to write %s\n", qPrintable(VideoPropertyConfig->FileName()));
-  if (OCRConfig && !OCRConfig->Save()) std::fprintf(stderr, "Unable to write %s\n", qPrintable(OCRConfig->FileName()));
-  std::fprintf(stderr, "Lumidesk: the X display connection ended; settings written, exiting with status %d\n",
-               ExitDisplayLost);
+  QStringList written, failed;
+  auto save = [&](const QString& file, bool ok) { (ok ? written : failed) << file; };
+  if (SearchSite) save(SettingsPath() + QStringLiteral("SearchSite.lst"), SearchSite->Save());
+  if (Config) save(Config->FileName(), Config->Save());
+  if (VideoPropertyConfig) save(VideoPropertyConfig->FileName(), VideoPropertyConfig->Save());
+  if (OCRConfig) save(OCRConfig->FileName(), OCRConfig->Save());
+  // The board's temporary folder goes too: no destructor runs on this path.
+  if (MainForm) MainForm->RemoveBoardShotFolder();
+  std::fprintf(stderr, "Lumidesk: the X display connection ended; exiting with status %d\n", ExitDisplayLost);
+  if (!written.isEmpty()) std::fprintf(stderr, "settings written: %s\n", qPrintable(written.join(QStringLiteral(", "))));
+  if (!failed.isEmpty())
+    std::fprintf(stderr, "settings NOT written: %s\n", qPrintable(failed.join(QStringLiteral(", "))));
   std::fflush(stderr);
   // Past this point nothing of the GUI may run: no destructors, no handlers.
   ::_exit(ExitDisplayLost);

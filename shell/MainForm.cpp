@@ -594,6 +594,8 @@ void TMainForm::FreeChildForms() {
 
 bool TMainForm::KillProcess(const QString& AExeName) { return platform::TerminateByExeName(AExeName); }
 
+void TMainForm::RemoveBoardShotFolder() { FBoardShotFolder.reset(); }
+
 void TMainForm::ExitProgram() {
   SetNavigation(false);
   FVideoForm->CloseVideo();

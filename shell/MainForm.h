@@ -89,6 +89,8 @@ public:
   void FormDestroy();
   void FreeChildForms();
   bool KillProcess(const QString& AExeName);
+  // Removes the board's temporary folder now, for an end that runs no destructor.
+  void RemoveBoardShotFolder();
   void ExitProgram();
 
   // The live face.

@@ -98,8 +98,8 @@ void TOCRAssist::Bind() {
 
 QString TOCRAssist::MakeTempFolder() const {
   const QString inProgram = AppPath + QStringLiteral("temp");
-  if (!AppPath.isEmpty() && UsableFolder(inProgram)) return inProgram + u'/';
-  // An installed program folder is often not writable for its user.
+  if (ProgramFolderHoldsUserData() && UsableFolder(inProgram)) return inProgram + u'/';
+  // An installed program folder holds no user's files.
   QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
   if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) cache = QDir::homePath() + QStringLiteral("/.cache");
   const QString perUser = cache + QStringLiteral("/Lumidesk/temp");

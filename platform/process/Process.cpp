@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <string>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -184,17 +186,36 @@ QString ProcessExePath(pid_t pid) {
   return path;
 }
 
+uid_t ProcessRealUid(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/status";
+  FILE* f = std::fopen(path.c_str(), "re");
+  if (!f) return static_cast<uid_t>(-1);
+  uid_t uid = static_cast<uid_t>(-1);
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    unsigned long real = 0;
+    if (std::sscanf(line, "Uid: %lu", &real) == 1) {
+      uid = static_cast<uid_t>(real);
+      break;
+    }
+  }
+  std::fclose(f);
+  return uid;
+}
+
 QList<pid_t> FindProcesses(const std::function<bool(const QString& exePath)>& match) {
   QList<pid_t> found;
   DIR* d = ::opendir("/proc");
   if (!d) return found;
   const pid_t self = ::getpid();
+  const uid_t me = ::getuid();
   while (dirent* e = ::readdir(d)) {
     char* end = nullptr;
     const long pid = std::strtol(e->d_name, &end, 10);
     if (!end || *end != '\0' || pid <= 0 || pid == self) continue;
     const QString exe = ProcessExePath(static_cast<pid_t>(pid));
-    if (!exe.isEmpty() && match(exe)) found << static_cast<pid_t>(pid);
+    // A user ends only his own programs, also when he is root.
+    if (!exe.isEmpty() && match(exe) && ProcessRealUid(static_cast<pid_t>(pid)) == me) found << static_cast<pid_t>(pid);
   }
   ::closedir(d);
   return found;

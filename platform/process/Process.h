@@ -43,15 +43,17 @@ ShellOpenHandler SetShellOpenHandler(ShellOpenHandler handler);  // returns the 
 
 // The executable of a running process, with " (deleted)" stripped; empty when unreadable.
 QString ProcessExePath(pid_t pid);
-// Every process (not this one) whose executable path satisfies match.
+// The real user id of a process; (uid_t)-1 when it cannot be read.
+uid_t ProcessRealUid(pid_t pid);
+// Every process (not this one) of this real user id whose executable path satisfies match.
 QList<pid_t> FindProcesses(const std::function<bool(const QString& exePath)>& match);
 // Text equality where only ASCII letters are compared without regard to case.
 bool EqualsAsciiNoCase(const QString& a, const QString& b);
-// Every process (not this one) whose executable file name equals name without regard to ASCII case.
+// Every process of this user (not this one) whose executable file name equals name without regard to ASCII case.
 QList<pid_t> FindProcessesByExeName(const QString& name);
-// Every process (not this one) whose executable is exactly path.
+// Every process of this user (not this one) whose executable is exactly path.
 QList<pid_t> FindProcessesByExePath(const QString& path);
-// Kills (SIGKILL) those processes; true when at least one matched.
+// Kills (SIGKILL) those processes, never another user's, also for root; true when at least one matched.
 bool TerminateByExeName(const QString& name);
 bool TerminateByExePath(const QString& path);
 

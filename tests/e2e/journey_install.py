@@ -52,6 +52,10 @@ with Session("install") as s, LoopbackServer() as server:
         entry = ini_values(prefix / "share/applications/lumidesk.desktop")
         check(entry.get(("desktop entry", "exec")) == f'"{prefix_name}/lib/lumidesk/Lumidesk"', f"Exec: {entry}")
         check(entry.get(("desktop entry", "icon")) == "lumidesk", "desktop entry without the icon")
+        r = subprocess.run(["desktop-file-validate", str(prefix / "share/applications/lumidesk.desktop")],
+                           capture_output=True, text=True)
+        check(r.returncode == 0 and not (r.stdout + r.stderr).strip(),
+              f"desktop-file-validate: {r.returncode} {r.stdout}{r.stderr}")
         built_ocr = Path(os.environ["LUMIDESK_E2E_BUILD"]) / "programfiles" / "Quorin" / "OCR"
         for f in built_ocr.iterdir() if built_ocr.is_dir() else []:
             check((appdir / "programfiles/Quorin/OCR" / f.name).is_file(), f"{f.name} not installed with the program")
@@ -122,3 +126,32 @@ with Session("install") as s, LoopbackServer() as server:
                 env={**user_env, "LUMIDESK_UPDATE_SERVER": server.base})
         # Without the install folder or version.ini the check stops before asking.
         s.wait("the updater to ask for the version list", lambda: "/App/update/Lumidesk.php" in server.requests, 15)
+
+    # The user installs for himself (cmake --install ... --prefix ~/.local):
+    # he can write the program folder, yet his settings and pictures go to
+    # his own folders as with any install, and the program folder stays as
+    # installed.
+    writer = s.tmp / "writer-home"
+    local = writer / ".local"
+    with s.step("an install the user can write"):
+        r = subprocess.run([os.environ["LUMIDESK_E2E_CMAKE"], "--install", os.environ["LUMIDESK_E2E_BUILD"],
+                            "--prefix", str(local)], capture_output=True, text=True)
+        check(r.returncode == 0, f"cmake --install failed: {r.stdout}{r.stderr}")
+        subprocess.run(["chown", "-R", f"{USER}:{USER}", str(writer)], check=True)
+        mine = local / "lib" / "lumidesk"
+        installed = tree(mine)
+        writer_env = {**user_env, "HOME": writer, "XDG_CONFIG_HOME": writer / ".config"}
+        lumi = s.start("/usr/bin/setpriv", [*as_user, str(local / "bin" / "lumidesk")], cwd=writer, env=writer_env)
+        view = s.wait_window("VideoForm", lumi.pid)
+        panel = Panel(s, s.wait_window("MainForm", lumi.pid))
+        s.wait("a picture in the live view", lambda: s.screenshot().is_picture(view.rect))
+        panel.click(Panel.CAPTURE)
+        s.wait("a still shot in ~/Pictures/Lumidesk",
+               lambda: next(iter((writer / "Pictures" / "Lumidesk").glob("*.jpg")), None), 10)
+        s.close(view)
+        check(s.wait_exit(lumi) == 0, "the user's own install did not exit with status 0")
+        for name in ("config.ini", "video.ini", "ocrconfig.ini", "SearchSite.lst"):
+            check((writer / ".config" / "Lumidesk" / name).is_file(), f"{name} not in ~/.config/Lumidesk")
+        after = tree(mine)
+        changed = sorted(p for p in set(installed) | set(after) if installed.get(p) != after.get(p))
+        check(not changed, f"written in the user's program folder: {changed}")

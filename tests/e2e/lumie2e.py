@@ -409,6 +409,10 @@ class Session:
         xvfb = self._servers[0]
         xvfb.kill()
         xvfb.wait()
+        # A killed server leaves its socket, which would keep the number from later journeys.
+        for stale in (f"/tmp/.X11-unix/X{self.display[1:]}", f"/tmp/.X{self.display[1:]}-lock"):
+            with contextlib.suppress(FileNotFoundError):
+                os.unlink(stale)
 
     # ---- the user's environment
 

@@ -190,3 +190,32 @@ TEST(Config, UnwritableProgramFolderUsesTheUsersFolders) {
   u_Config_Fini();
   AppPath.clear();
 }
+
+// Where the settings and pictures go by the program folder's layout, each
+// folder writable: only an installed copy (lib/lumidesk with its programfiles)
+// uses the user's folders; a build tree or a copy elsewhere keeps them beside
+// the program.
+TEST(Config, AnInstalledCopyUsesTheUsersFoldersAlsoWhenWritable) {
+  struct Case { const char* folder; bool programfiles; bool userFolders; };
+  const Case cases[] = {
+      {"prefix/lib/lumidesk", true, true},
+      {"prefix/lib/lumidesk", false, false},  // no install layout
+      {"build/run/bin", false, false},
+      {"copy/lumidesk", true, false},          // a program folder copied elsewhere
+      {"prefix/lib/lumidesk-old", true, false},
+  };
+  for (const Case& c : cases) {
+    TempDir top;
+    testsupport::EnvGuard config("XDG_CONFIG_HOME", top.File("cfg").toUtf8());
+    testsupport::EnvGuard pictures("XDG_PICTURES_DIR", top.File("pics").toUtf8());
+    const QString folder = top.File(c.folder);
+    ASSERT_TRUE(QDir().mkpath(c.programfiles ? folder + "/programfiles" : folder));
+    AppPath = folder + "/";
+    EXPECT_EQ(SettingsPath().toStdString(), (c.userFolders ? top.File("cfg/Lumidesk/") : AppPath).toStdString())
+        << c.folder;
+    EXPECT_EQ(DefaultSavePath().toStdString(),
+              (c.userFolders ? top.File("pics/Lumidesk") : AppPath + "save").toStdString())
+        << c.folder;
+  }
+  AppPath.clear();
+}

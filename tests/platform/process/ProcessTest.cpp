@@ -9,10 +9,14 @@
 #include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <csignal>
 
 using testsupport::TempDir;
 using testsupport::SleepCopy;
 using testsupport::WaitFor;
+using testsupport::StartAsUser;
+using testsupport::OtherUid;
+using testsupport::EndedBySignal;
 
 TEST(ParseCommandLine, WindowsRules) {
   struct Case { const char* line; QStringList args; };
@@ -70,6 +74,31 @@ TEST(TerminateByExeName, MatchesTheFileNameWithoutCaseOnly) {
   EXPECT_TRUE(platform::TerminateByExePath(other));
   EXPECT_TRUE(WaitFor([&] { return platform::FindProcessesByExePath(other).isEmpty(); }));
   EXPECT_FALSE(platform::TerminateByExeName("LumiProbe.exe"));
+}
+
+// Run as root, ending programs by name reaches only root's own: another
+// user's copy runs on, whichever folder either runs from.
+TEST(TerminateByExeName, EndsOnlyThisUsersPrograms) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to start a program as another user";
+  TempDir dir;
+  ASSERT_TRUE(QDir(dir.Path()).mkpath("mine") && QDir(dir.Path()).mkpath("theirs"));
+  const QString mine = SleepCopy(dir, "mine/LumiUidProbe.exe");
+  const QString theirs = SleepCopy(dir, "theirs/LumiUidProbe.exe");
+  const pid_t own = StartAsUser(::getuid(), mine, {"30"});
+  const pid_t other = StartAsUser(OtherUid, theirs, {"30"});
+  ASSERT_GT(own, 0);
+  ASSERT_GT(other, 0);
+  ASSERT_TRUE(WaitFor([&] { return platform::ProcessExePath(other) == theirs; }));
+  ASSERT_TRUE(WaitFor([&] { return platform::ProcessExePath(own) == mine; }));
+  EXPECT_EQ(platform::ProcessRealUid(other), OtherUid);
+
+  EXPECT_EQ(platform::FindProcessesByExeName("LumiUidProbe.exe"), QList<pid_t>{own});
+  EXPECT_TRUE(platform::TerminateByExeName("LumiUidProbe.exe"));
+  EXPECT_TRUE(EndedBySignal(own, SIGKILL));
+  EXPECT_FALSE(platform::TerminateByExePath(theirs));
+  EXPECT_EQ(::waitpid(other, nullptr, WNOHANG), 0) << "another user's program was ended";
+  ::kill(other, SIGKILL);
+  EXPECT_TRUE(EndedBySignal(other, SIGKILL));
 }
 
 TEST(ShellOpen, GoesThroughTheReplaceableHandler) {

@@ -24,6 +24,8 @@
 #include <functional>
 #include <memory>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/wait.h>
 
 using testsupport::ProgramFolder;
 using testsupport::RunAndEnd;
@@ -66,6 +68,33 @@ TEST(Startup, UnwritableConfigStillWritesTheOthersAndExitsNormally) {
   EXPECT_EQ(RunAndEnd(pf, {{"LUMIDESK_SYNTHETIC_CAMERA", QString()}}), 0);
   EXPECT_EQ(pf.dir.Read("video.ini").count("=-999"), 10);
   EXPECT_TRUE(pf.dir.Read("ocrconfig.ini").contains("[OCR]"));
+}
+
+// Root ends Lumidesk while his own updater and another user's run, each from
+// its own folder: his goes with the program, the other user's runs on.
+TEST(Startup, EndingEndsOnlyThisUsersUpdaters) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to start a program as another user";
+  ProgramFolder pf;
+  TempDir bin;
+  ASSERT_TRUE(QDir(bin.Path()).mkpath("mine") && QDir(bin.Path()).mkpath("theirs"));
+  const QString mine = SleepCopy(bin, "mine/OVUpdater.exe");
+  const QString theirs = SleepCopy(bin, "theirs/OVUpdater.exe");
+  const pid_t own = testsupport::StartAsUser(::getuid(), mine, {"60"});
+  const pid_t other = testsupport::StartAsUser(testsupport::OtherUid, theirs, {"60"});
+  ASSERT_GT(own, 0);
+  ASSERT_GT(other, 0);
+  auto reap = qScopeGuard([&] {
+    for (pid_t pid : {own, other}) {
+      if (::waitpid(pid, nullptr, WNOHANG) != 0) continue;  // reaped: the id may be another's now
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  });
+  ASSERT_TRUE(WaitFor([&] { return platform::ProcessExePath(own) == mine; }));
+  ASSERT_TRUE(WaitFor([&] { return platform::ProcessExePath(other) == theirs; }));
+  EXPECT_EQ(RunAndEnd(pf, {{"LUMIDESK_SYNTHETIC_CAMERA", QString()}}), 0);
+  EXPECT_TRUE(testsupport::EndedBySignal(own, SIGKILL));
+  EXPECT_EQ(::waitpid(other, nullptr, WNOHANG), 0) << "another user's updater was ended";
 }
 
 TEST(FormDummy, CaptionIsTitleAndVersion) {
