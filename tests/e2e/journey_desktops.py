@@ -180,7 +180,8 @@ elif case == "taskbar_icewm":
             Panel(s, main).click(BOOK_BUTTON)
             book = s.wait_window(BOOK_TITLE, lumi.pid)
             time.sleep(0.5)
-            check((book.x, book.y, book.w, book.h) == (0, 0, 1920, 1080), f"the book window is not the full screen: {book}")
+            check((book.x, book.y, book.w, book.h) == (0, 0, 1920, 1080),
+                  f"the book window is not the full screen: {book}")
             # Full screen, it covers the taskbar: what the taskbar would list is
             # read from the window's state instead.
             state = s._x(["xprop", "-id", str(book.id), "_NET_WM_STATE"])
