@@ -1,10 +1,13 @@
 """The program on other desktops than the usual one, judged from the screen's
-pixels: a projector plugged in (RandR) shrinks the screen under the live view and the
-board (everything stays on the screen, the stroke stays); the book window's
-buttons are on the screen under fluxbox, whose toolbar takes part of it;
-icewm's taskbar lists only the program's window, also while a toast shows and
-with the board's sub-tool bar open and with the book window; a 4K desktop at double scale shows the
-panel at double size and the live picture still pixel for pixel. One case a run, named by its argument."""
+pixels: a projector plugged in (RandR) shrinks the screen under the live view
+and the board (everything stays on the screen, the stroke stays); the book
+window covers the screen from (0, 0) under fluxbox, whose toolbar takes part
+of it; icewm's taskbar lists only the program's window, also while a toast
+shows, with the board's sub-tool bar open and with the book window; a 4K
+desktop at double scale shows the panel at double size and the live picture
+pixel for pixel; under fluxbox and icewm the keyboard goes back to the big
+window after a restore and after a dialog closes. One case a run, named by its
+argument."""
 import sys
 import time
 
