@@ -5,7 +5,7 @@ window covers the screen from (0, 0) under fluxbox, whose toolbar takes part
 of it; icewm's taskbar lists only the program's window, also while a toast
 shows, with the board's sub-tool bar open and with the book window; a 4K
 desktop at double scale shows the panel at double size and the live picture
-pixel for pixel; under fluxbox and icewm the keyboard goes back to the big
+and the board pixel for pixel; under fluxbox and icewm the keyboard goes back to the big
 window after a restore and after a dialog closes. One case a run, named by its
 argument."""
 import sys
@@ -217,6 +217,20 @@ elif case == "double_scale":
                               share=0.5)
             check(on_board is not None and all(abs(a - b) <= 8 for a, b in zip(on_board, page)),
                   f"the page is at {on_board} on the board, at {page} in the live view")
+        with s.step("a pen stroke on the board is as thin on the screen as the pen"):
+            # Across the page's white, on an odd row: the board's pixels are the
+            # screen's, so the 3-pixel pen is about 3 rows thick where the pointer went.
+            y = on_board[1] + 301
+            x0, x1 = on_board[0] + 100, on_board[0] + 600
+            s.drag([(x, y) for x in range(x0, x1 + 1, 25)])
+            time.sleep(0.5)
+            shot = s.screenshot("stroke")
+            rows = [[y + d for d in range(-12, 13) if near(shot.pixel(x, y + d), BLUE, 60)]
+                    for x in range(x0 + 20, x1 - 20, 10)]
+            thick = sorted(len(r) for r in rows)[len(rows) // 2]
+            check(1 <= thick <= 4, f"the 3-pixel pen draws {thick} screen rows thick at double scale")
+            middle = sorted(sum(r) / len(r) for r in rows if r)[len(rows) // 2]
+            check(abs(middle - y) <= 1, f"the stroke runs along row {middle}, the pointer along row {y}")
 
 elif case in ("focus_fluxbox", "focus_icewm"):
     wm = case.split("_")[1]
