@@ -446,6 +446,10 @@ void TFormBlackboardCanvas::TakeThisImage(const TvxBitmap& AvxBitmap) {
   frame->CallBackOnPaste = [this](TvxObject*& AParent, TvxVisualObject* AObject) { PasteSelector(AParent, AObject); };
   FSelGroup->AddItem(frame);
   FSelectorList.append(TSelectorListEntry{QString(), frame});
+  // The picture's pixels are screen pixels: at a whole desktop scale the
+  // frame is that many times smaller in the board's window pixels.
+  const float ratio = float(FDrawCanvas->Ratio());
+  frame->SetSelectorSize(TexSize{float(AvxBitmap.Width()) / ratio, float(AvxBitmap.Height()) / ratio});
   const TexSize s = frame->SelectorSize();
   frame->SetSelectorPosition(TexPoint{(float(width()) - s.CX) / 2, (float(height()) - s.CY) / 2});
 }

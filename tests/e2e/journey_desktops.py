@@ -26,6 +26,7 @@ SETTINGS_TITLE = "환경 설정 (Lumidesk) v1.09"
 SAVE_TITLE = "다른 이름으로 저장"
 BOOK_TITLE = "책 스캔"
 BOARD_SAVE = (6 + 4 + 16, 62 + 39 + 16)  # the board menu's save button
+CUT = (112 + 20, 8 + 20)  # the area sub-tool bar's cut button
 
 
 def near(p, colour, tolerance=40):
@@ -231,6 +232,25 @@ elif case == "double_scale":
             check(1 <= thick <= 4, f"the 3-pixel pen draws {thick} screen rows thick at double scale")
             middle = sorted(sum(r) / len(r) for r in rows if r)[len(rows) // 2]
             check(abs(middle - y) <= 1, f"the stroke runs along row {middle}, the pointer along row {y}")
+        with s.step("an area around the stroke: its sub-tool bar beside it, its cut as large as it was"):
+            s.click(main.x + round(BOARD_AREA[0] * 0.85 * 2), main.y + round(BOARD_AREA[1] * 0.85 * 2))
+            time.sleep(0.5)
+            area = (x0 + 50, y - 40, 300, 80)
+            drag(s, area[0], area[1], area[0] + area[2], area[1] + area[3])
+            bar = s.wait_window("서브툴", lumi.pid, timeout=5)
+            time.sleep(0.3)
+            gap = max(area[1] - (bar.y + bar.h), bar.y - (area[1] + area[3]))
+            check(0 <= gap <= 24 and bar.x < area[0] + area[2] and bar.x + bar.w > area[0],
+                  f"the sub-tool bar is at {bar.rect}, the area at {area}")
+            s.click(bar.x + CUT[0] * 2, bar.y + CUT[1] * 2)
+            time.sleep(1)
+            shot = s.screenshot("cut")
+            # The piece floats in the board's middle, its stroke along its middle row.
+            cx, cy = board.x + board.w // 2, board.y + board.h // 2
+            rows = [[cy + d for d in range(-30, 31) if near(shot.pixel(x, cy + d), BLUE, 60)]
+                    for x in range(cx - 100, cx + 100, 10)]
+            thick = sorted(len(r) for r in rows)[len(rows) // 2]
+            check(1 <= thick <= 4, f"the cut stroke floats {thick} screen rows thick at double scale")
 
 elif case in ("focus_fluxbox", "focus_icewm"):
     wm = case.split("_")[1]
