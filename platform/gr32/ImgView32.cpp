@@ -38,6 +38,9 @@ void TImgView32::move(QPoint Value) {
   auto down = [r](int v) { return v >= 0 ? v / r : -((r - 1 - v) / r); };
   const QPoint at(down(Value.x()), down(Value.y()));
   FSub = Value - at * r;
+  // A view that does not fill its outermost window pixels lets the parent
+  // show there.
+  setAttribute(Qt::WA_OpaquePaintEvent, FSub.isNull() && FSize.width() % r == 0 && FSize.height() % r == 0);
   QWidget::setGeometry(at.x(), at.y(), (FSub.x() + FSize.width() + r - 1) / r, (FSub.y() + FSize.height() + r - 1) / r);
 }
 
@@ -112,7 +115,8 @@ void TImgView32::paintEvent(QPaintEvent* Event) {
   const int r = Ratio();
   p.scale(1.0 / r, 1.0 / r);
   p.translate(FSub);
-  const QRect dirty(Event->rect().topLeft() * r - FSub, Event->rect().size() * r);
+  p.setClipRect(rect());
+  const QRect dirty = QRect(Event->rect().topLeft() * r - FSub, Event->rect().size() * r) & rect();
   if (!FBitmap.Empty()) {
     const QRect pic = dirty & QRect(0, 0, FBitmap.Width(), FBitmap.Height());
     if (!pic.isEmpty()) {

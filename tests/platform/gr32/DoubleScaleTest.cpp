@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPalette>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,6 +47,27 @@ TEST(TImgView32AtDoubleScale, PlacesAndPaintsInDevicePixels) {
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 100; ++x) wrong += g.pixel(x, y) != OddPlacedView::At(x + 7, y + 3);
   EXPECT_EQ(wrong, 0) << "screen pixels not showing their picture pixel one to one";
+}
+
+TEST(TImgView32AtDoubleScale, AViewCentredOnAnOddPixelLeavesTheRestToItsParent) {
+  QWidget viewport;
+  viewport.resize(51, 51);  // 102 device pixels: a 41-pixel view starts at device pixel 31
+  viewport.setAutoFillBackground(true);
+  QPalette green = viewport.palette();
+  green.setColor(QPalette::Window, Qt::green);
+  viewport.setPalette(green);
+  TImgView32 view(&viewport);
+  view.SetColor(Qt::red);
+  view.Bitmap().SetSize(41, 41);
+  view.Bitmap().Clear(0xFF0000FFu);
+  view.SetViewSize(41, 41);
+  EXPECT_EQ(view.pos(), QPoint(31, 31));
+  const QImage g = viewport.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  for (int d : {30, 72}) {
+    EXPECT_EQ(g.pixel(d, 50), qRgb(0, 255, 0)) << "column " << d;
+    EXPECT_EQ(g.pixel(50, d), qRgb(0, 255, 0)) << "row " << d;
+  }
+  for (int d : {31, 71}) EXPECT_EQ(g.pixel(d, d), qRgb(0, 0, 255)) << "pixel " << d;
 }
 
 TEST(TImgView32AtDoubleScale, PointerPositionsAreDevicePixels) {
