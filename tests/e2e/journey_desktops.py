@@ -237,11 +237,18 @@ elif case == "double_scale":
             time.sleep(0.5)
             area = (x0 + 50, y - 40, 300, 80)
             drag(s, area[0], area[1], area[0] + area[2], area[1] + area[3])
+
+            def beside(bar):
+                gap = max(area[1] - (bar.y + bar.h), bar.y - (area[1] + area[3]))
+                return 0 <= gap <= 24 and bar.x < area[0] + area[2] and bar.x + bar.w > area[0]
+
             bar = s.wait_window("서브툴", lumi.pid, timeout=5)
+            deadline = time.monotonic() + 3  # shown first, then moved beside the area
+            while not beside(bar) and time.monotonic() < deadline:
+                time.sleep(0.1)
+                bar = s.wait_window("서브툴", lumi.pid, timeout=5)
+            check(beside(bar), f"the sub-tool bar is at {bar.rect}, the area at {area}")
             time.sleep(0.3)
-            gap = max(area[1] - (bar.y + bar.h), bar.y - (area[1] + area[3]))
-            check(0 <= gap <= 24 and bar.x < area[0] + area[2] and bar.x + bar.w > area[0],
-                  f"the sub-tool bar is at {bar.rect}, the area at {area}")
             s.click(bar.x + CUT[0] * 2, bar.y + CUT[1] * 2)
             time.sleep(1)
             shot = s.screenshot("cut")
