@@ -38,6 +38,7 @@ void TImgView32::move(QPoint Value) {
   auto down = [r](int v) { return v >= 0 ? v / r : -((r - 1 - v) / r); };
   const QPoint at(down(Value.x()), down(Value.y()));
   FSub = Value - at * r;
+  FLayers.Scale = r;
   // A view that does not fill its outermost window pixels lets the parent
   // show there.
   setAttribute(Qt::WA_OpaquePaintEvent, FSub.isNull() && FSize.width() % r == 0 && FSize.height() % r == 0);
@@ -92,7 +93,8 @@ void TImgView32::SetColor(const QColor& Value) {
 
 void TImgView32::UpdateMark(const TOverlayMark& Mark) {
   if (Mark.Kind == TMarkKind::mkNone) return;
-  UpdateDevice(Mark.Corners.normalized().adjusted(-3, -3, 3, 3));
+  const int m = 3 * Ratio();
+  UpdateDevice(Mark.Corners.normalized().adjusted(-m, -m, m, m));
 }
 
 void TImgView32::SetRubberBand(const TOverlayMark& Value) {
@@ -133,8 +135,8 @@ void TImgView32::paintEvent(QPaintEvent* Event) {
   FLayers.PaintAll(p);
   for (const TOverlayMark* m : {&FRubberBand, &FAreaMark}) {
     if (m->Kind == TMarkKind::mkNone) continue;
-    // Dotted black, width 2: the look of the outline the user drags.
-    QPen pen(Qt::black, 2, Qt::DotLine);
+    // Dotted black, 2 window pixels wide: the look of the outline the user drags.
+    QPen pen(Qt::black, 2 * r, Qt::DotLine);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     const QRect c = m->Corners;

@@ -1,6 +1,7 @@
 // The image view on a desktop at double scale: set before the test main
 // makes its application, so every window counts two device pixels a pixel.
 #include "platform/gr32/ImgView32.h"
+#include "platform/gr32/Layers.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -85,6 +86,19 @@ TEST(TImgView32AtDoubleScale, PointerPositionsAreDevicePixels) {
   QApplication::sendEvent(f.view, &release);
   EXPECT_EQ(down, QPoint(20, 39));
   EXPECT_EQ(up, QPoint(-1, 0));
+}
+
+TEST(TImgView32AtDoubleScale, FrameHandlesKeepTheirSizeOnTheScreen) {
+  OddPlacedView f;
+  auto* band = f.view->Layers().Add<TRubberbandLayer>();
+  band->SetLocation({40, 40, 140, 140});
+  // Six device pixels inside the left edge: on its handle, four window pixels wide.
+  EXPECT_TRUE(band->HitTest(33, 90));
+  band->MouseDown(46, 90);
+  band->MouseMove(36, 90);
+  band->MouseUp();
+  EXPECT_EQ(band->Location().Left, 30.0f);
+  EXPECT_EQ(band->Location().Right, 140.0f);
 }
 
 }  // namespace
