@@ -5,6 +5,7 @@
 #include "common/u_Language.h"
 #include "common/u_WebSearch.h"
 #include "common/u_common.h"
+#include "common/unitDefine.h"
 #include "common/unitTools.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/codecs/Codecs.h"
@@ -260,7 +261,7 @@ QImage TFormBlackboardCanvas::CopyAreaBitmap(TRect ARect) const {
 }
 
 void TFormBlackboardCanvas::ShowError(const QString& AText) {
-  platform::MessageBox(this, AText, QStringLiteral("Lumidesk"), platform::mbOK | platform::mbIconError);
+  platform::MessageBox(this, AText, ApplicationTitle(), platform::mbOK | platform::mbIconError);
 }
 
 bool TFormBlackboardCanvas::WritePicture(const QImage& APicture, const QString& AFileName) {
