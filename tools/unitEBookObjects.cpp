@@ -200,9 +200,10 @@ void TEBookListBoxItem::SetItemPath(const QString& AValue) {
   FItemName->SetText(QFileInfo(AValue).fileName());
 }
 
-void TEBookListBoxItem::LoadThumbnail() {
-  FItemImage->Bitmap().FromImage(
-      platform::LoadThumbnail(FFilePath, kEBookThumbnailBox));
+void TEBookListBoxItem::LoadThumbnail() { SetThumbnail(platform::LoadThumbnail(FFilePath, kEBookThumbnailBox)); }
+
+void TEBookListBoxItem::SetThumbnail(const QImage& AImage) {
+  FItemImage->Bitmap().FromImage(AImage);
   FItemImage->Repaint();
 }
 
@@ -238,9 +239,15 @@ QString EBookLimitText(const QString& APattern, int ALimit) {
 
 // --- TEBookManager
 
-TEBookManager::TEBookManager(QObject* AOwner) : QObject(AOwner) { ClearAll(); }
+TEBookManager::TEBookManager(QObject* AOwner) : QObject(AOwner), FThumbnailPool(new QThreadPool(this)) {
+  FThumbnailPool->setMaxThreadCount(1);
+  ClearAll();
+}
 
 TEBookManager::~TEBookManager() {
+  ++*FListGeneration;
+  FThumbnailPool->clear();
+  FThumbnailPool->waitForDone();
   if (FListBox) FListBox->Clear();
 }
 
@@ -300,17 +307,41 @@ void TEBookManager::FillList(QStringList& AList) {
   std::sort(AList.begin(), AList.end(),
             [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
   if (FListBox) FListBox->Clear();
+  ++*FListGeneration;
+  FThumbnailPool->clear();
   for (const QString& name : AList) {
     TEBookListBoxItem* item = NewItem(FWorkFolder + name);
-    try {
-      item->LoadThumbnail();
-    } catch (const std::exception& e) {
-      // One unreadable file keeps its place in the list without a picture.
-      qWarning("%s", e.what());
-    }
     if (FListBox) FListBox->AddObject(item);
+    MakeThumbnail(item);
   }
   if (OnAfterLoad) OnAfterLoad(this);
+}
+
+// Decoded on the worker, shown on the window's thread. A page that cannot
+// be read keeps its place without a picture, and the user is told which
+// file it is through the application's error handling.
+void TEBookManager::MakeThumbnail(TEBookListBoxItem* AItem) {
+  const QPointer<TEBookListBoxItem> item(AItem);
+  const QString path = AItem->ItemPath();
+  FThumbnailPool->start([this, item, path, latest = FListGeneration, generation = FListGeneration->load()] {
+    if (generation != *latest) return;
+    QImage thumbnail;
+    QString failure;
+    try {
+      thumbnail = platform::LoadThumbnail(path, kEBookThumbnailBox);
+    } catch (const std::exception& e) {
+      qWarning("%s", e.what());
+      failure = platform::UserTextOf(e);
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [item, thumbnail, failure, latest, generation] {
+          if (generation != *latest) return;
+          if (!failure.isEmpty()) platform::TApplication::ShowException(failure);
+          else if (item) item->SetThumbnail(thumbnail);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 bool TEBookManager::ShotLeft(TvxImage* AImage) {

@@ -7,11 +7,15 @@
 #include "platform/scene/vxSelectionPoint.h"
 #include "platform/scene/vxShapes.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
+#include <atomic>
+#include <memory>
 
 class QWidget;
 
@@ -85,6 +89,7 @@ public:
   void SetItemPath(const QString& AValue);
   // Decodes the file at the thumbnail's size (never the full picture).
   void LoadThumbnail();
+  void SetThumbnail(const QImage& AImage);
   void ImageSave();
 
   TvxImage* Image() const { return FItemImage; }
@@ -161,6 +166,7 @@ private:
   void DeletePage(TEBookListBoxItem* AItem);
   void ShowLimitWarning();
   void PlayShutter();
+  void MakeThumbnail(TEBookListBoxItem* AItem);
 
   QPointer<TvxListBox> FListBox;
   QPointer<TvxVisualObject> FBounceObject;
@@ -171,6 +177,10 @@ private:
   int32_t FLastPage = 0;
   int32_t FShotCount = 0;
   TvxBitmap FShotBitmap;
+  // The list's thumbnails are made on one worker, in list order; a new
+  // folder drops those not yet begun.
+  QThreadPool* FThumbnailPool;
+  std::shared_ptr<std::atomic<quint64>> FListGeneration = std::make_shared<std::atomic<quint64>>(0);
 };
 
 // The page-limit text: each of the first two "%s" gets the limit.
