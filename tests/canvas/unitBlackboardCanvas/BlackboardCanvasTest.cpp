@@ -616,8 +616,7 @@ TEST_F(Board, CutFloatsTheAreaAndPasteMakesItTheBackground) {
 }
 
 // Colours at the ends of the scale come back from a cut and paste as they
-// were, also when the piece floats centred half a pixel off the grid (an odd
-// size on an even board) and is pasted where it floats.
+// were, also when the piece was left between whole pixels.
 TEST_F(Board, APastedPieceKeepsItsExactColours) {
   QImage picture(301, 201, QImage::Format_RGB32);
   for (int y = 0; y < 201; ++y)
@@ -632,6 +631,7 @@ TEST_F(Board, APastedPieceKeepsItsExactColours) {
   ASSERT_EQ(B->SelectorList().size(), 1);
   TObjectSelector* frame = B->SelectorList()[0].Object;
   ASSERT_EQ(B->width() % 2, 0);
+  frame->SetSelectorPosition(TexPoint{123.4f, 77.7f});  // dragged by the mouse, in scene units
   TvxObject* parent = nullptr;
   B->PasteSelector(parent, frame);
   const TexPoint where = frame->SelectorPosition();
