@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygonF>
 
 #include <algorithm>
@@ -314,11 +315,13 @@ void DrawTextWithQt(wmfAPI* api, wmfDrawText_t* text) {
     p.drawPolygon(box);
     touched = box.boundingRect().toAlignedRect();
   }
-  p.setFont(font);
-  p.setPen(ColorOf(dc.textcolor));
   p.translate(ToPixels(*t, text->pt));
   p.rotate(dc.font ? -dc.font->lfEscapement / 10.0 : 0.0);
-  p.drawText(QPointF(0, 0), str);
+  // As outlines, not through Qt's glyph cache: a bold glyph stretched some
+  // forty times over crashed Qt's glyph loader (found by the fuzzer).
+  QPainterPath outline;
+  outline.addText(QPointF(0, 0), font, str);
+  p.fillPath(outline, ColorOf(dc.textcolor));
   const QRectF ink = QFontMetricsF(font).boundingRect(str).adjusted(-2, -2, 2, 2);
   touched |= p.transform().mapRect(ink).toAlignedRect();
   p.end();
