@@ -222,13 +222,13 @@ void JpegDecodeRows(TJpegJob& job, const QSize& box, TPicturePreview& result) {
   char over[200];
   if (!WithinBudget(info->image_width, info->image_height, over)) JpegFail(reinterpret_cast<j_common_ptr>(info), over);
   const TJpegBlocks blocks = JpegBlocks(info);
-  // Arithmetic coding has no such floor; its data ending early is caught
-  // only while decoding.
+  // Arithmetic coding has no such floor, so its pictures keep the fixed
+  // working memory (a large progressive one is refused).
   if (!info->arith_code && blocks.Count > static_cast<int64_t>(job.Size) * 8)
     JpegFail(reinterpret_cast<j_common_ptr>(info), kEndsEarly);
   if (!WithinLimit(info->image_width, info->image_height, job.Limit, over))
     JpegFail(reinterpret_cast<j_common_ptr>(info), over);
-  info->mem->max_memory_to_use = kMaxJpegMemory + static_cast<long>(blocks.CoefficientBytes);
+  if (!info->arith_code) info->mem->max_memory_to_use = kMaxJpegMemory + static_cast<long>(blocks.CoefficientBytes);
   const QSize fitted = FitInto(result.FullSize, box);
   // The smallest libjpeg scale (n/8) that still covers the fitted size.
   const auto eighths = [](int want, unsigned have) {
@@ -412,6 +412,65 @@ QSize DeclaredSize(QImageReader& reader) {
   return reader.format() == "bmp" && size.height() < 0 ? QSize(size.width(), -size.height()) : size;
 }
 
+// A TIFF's first directory, walked before libtiff sees it: every value it
+// points to must lie in the file, and the raw pixels it declares must be
+// within what the file's bytes can give in its compression (libtiff
+// allocates rows and strips from these numbers, however absurd).
+QString TiffFault(QIODevice& device) {
+  const qint64 fileSize = device.size();
+  const QByteArray head = device.read(8);
+  if (head.size() < 8) return kEndsEarlyText;
+  const bool big = head.startsWith("MM");
+  const auto number = [&](const QByteArray& b, int at, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = big ? v << 8 | uint8_t(b[at + i]) : v | uint32_t(uint8_t(b[at + i])) << (8 * i);
+    return v;
+  };
+  const qint64 ifd = number(head, 4, 4);
+  if (!device.seek(ifd)) return kEndsEarlyText;
+  const QByteArray countBytes = device.read(2);
+  if (countBytes.size() < 2) return kEndsEarlyText;
+  const int count = int(number(countBytes, 0, 2));
+  const QByteArray entries = device.read(qint64(count) * 12);
+  if (entries.size() < count * 12) return kEndsEarlyText;
+  static const int kTypeBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+  int64_t width = 0, height = 0, samples = 1, bits = 1, bitsAt = -1, compression = 1;
+  for (int i = 0; i < count; ++i) {
+    const int at = i * 12, tag = int(number(entries, at, 2)), type = int(number(entries, at + 2, 2));
+    const int64_t n = number(entries, at + 4, 4);
+    if (type <= 0 || type >= int(std::size(kTypeBytes))) continue;  // libtiff skips kinds it does not know
+    const int64_t bytes = n * kTypeBytes[type];
+    if (bytes > 4 && int64_t(number(entries, at + 8, 4)) + bytes > fileSize) return kEndsEarlyText;
+    // The first value, where it sits in the entry itself (one short or long).
+    const int64_t value = bytes <= 4 ? int64_t(number(entries, at + 8, kTypeBytes[type] == 2 ? 2 : 4)) : -1;
+    if (tag == 256) width = value;
+    if (tag == 257) height = value;
+    if (tag == 258) {
+      bits = value;
+      bitsAt = value >= 0 ? -1 : int64_t(number(entries, at + 8, 4));
+    }
+    if (tag == 259) compression = value;
+    if (tag == 277) samples = value;
+  }
+  if (bitsAt >= 0) {  // one per sample, stored apart: the first stands for all
+    const QByteArray first = device.seek(bitsAt) ? device.read(2) : QByteArray();
+    if (first.size() < 2) return kEndsEarlyText;
+    bits = number(first, 0, 2);
+  }
+  // Most raw bytes one byte of the file can give: none for plain strips,
+  // 64 for runs, 1032 for deflate, 2731 for LZW; others (fax, JPEG) more.
+  const int64_t mostPerByte = compression == 1       ? 1
+                              : compression == 32773 ? 64
+                              : compression == 8 || compression == 32946 ? 1032
+                              : compression == 5     ? 2731
+                                                     : 16384;
+  if (width <= 0 || height <= 0 || samples <= 0 || bits <= 0) return QString();  // Qt says what is wrong
+  if (!WithinPixelBudget(width, height)) return PixelBudgetReason(width, height);
+  if (samples > 64 || bits > 64) return kEndsEarlyText;
+  const long double raw = (long double)width * height * samples * bits / 8;
+  return raw > (long double)fileSize * mostPerByte ? kEndsEarlyText : QString();
+}
+
 // Qt's GIF reader shows a cut first frame as a whole one (the rest in the
 // background colour), so the blocks up to the end of that frame are walked
 // first: cheap, since only block lengths are read. Its data must also be
@@ -456,6 +515,7 @@ void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, b
   TEndWatch device(source);
   result.Error = ForeseenFault(format, device.peek(64), device.size());
   if (result.Error.isEmpty() && format == "gif") result.Error = GifFrameFault(device);
+  if (result.Error.isEmpty() && format == "tiff") result.Error = TiffFault(device);
   if (!result.Error.isEmpty()) return;
   device.seek(0);
   device.ShortRead = false;
