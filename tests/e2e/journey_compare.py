@@ -81,16 +81,23 @@ with Session("compare") as s:
         (prog / "save").mkdir(exist_ok=True)
         (prog / "save" / "large.png").write_bytes(large)
 
-    with s.step("open the hostile picture"):
-        panel.click(Panel.COMPARE)
-        time.sleep(1.5)
-        s.screenshot("compare")
-        known = {w.id for w in s.windows()}
+    def open_dialog():
+        """Clicks the compare pane's open button; the dialog that comes is then one of the known windows."""
+        known.clear()
+        known.update(w.id for w in s.windows())
         s.click(view.x + COMPARE_OPEN[0], view.y + COMPARE_OPEN[1])
         dialog = s.wait("the open dialog", lambda: next(
             (w for w in s.windows() if w.pid == lumi.pid and w.id not in known), None))
         known.add(dialog.id)
         time.sleep(0.5)
+        return dialog
+
+    with s.step("open the hostile picture"):
+        panel.click(Panel.COMPARE)
+        time.sleep(1.5)
+        s.screenshot("compare")
+        known = set()
+        dialog = open_dialog()
 
     with s.step("preview a large picture"):
         live = (view.x + view.w // 2, view.y + 100, view.w // 2 - 10, view.h - 200)
@@ -109,47 +116,34 @@ with Session("compare") as s:
         s.key("alt+n", "ctrl+a", "BackSpace")  # back in the file name field, emptied
         time.sleep(0.3)
 
-    with s.step("open the hostile picture"):
-        resident = memory_kb(lumi.pid, "VmRSS")
-        s._x(["xdotool", "type", "--delay", "20", str(hostile)], check=True)
-        s.key("Return")
-        started = time.monotonic()
-        message = s.wait("the message that the picture cannot be read", lambda: next(
-            (w for w in s.windows() if w.pid == lumi.pid and w.id not in known), None), 20)
-        took = time.monotonic() - started
-        s.screenshot("refused")
-        peak = memory_kb(lumi.pid, "VmHWM")
-        print(f"refused after {took:.2f} s; resident {resident} kB before, peak {peak} kB", flush=True)
-        check(took < 3, f"the refusal took {took:.1f} s")
-        check(peak - resident < 256 * 1024, f"opening it took the peak from {resident} to {peak} kB")
-        s.key("Return")
-        s.wait_no_window(message.title, lumi.pid)
-
-    with s.step("open a tiny picture claiming a size within the budget"):
-        known = {w.id for w in s.windows()}
-        s.click(view.x + COMPARE_OPEN[0], view.y + COMPARE_OPEN[1])
-        dialog = s.wait("the open dialog again", lambda: next(
-            (w for w in s.windows() if w.pid == lumi.pid and w.id not in known), None))
-        known.add(dialog.id)
-        time.sleep(0.5)
+    def refused(path, shot, most_kb):
+        """Opens path from the dialog's name field; the box saying it cannot be read comes at once, the
+        resident peak rising by less than most_kb."""
         with open(f"/proc/{lumi.pid}/clear_refs", "w") as refs:
             refs.write("5")  # the peak starts again from what is resident now
         resident = memory_kb(lumi.pid, "VmRSS")
-        s._x(["xdotool", "type", "--delay", "20", str(tiny)], check=True)
+        s._x(["xdotool", "type", "--delay", "20", str(path)], check=True)
         s.key("Return")
         started = time.monotonic()
-        message = s.wait("the message that the tiny picture cannot be read", lambda: next(
+        message = s.wait(f"the message that {path.name} cannot be read", lambda: next(
             (w for w in s.windows() if w.pid == lumi.pid and w.id not in known), None), 20)
         took = time.monotonic() - started
-        s.screenshot("tiny-refused")
+        s.screenshot(shot)
         peak = memory_kb(lumi.pid, "VmHWM")
-        print(f"tiny GIF refused after {took:.2f} s in a box titled {message.title!r}; resident {resident} kB "
+        print(f"{path.name} refused after {took:.2f} s in a box titled {message.title!r}; resident {resident} kB "
               f"before, peak {peak} kB", flush=True)
         check("루미데스크" in message.title, f"the box is titled {message.title!r}, not the application's title")
         check(took < 3, f"the refusal took {took:.1f} s")
-        check(peak - resident < 64 * 1024, f"opening it took the peak from {resident} to {peak} kB")
+        check(peak - resident < most_kb, f"opening it took the peak from {resident} to {peak} kB")
         s.key("Return")
         s.wait_no_window(message.title, lumi.pid)
+
+    with s.step("open the hostile picture"):
+        refused(hostile, "refused", 256 * 1024)
+
+    with s.step("open a tiny picture claiming a size within the budget"):
+        open_dialog()
+        refused(tiny, "tiny-refused", 64 * 1024)
 
     with s.step("live picture goes on"):
         a = s.screenshot()

@@ -154,13 +154,16 @@ QByteArray JpegClaiming(int side, int keep, int from = 64) {
   return keep < 0 ? jpeg : jpeg.left(keep);
 }
 
-QByteArray TiffClaiming(quint32 side) {
+// An 8-bit grey TIFF of width x height, its one strip of AData compressed by ACompression.
+QByteArray Tiff(quint32 width, quint32 height, int compression, const QByteArray& data) {
   struct Entry {
     int Tag, Type;
     quint32 Value;
   };
-  const Entry entries[] = {{256, 4, side}, {257, 4, side}, {258, 3, 8},    {259, 3, 1}, {262, 3, 1},
-                           {273, 4, 0},    {277, 3, 1},    {278, 4, side}, {279, 4, 1}};
+  const Entry entries[] = {{256, 4, width},  {257, 4, height}, {258, 3, 8},
+                           {259, 3, quint32(compression)},    {262, 3, 1},
+                           {273, 4, 0},      {277, 3, 1},      {278, 4, height},
+                           {279, 4, quint32(data.size())}};
   const int count = int(std::size(entries));
   const quint32 dataAt = 8 + 2 + quint32(count) * 12 + 4;
   QByteArray tiff = QByteArray("II*\0", 4) + Le32(8) + Le16(count);
@@ -168,8 +171,10 @@ QByteArray TiffClaiming(quint32 side) {
     const quint32 value = e.Tag == 273 ? dataAt : e.Value;
     tiff += Le16(e.Tag) + Le16(e.Type) + Le32(1) + (e.Type == 3 ? Le16(int(value)) + Le16(0) : Le32(value));
   }
-  return tiff + Le32(0) + QByteArray(1, '\x80');
+  return tiff + Le32(0) + data;
 }
+
+QByteArray TiffClaiming(quint32 side) { return Tiff(side, side, 1, QByteArray(1, '\x80')); }
 
 QByteArray BmpClaiming(int side) {
   QByteArray info = Le32(40) + Le32(quint32(side)) + Le32(quint32(side)) + Le16(1) + Le16(24) + Le32(0) +
@@ -446,21 +451,7 @@ QByteArray TiffOfZeros(int side) {
   for (int left = side; left > 0; left -= 128) row += QByteArray(1, char(1 - std::min(left, 128))) + QByteArray(1, '\0');
   QByteArray data;
   for (int y = 0; y < side; ++y) data += row;
-  struct Entry {
-    int Tag, Type;
-    quint32 Value;
-  };
-  const Entry entries[] = {{256, 4, quint32(side)}, {257, 4, quint32(side)}, {258, 3, 8},
-                           {259, 3, 32773},         {262, 3, 1},             {273, 4, 0},
-                           {277, 3, 1},             {278, 4, quint32(side)}, {279, 4, quint32(data.size())}};
-  const int count = int(std::size(entries));
-  const quint32 dataAt = 8 + 2 + quint32(count) * 12 + 4;
-  QByteArray tiff = QByteArray("II*\0", 4) + Le32(8) + Le16(count);
-  for (const Entry& e : entries) {
-    const quint32 value = e.Tag == 273 ? dataAt : e.Value;
-    tiff += Le16(e.Tag) + Le16(e.Type) + Le32(1) + (e.Type == 3 ? Le16(int(value)) + Le16(0) : Le32(value));
-  }
-  return tiff + Le32(0) + data;
+  return Tiff(quint32(side), quint32(side), 32773, data);
 }
 
 }  // namespace
