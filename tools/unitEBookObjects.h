@@ -13,11 +13,12 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
-#include <atomic>
+#include <QTimer>
+#include <deque>
 #include <memory>
 
 class QWidget;
+class TThumbnailMaker;
 
 enum TEBookAreaPosition { eapLeft = 0, eapRight = 1 };
 
@@ -166,7 +167,7 @@ private:
   void DeletePage(TEBookListBoxItem* AItem);
   void ShowLimitWarning();
   void PlayShutter();
-  void MakeThumbnail(TEBookListBoxItem* AItem);
+  void ShowMadeThumbnails();
 
   QPointer<TvxListBox> FListBox;
   QPointer<TvxVisualObject> FBounceObject;
@@ -177,10 +178,11 @@ private:
   int32_t FLastPage = 0;
   int32_t FShotCount = 0;
   TvxBitmap FShotBitmap;
-  // The list's thumbnails are made on one worker, in list order; a new
-  // folder drops those not yet begun.
-  QThreadPool* FThumbnailPool;
-  std::shared_ptr<std::atomic<quint64>> FListGeneration = std::make_shared<std::atomic<quint64>>(0);
+  // The list's thumbnails are made on a thread of their own, in list order,
+  // and shown as they come; a new list drops those of the one before.
+  std::unique_ptr<TThumbnailMaker> FThumbnails;
+  std::deque<QPointer<TEBookListBoxItem>> FAwaitingThumbnails;
+  QTimer* FThumbnailPoll;
 };
 
 // The page-limit text: each of the first two "%s" gets the limit.
