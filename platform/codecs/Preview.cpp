@@ -421,6 +421,7 @@ QString TiffFault(QIODevice& device) {
   const QByteArray head = device.read(8);
   if (head.size() < 8) return kEndsEarlyText;
   const bool big = head.startsWith("MM");
+  if (uint8_t(head[big ? 3 : 2]) != 42) return QString();  // BigTIFF's 64-bit directory: left to libtiff
   const auto number = [&](const QByteArray& b, int at, int bytes) {
     uint32_t v = 0;
     for (int i = 0; i < bytes; ++i) v = big ? v << 8 | uint8_t(b[at + i]) : v | uint32_t(uint8_t(b[at + i])) << (8 * i);
