@@ -5,6 +5,7 @@
 #include "common/u_Language.h"
 #include "common/u_WebSearch.h"
 #include "common/u_common.h"
+#include "common/unitDefine.h"
 #include "common/unitTools.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/codecs/Codecs.h"
@@ -262,7 +263,7 @@ QImage TFormBlackboardCanvas::CopyAreaBitmap(TRect ARect) const {
 }
 
 void TFormBlackboardCanvas::ShowError(const QString& AText) {
-  platform::MessageBox(this, AText, QStringLiteral("Lumidesk"), platform::mbOK | platform::mbIconError);
+  platform::MessageBox(this, AText, ApplicationTitle(), platform::mbOK | platform::mbIconError);
 }
 
 bool TFormBlackboardCanvas::WritePicture(const QImage& APicture, const QString& AFileName) {
@@ -459,7 +460,22 @@ void TFormBlackboardCanvas::PasteSelector(TvxObject*& /*AParent*/, TvxVisualObje
   const QPoint at = FDrawCanvas->mapTo(this, QPoint(0, 0)) - vxScene1->pos();
   QImage shot(FDrawCanvas->CanvasWidth(), FDrawCanvas->CanvasHeight(), QImage::Format_RGB32);
   shot.fill(QColor(0x66, 0x66, 0x66));
+  // A piece neither turned nor resized goes in pixel for pixel, at the whole
+  // pixel nearest to where it was left: drawn by the scene between pixels
+  // (a drag moves it in fractions), it would be resampled, each colour a
+  // level off.
+  const TvxBitmap* piece = frame ? &frame->Fill().Bitmap : nullptr;
+  const TexSize size = frame ? frame->SelectorSize() : TexSize{};
+  const bool asItIs = piece && !piece->Empty() && frame->RotateAngle() == 0 &&
+                      std::abs(size.CX - float(piece->Width())) < 0.5f &&
+                      std::abs(size.CY - float(piece->Height())) < 0.5f;
+  if (asItIs) frame->SetVisible(false);
   vxScene1->render(&shot, -at);
+  if (asItIs) {
+    const TexPoint where = frame->SelectorPosition();
+    QPainter painter(&shot);
+    painter.drawImage(QPoint(qRound(where.X), qRound(where.Y)) - at, piece->View());
+  }
   if (frame) frame->SetVisible(false);
   FCanvasObject->Show();
   FDrawCanvas->SetBackGround(shot, true);
