@@ -78,15 +78,14 @@ with Session("compare") as s:
         (prog / "save" / "large.png").write_bytes(large)
 
     with s.step("open the hostile picture"):
-        panel.click(Panel.COMPARE)
-        time.sleep(1.5)
+        panel.click(Panel.COMPARE)  # the pane comes at once: the click on its button below queues behind
         s.screenshot("compare")
         known = {w.id for w in s.windows()}
         s.click(view.x + COMPARE_OPEN[0], view.y + COMPARE_OPEN[1])
         dialog = s.wait("the open dialog", lambda: next(
             (w for w in s.windows() if w.pid == lumi.pid and w.id not in known), None))
         known.add(dialog.id)
-        time.sleep(0.5)
+        s.wait_focused(dialog)
 
     with s.step("preview a large picture"):
         live = (view.x + view.w // 2, view.y + 100, view.w // 2 - 10, view.h - 200)
@@ -94,7 +93,7 @@ with Session("compare") as s:
         s._x(["xdotool", "type", "--delay", "20", "large.png"], check=True)
         row = s.wait("the file highlighted in the list", lambda: selected_row(s.screenshot(), dialog), 5)
         s.click(row[0], row[1] - 18)
-        time.sleep(0.5)
+        s.wait("the name's completion list closed", lambda: not s.popups(), 5)  # it took that click and the pointer
         s.click(*row)
         still = longest_still(s, live, 4)
         preview = (dialog.x + dialog.w - 220, dialog.y + 40, 180, 160)
@@ -102,8 +101,7 @@ with Session("compare") as s:
         s.screenshot("large-previewed")
         print(f"the live picture stood still for at most {still:.2f} s while the preview was made", flush=True)
         check(still < 1.0, f"the live picture stood still for {still:.1f} s while the preview was made")
-        s.key("alt+n", "ctrl+a", "BackSpace")  # back in the file name field, emptied
-        time.sleep(0.3)
+        s.key("alt+n", "ctrl+a", "BackSpace")  # back in the file name field, emptied; the keys typed next queue behind
 
     with s.step("open the hostile picture"):
         resident = memory_kb(lumi.pid, "VmRSS")
