@@ -16,9 +16,31 @@ cp "$1" "$home/"
 program=$home/$(basename "$1")
 shift
 mkdir -m 0700 "$home/run"
+# Sanitizer reports are written where that user may write and handed back to
+# the folder the run asked for; suppression files are read from copies.
+reports=
+for var in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS; do
+  eval "value=\${$var:-}"
+  log=$(printf '%s\n' "$value" | sed -n 's/^\(.*:\)\{0,1\}log_path=\([^:]*\).*/\2/p')
+  supp=$(printf '%s\n' "$value" | sed -n 's/^\(.*:\)\{0,1\}suppressions=\([^:]*\).*/\2/p')
+  if [ -n "$log" ]; then
+    reports=$(dirname "$log")
+    value="$value:log_path=$home/report"
+  fi
+  if [ -n "$supp" ]; then
+    cp "$supp" "$home/$var.supp"
+    value="$value:suppressions=$home/$var.supp"
+  fi
+  [ -z "$value" ] || export "$var=$value"
+done
 chown -R "$uid:$uid" "$home"
 echo "unprivileged.sh: running as uid $uid" >&2
 rc=0
 HOME=$home TMPDIR=$home XDG_RUNTIME_DIR=$home/run \
   setpriv --reuid="$uid" --regid="$uid" --clear-groups "$program" "$@" || rc=$?
+if [ -n "$reports" ]; then
+  for report in "$home"/report.*; do
+    if [ -e "$report" ]; then cp "$report" "$reports/"; fi
+  done
+fi
 exit $rc
