@@ -90,6 +90,8 @@ TFormBlackboardCanvas::TFormBlackboardCanvas(QWidget* AOwner) : QWidget(AOwner, 
   CreateDrawCanvas(FCanvasObject);
   const QRect work = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
   setGeometry(0, 0, work.width(), work.height());
+  // The drawing stays where it is on the canvas when the screen changes.
+  platform::FollowWorkArea(this, [this](const QRect& AWork) { setGeometry(0, 0, AWork.width(), AWork.height()); });
   FSelGroup = new TObjectSelectorGroup(this);
   FSelGroup->GetNextSelectorGroupCallBack = [this](TSelectorList*& AList) { AList = &FSelectorList; };
 }
@@ -114,7 +116,7 @@ void TFormBlackboardCanvas::CreateDrawCanvas(TvxCanvasObject* ACanvasObject) {
 
 void TFormBlackboardCanvas::FormActivate() {
   // The panel stays above the board.
-  if (auto* w = qobject_cast<QWidget*>(hWndOwner.data()); w && w->isVisible()) w->raise();
+  if (auto* w = qobject_cast<QWidget*>(hWndOwner.data()); w && w->isVisible()) platform::RaiseWindow(w);
 }
 
 void TFormBlackboardCanvas::changeEvent(QEvent* AEvent) {
@@ -247,7 +249,7 @@ void TFormBlackboardCanvas::ShowSubTool(QWidget* ASubTool, const TexRect& AMainR
   // owner): a transient window is stacked above its parent.
   platform::FloatOver(ASubTool, this);
   ASubTool->show();
-  ASubTool->raise();
+  platform::RaiseWindow(ASubTool);
   ASubTool->move(mapToGlobal(QPoint(int(std::lrint(placed.X)), int(std::lrint(placed.Y)))));
 }
 

@@ -1,4 +1,5 @@
 #include "canvas/unitBlackboardSubTool.h"
+#include "platform/vcl/WindowHints.h"
 
 #include <QPainter>
 
@@ -37,6 +38,7 @@ TFormBoardSubTool::TFormBoardSubTool(QWidget* AOwner, int AWidth, int AHeight, c
     : QWidget(AOwner, Qt::Window | Qt::FramelessWindowHint | Qt::Tool |
                           (AStayOnTop ? Qt::WindowStaysOnTopHint : Qt::WindowFlags())) {
   setWindowTitle(ACaption);
+  platform::SkipTaskbar(this);
   setAttribute(Qt::WA_TranslucentBackground);
   setFixedSize(AWidth, AHeight);
   vxScene1 = new TvxScene(this);

@@ -13,6 +13,7 @@
 #include "platform/vcl/Application.h"
 #include "tools/unitOCRAssist.h"
 #include "tools/unitOCRReader.h"
+#include "platform/vcl/WindowHints.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -269,8 +270,13 @@ void TVideoForm::FormCreate() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
   setGeometry(0, 0, work.width(), work.height());
+  MatchScreenPixels();
   vxScene->setGeometry(rect());
-  Root1->SetSize(width(), height());
+  vxScene->RealignRoot();
+  // And keeps covering it when the screen changes: the picture keeps its zoom
+  // and its place seen from the middle of the view (a centred picture stays
+  // centred).
+  platform::FollowWorkArea(this, [this](const QRect& AWork) { FollowWorkArea(AWork); });
 
   // 5. Capture component.
   FDSVideo = new TDSVideo(this);
@@ -376,7 +382,7 @@ void TVideoForm::FormActivate() {
     if (visible) hWndOwner->show();
     hWndOwner->setAttribute(Qt::WA_ShowWithoutActivating, noActivate);
   }
-  hWndOwner->raise();
+  platform::RaiseWindow(hWndOwner);
 }
 
 void TVideoForm::FormClose() { CloseVideo(); }
@@ -394,6 +400,23 @@ void TVideoForm::closeEvent(QCloseEvent* AEvent) {
 void TVideoForm::changeEvent(QEvent* AEvent) {
   QWidget::changeEvent(AEvent);
   if (AEvent->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TVideoForm::FollowWorkArea(const QRect& AWork) {
+  const float w = Root1->Width(), h = Root1->Height();
+  setGeometry(0, 0, AWork.width(), AWork.height());
+  MatchScreenPixels();
+  vxScene->setGeometry(rect());
+  vxScene->RealignRoot();
+  const TvxPoint p = ImgFrame->Position();
+  ImgFrame->SetPosition(vxPoint(p.X + (Root1->Width() - w) / 2, p.Y + (Root1->Height() - h) / 2));
+}
+
+void TVideoForm::MatchScreenPixels() {
+  // One picture pixel on one screen pixel whatever the desktop's scale: the
+  // scene counts in the screen's own pixels.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  vxScene->SetSceneScale(float(1.0 / (screen ? screen->devicePixelRatio() : 1.0)));
 }
 
 void TVideoForm::resizeEvent(QResizeEvent* AEvent) {
@@ -551,8 +574,9 @@ void TVideoForm::ImgFrameMouseMove(QObject* /*Sender*/, TShiftState /*Shift*/, f
   if (!FMoveDown) return;
   // Dx, Dy: the pointer in scene units, which this window shows 1:1 at its origin.
   const QPointF s = QPointF(vxScene->mapToGlobal(QPoint(0, 0))) + QPointF(Dx * vxScene->SceneScale(), Dy * vxScene->SceneScale());
-  ImgFrame->SetPositionX(ImgFrame->Position().X + (float(s.x()) - FMovePos.X));
-  ImgFrame->SetPositionY(ImgFrame->Position().Y + (float(s.y()) - FMovePos.Y));
+  // The picture follows the pointer: screen units back to scene units.
+  ImgFrame->SetPositionX(ImgFrame->Position().X + (float(s.x()) - FMovePos.X) / vxScene->SceneScale());
+  ImgFrame->SetPositionY(ImgFrame->Position().Y + (float(s.y()) - FMovePos.Y) / vxScene->SceneScale());
   FMovePos = vxPoint(float(s.x()), float(s.y()));
 }
 
@@ -670,7 +694,7 @@ void TVideoForm::SetModeOCR(bool AValue) {
   TvxRectangle* areaPanel = ProductVariant == 0 ? pnlAreaLDesk : pnlAreaPagewell;
   const TexRect anchor = GetexBounds(areaPanel);
   const TexSetSubPlacement placement =
-      exChooseSubPlacement(GetexBounds(pnlOCRSub), anchor, TexSize{float(width()), float(height())});
+      exChooseSubPlacement(GetexBounds(pnlOCRSub), anchor, TexSize{Root1->Width(), Root1->Height()});
   ShowSubTool(pnlOCRSub, anchor, placement);
   pnlOCRSub->SetTag(1);  // the OCR reads the selected area
 }

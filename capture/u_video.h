@@ -144,6 +144,8 @@ protected:
   void showEvent(QShowEvent* AEvent) override;
   void closeEvent(QCloseEvent* AEvent) override;
   void changeEvent(QEvent* AEvent) override;
+  void FollowWorkArea(const QRect& AWork);
+  void MatchScreenPixels();
   void resizeEvent(QResizeEvent* AEvent) override;
 
 private:

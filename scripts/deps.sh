@@ -8,12 +8,12 @@ packages=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libyuv-dev libgif-dev
   libcurl4-openssl-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils fonts-nanum xdotool openbox
+  xvfb xauth x11-utils fonts-nanum xdotool openbox icewm fluxbox xserver-xephyr
   clang libclang-rt-14-dev
   libxcb1-dev
   trayer wmctrl imagemagick python3 xdg-utils desktop-file-utils
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-kor libleptonica-dev poppler-utils libturbojpeg0-dev
-  libwmf-dev fonts-urw-base35
+  libwmf-dev fonts-urw-base35 x11-xserver-utils
 )
 missing=()
 for p in "${packages[@]}"; do

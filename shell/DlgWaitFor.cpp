@@ -1,4 +1,5 @@
 #include "shell/DlgWaitFor.h"
+#include "platform/vcl/WindowHints.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -53,13 +54,14 @@ TDlgWaitFor::TDlgWaitFor(QWidget* AParent)
   aniIndicator->SetAlign(vaRight);
   Rectangle1->AddObject(aniIndicator);
 
-  if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+  platform::CentreOnWorkArea(this);
 }
 
 void TDlgWaitFor::OpenMsg(const QString& AMsg) {
   txtMsg->SetText(AMsg);
+  platform::CentreOnWorkArea(this);  // the screen as it is now
   show();
-  raise();
+  platform::RaiseWindow(this);
   QCoreApplication::processEvents();
   repaint();  // painted now, before the caller blocks the loop
 }

@@ -1,4 +1,5 @@
 #include "shell/FlashMsgBox.h"
+#include "platform/vcl/WindowHints.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -77,13 +78,15 @@ TFlashMsgBox::TFlashMsgBox(QWidget* AParent)
   aniHide->setObjectName("aniHide");
   aniHide->OnTimer = [this](QObject* Sender) { aniHideTimer(Sender); };
 
-  if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+  platform::CentreOnWorkArea(this);
 }
 
 void TFlashMsgBox::ShowText(const QString& AText) {
   txtText->SetText(AText);
+  platform::CentreOnWorkArea(this);  // the screen as it is now
+  // A box being mapped comes up on top by itself.
+  if (isVisible()) platform::RaiseWindow(this);
   show();
-  raise();
 }
 
 void TFlashMsgBox::ShowMsg(const QString& AText, float ATime) {

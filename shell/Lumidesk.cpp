@@ -18,6 +18,7 @@
 #include "tools/unitOCRAssist.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
 #include <atomic>
@@ -105,6 +106,7 @@ void CreateForms() {
   FlashMsgBox = new TFlashMsgBox();
   platform::SkipTaskbar(FlashMsgBox);
   FormEbook = new TFormEbook();
+  platform::SkipTaskbar(FormEbook);
   FormBlackboardSubOCR = new TFormBlackboardSubOCR();
   platform::SkipTaskbar(FormBlackboardSubOCR);
   DlgWaitFor = new TDlgWaitFor();
@@ -143,8 +145,10 @@ void DestroyForms() {
 }
 
 int LumideskMain(int argc, char** argv) {
-  // Window, scene and picture pixels are the same pixels.
-  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  // The desktop's scale (Xft.dpi) enlarges the panel, the boxes and the
+  // dialogs by a whole factor, as it does every program; the live picture
+  // and the board keep one picture pixel on one screen pixel themselves.
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
   platform::TApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Lumidesk"));

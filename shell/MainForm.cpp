@@ -31,6 +31,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
@@ -429,6 +430,8 @@ void TMainForm::InitMainForm() {
   ApplicationEvents1->OnRestore = [this] { ApplicationEvents1Restore(); };
   ApplicationEvents1->OnWindowShow = [this](QWidget* AWindow) { NoteWorkWindow(AWindow->windowHandle()); };
   platform::SkipTaskbar(this);
+  // The panel is the only control: a screen that shrinks under it must not take it away.
+  platform::FollowWorkArea(this, [this](const QRect& AWork) { platform::KeepInside(this, AWork); });
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* AWindow) { FocusWindowChanged(AWindow); });
 
   CreateVideoForms();
@@ -560,7 +563,7 @@ void TMainForm::FormShow() {
   SetNavigation(true);
   ApplyMenuScale();
   ApplyEdition();
-  raise();
+  platform::RaiseWindow(this);
 }
 
 void TMainForm::closeEvent(QCloseEvent* AEvent) {
@@ -797,7 +800,6 @@ void TMainForm::ApplicationEvents1Restore() {
   show();
   update();
   platform::FloatOver(this, work);
-  raise();
   // The keyboard goes back to the window the user works in, not to the
   // invisible main window the taskbar restored.
   if (work && work->isVisible()) work->activateWindow();
@@ -1186,20 +1188,34 @@ void TMainForm::NoteWorkWindow(QWindow* AWindow) {
 
 void TMainForm::FocusWindowChanged(QWindow* AWindow) {
   if (!AWindow) return;
+  if (AWindow == windowHandle()) {
+    // Window managers hand the panel the keyboard when they map it at a
+    // restore (fluxbox) or when a dialog over it closes (icewm); only a click
+    // on it means the user wants it there.
+    if (!frameGeometry().contains(QCursor::pos())) PassKeyboardOn(this);
+    return;
+  }
   if (!FormDummy || AWindow != FormDummy->windowHandle()) {
     NoteWorkWindow(AWindow);
     return;
   }
   // The window manager hands the keyboard to the invisible main window when
-  // a box closes; keys would reach nothing there. Once that has settled, the
-  // keyboard goes back to the window the user worked in.
+  // a box closes; keys would reach nothing there.
   if (FormDummy->isMinimized()) return;
-  QTimer::singleShot(0, this, [this] {
-    if (!FormDummy || !FormDummy->isActiveWindow()) return;
+  PassKeyboardOn(FormDummy);
+}
+
+void TMainForm::PassKeyboardOn(QWidget* AFrom, int ATries) {
+  // Once the window manager has settled, the keyboard goes back to the
+  // window the user worked in; asked once more a little later, since a
+  // window manager still mapping the panel may give it the keyboard again.
+  QTimer::singleShot(ATries == 2 ? 0 : 300, this, [this, ATries, from = QPointer<QWidget>(AFrom)] {
+    if (!from || !from->isActiveWindow()) return;
     if (FLastWorkWindow && FLastWorkWindow->isVisible())
       FLastWorkWindow->requestActivate();
     else if (QWidget* work = WorkWindow(); work && work->isVisible())
       work->activateWindow();
+    if (ATries > 1) PassKeyboardOn(from, ATries - 1);
   });
 }
 
@@ -1242,8 +1258,11 @@ bool TMainForm::OpenBoardWith(const QString& AFileName) {
   const TvxBitmap& shown = frame->Bitmap();
   const int rotation = Config ? int(Config->DefaultConfig.DefaultRotation) : 0;
   const bool quarter = rotation == 1 || rotation == 3;
-  double w = quarter ? double(shown.Height()) * frame->Scale().Y : double(shown.Width()) * frame->Scale().X;
-  double h = quarter ? double(shown.Width()) * frame->Scale().X : double(shown.Height()) * frame->Scale().Y;
+  // The live view counts in screen pixels, the board in the desktop's
+  // scaled units: the picture comes onto the board as large as it showed.
+  const double units = FVideoForm->vxScene->SceneScale();
+  double w = (quarter ? double(shown.Height()) * frame->Scale().Y : double(shown.Width()) * frame->Scale().X) * units;
+  double h = (quarter ? double(shown.Width()) * frame->Scale().X : double(shown.Height()) * frame->Scale().Y) * units;
   if (std::lrint(w) <= 0 || std::lrint(h) <= 0) {
     w = picture.width();  // no frame has shown yet: the shot's own size
     h = picture.height();
@@ -1265,7 +1284,8 @@ bool TMainForm::OpenBoardWith(const QString& AFileName) {
   FCanvasForm->show();
   platform::FloatOver(this, FCanvasForm);
   const QRectF at = frame->AbsoluteMatrix().mapRect(frame->LocalRect());
-  FCanvasForm->DrawCanvas()->SetCanvasPosition(QPoint(int(std::lrint(at.left())), int(std::lrint(at.top()))));
+  FCanvasForm->DrawCanvas()->SetCanvasPosition(
+      QPoint(int(std::lrint(at.left() * units)), int(std::lrint(at.top() * units))));
   if (FVideoForm->isVisible()) FVideoForm->hide();
   return true;
 }

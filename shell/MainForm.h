@@ -159,6 +159,7 @@ public:
   // The big window the user works in: the last one shown or given the keyboard.
   void NoteWorkWindow(QWindow* AWindow);
   void FocusWindowChanged(QWindow* AWindow);
+  void PassKeyboardOn(QWidget* AFrom, int ATries = 2);
 
 protected:
   void showEvent(QShowEvent* AEvent) override;

@@ -85,7 +85,7 @@ QString EBookProgramName(const QString& AHiveFile) {
 }
 
 TFormEbook::TFormEbook(QWidget* AParent) : QWidget(AParent, Qt::Window | Qt::FramelessWindowHint) {
-  setWindowTitle(QStringLiteral("FormEbook"));
+  setWindowTitle(QString::fromUtf8(kBookWindowTitle));
   CreateControls();
   FormCreate();
 }
@@ -219,6 +219,10 @@ void TFormEbook::FormCreate() {
   FPassFlag = false;
   FFirstTime = true;
   if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
+  // The whole screen, toolbars and panels included, from (0, 0): asked of the
+  // window manager as a full-screen window, since each one places a plain
+  // window of screen size by its own rules (fluxbox moves it above its toolbar).
+  setWindowState(Qt::WindowFullScreen);
   vxScene->setGeometry(rect());
   vxScene->RealignRoot();
 

@@ -17,6 +17,9 @@
 
 class TvxObjectDragger;
 
+// The window's title, what a taskbar or window list shows for it.
+inline constexpr const char* kBookWindowTitle = "책 스캔";
+
 class TFormEbook : public QWidget {
 public:
   explicit TFormEbook(QWidget* AParent = nullptr);

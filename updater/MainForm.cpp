@@ -2,6 +2,7 @@
 
 #include "platform/http/HttpClient.h"
 #include "platform/process/Process.h"
+#include "platform/process/ProcessWait.h"
 #include "updater/u_common.h"
 #include "updater/unitLanguage.h"
 
@@ -10,24 +11,30 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <csignal>
 #include <thread>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace updater {
@@ -42,6 +49,10 @@ constexpr int BalloonTimeout = 3000;
 // The language file has no key for it: the entries of the remote list that were left out.
 const QString RefusedText = QStringLiteral("제외된 항목: %1");
 const QString RefusedMoreText = QStringLiteral(" 외 %1개");
+// The new updater's copy could not start (or ended at once); the running one stays.
+const QString SelfUpdateFailText = QStringLiteral("새 업데이터를 시작할 수 없습니다. 지금의 업데이터를 계속 사용합니다.");
+// A sound copy waits for this process to end; one that ends within this time never will replace anything.
+constexpr int CopyWatchMs = 1500;
 constexpr int RefusedNamesShown = 3;
 constexpr int RefusedNameLength = 40;
 
@@ -63,13 +74,39 @@ TUpdaterServices TUpdaterServices::Default(const QStringList& arguments) {
   s.ShellOpen = [](const QString& path, const QStringList& args, const QString& folder) {
     return platform::ShellOpen(path, args, folder);
   };
-  s.TerminateByExePath = [](const QString& path) {
+  s.OpenDocument = [](const QString& path) { return platform::StartDetached(QStringLiteral("xdg-open"), {path}); };
+  s.StartCopy = [](const QString& path, const QStringList& args, const QString& folder) {
+    const pid_t pid = platform::SpawnArgv(QStringList{path} + args, folder);
+    if (pid < 0) return false;
+    QElapsedTimer watch;
+    watch.start();
+    while (watch.elapsed() < CopyWatchMs) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+      // The window keeps painting meanwhile.
+      QEventLoop pause;
+      QTimer::singleShot(20, &pause, &QEventLoop::quit);
+      pause.exec();
+    }
+    std::thread([pid] { platform::ReapChild(pid); }).detach();
+    return true;
+  };
+  s.TerminateByExePaths = [](const QStringList& paths) {
     // Running programs are known by their real path: resolve a linked folder,
     // never the file itself, which could point at some other program.
-    const QFileInfo fi(path);
-    const QString folder = QFileInfo(fi.path()).canonicalFilePath();
-    return platform::TerminateByExePath(folder.isEmpty() ? path : folder + u'/' + fi.fileName());
+    QHash<QString, QString> realFolders;
+    QSet<QString> exes;
+    for (const QString& path : paths) {
+      const QFileInfo fi(path);
+      auto it = realFolders.find(fi.path());
+      if (it == realFolders.end()) it = realFolders.insert(fi.path(), QFileInfo(fi.path()).canonicalFilePath());
+      exes << (it->isEmpty() ? path : *it + u'/' + fi.fileName());
+    }
+    bool ended = false;
+    for (pid_t pid : platform::FindProcessesByExePaths(exes)) ended = ::kill(pid, SIGKILL) == 0 || ended;
+    return ended;
   };
+  s.FreeSpace = FreeSpaceOf;
   s.Quit = [] { QCoreApplication::exit(0); };
   s.Arguments = arguments;
   s.ProcessId = ::getpid();
@@ -420,6 +457,8 @@ bool TMainForm::Transfer(platform::HttpClient& http, const QString& url, QByteAr
   // window painting and the Cancel button answering; progress crosses over
   // through atomics read by a short timer.
   if (FCancelType == ctUser) return false;
+  // Each file starts from an empty bar, also while its first bytes are still on the way.
+  if (withProgress) vgProgressBar1->setValue(0);
   std::atomic<qint64> expected{-1}, received{-1};
   std::atomic<bool> done{false};
   bool ok = false;
@@ -455,6 +494,7 @@ bool TMainForm::Transfer(platform::HttpClient& http, const QString& url, QByteAr
   worker.join();
   report();
   FHttp = nullptr;
+  FTooLarge = !ok && http.TooLarge();
   http.OnWorkBegin = nullptr;
   http.OnWork = nullptr;
   return ok;
@@ -633,24 +673,84 @@ void TMainForm::RunSelfUpdate() {
     else SetUpdateStep(usInfoUpdate);
     return;
   }
-  if (written && FServices.ShellOpen)
-    FServices.ShellOpen(tmp, {RestartMarker, SelfUpdateSwitch, QString::number(FServices.ProcessId)}, FInstallPath);
+  if (written &&
+      !(FServices.StartCopy &&
+        FServices.StartCopy(tmp, {RestartMarker, SelfUpdateSwitch, QString::number(FServices.ProcessId)}, FInstallPath))) {
+    // Ending now would leave no updater at all, and each later run would do the same in silence.
+    QFile::remove(tmp);
+    SetErrorMsg(SelfUpdateFailText);
+    return;
+  }
   if (FServices.Quit) FServices.Quit();
+}
+
+namespace {
+
+// Files wait for the end of the run in the user's own cache, else beside the
+// install: never in the temporary folder that every user shares.
+std::unique_ptr<QTemporaryDir> NewStagingFolder(const QString& installPath) {
+  for (const QString& base : {UpdaterCacheFolder(), installPath}) {
+    if (base.isEmpty()) continue;
+    auto dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/.OVUpdater-staging-XXXXXX"));
+    if (dir->isValid()) return dir;
+  }
+  return nullptr;
+}
+
+// The nearest folder of path that is there.
+QString ExistingFolder(const QString& path) {
+  QString folder = QFileInfo(path).path();
+  while (!QFileInfo::exists(folder) && folder != QLatin1String("/")) folder = QFileInfo(folder).path();
+  return folder;
+}
+
+}  // namespace
+
+qint64 TMainForm::FreeBytes(const QString& folder) const {
+  return FServices.FreeSpace ? FServices.FreeSpace(folder) : FreeSpaceOf(folder);
+}
+
+bool TMainForm::TargetsHaveRoom(const std::vector<std::pair<const TUpdateInfo*, qint64>>& sizes) const {
+  // Each file is written whole beside its target before it replaces it.
+  QHash<dev_t, std::pair<QString, qint64>> need;  // by file system: a folder on it, the bytes
+  for (const auto& [entry, size] : sizes) {
+    const QString folder = ExistingFolder(entry->outputPath);
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0) return false;
+    auto& n = need[st.st_dev];
+    if (n.first.isEmpty()) n.first = folder;
+    n.second += size;
+  }
+  for (const auto& [folder, bytes] : need)
+    if (bytes > FreeBytes(folder)) return false;
+  return true;
 }
 
 void TMainForm::RunDownload() {
   auto http = NewHttpClient(true);
-  QStringList installed;
+  const qint64 sizeCap = http->MaxBytes;
+  size_t installed = 0;  // the first ones of arrived
   SetProcessMsg(LanguageTexts->StepReady);
-  for (const auto& item : FUpdateList)
-    if (FServices.TerminateByExePath) FServices.TerminateByExePath(item->UpdateInfo.outputPath);
+  QStringList targets;
+  for (const auto& item : FUpdateList) targets << item->UpdateInfo.outputPath;
+  // One look through the running processes for the whole list.
+  if (FServices.TerminateByExePaths) FServices.TerminateByExePaths(targets);
   SetProcessMsg(LanguageTexts->StepDownload);
 
   // Every file arrives in a private folder first: a cancelled run installs
-  // nothing, a failed one installs what arrived before the failure.
-  QTemporaryDir staging;
-  std::vector<std::pair<const TUpdateInfo*, QString>> arrived;
-  bool failed = !staging.isValid();
+  // nothing, a failed one installs what arrived before the failure, and one
+  // that would not fit installs nothing.
+  struct Arrived {
+    const TUpdateInfo* entry;
+    QString staged;
+    qint64 size;
+    bool program;  // decided before anything is replaced
+  };
+  const std::unique_ptr<QTemporaryDir> staging = NewStagingFolder(FInstallPath);
+  std::vector<Arrived> arrived;
+  bool failed = !staging, noRoom = false;
+  const qint64 room = staging ? FreeBytes(staging->path()) : 0;
+  qint64 staged = 0;
   for (const auto& item : FUpdateList) {
     if (failed) break;
     const TUpdateInfo& entry = item->UpdateInfo;
@@ -658,40 +758,70 @@ void TMainForm::RunDownload() {
     if (!IsEntryAllowed(entry)) continue;
     QByteArray buffer;
     SetDownloadFile(entry.DownPath);
-    if (!Transfer(*http, entry.DownPath, buffer, true)) {
+    // A body larger than the room left is refused as it begins.
+    const qint64 left = room - staged;
+    http->MaxBytes = std::min(sizeCap, left);
+    if (left <= 0 || !Transfer(*http, entry.DownPath, buffer, true)) {
+      noRoom = FCancelType != ctUser && (left <= 0 || (FTooLarge && left < sizeCap));
       failed = FCancelType != ctUser;
       break;
     }
-    const QString staged = staging.filePath(QString::number(arrived.size()));
-    QFile f(staged);
+    const QString file = staging->filePath(QString::number(arrived.size()));
+    QFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(buffer) != buffer.size() || !f.flush()) {
       failed = true;
       break;
     }
-    arrived.emplace_back(&entry, staged);
+    staged += buffer.size();
+    arrived.push_back({&entry, file, buffer.size(), IsProgramTarget(entry.outputPath, FInstallPath)});
   }
   http.reset();
 
-  if (FCancelType != ctUser) {
-    for (const auto& [entry, staged] : arrived) {
-      QFile f(staged);
+  if (FCancelType != ctUser && !noRoom) {
+    std::vector<std::pair<const TUpdateInfo*, qint64>> sizes;
+    for (const Arrived& a : arrived) sizes.emplace_back(a.entry, a.size);
+    noRoom = !TargetsHaveRoom(sizes);
+    failed = failed || noRoom;
+  }
+  if (FCancelType != ctUser && !noRoom) {
+    for (const Arrived& a : arrived) {
+      QFile f(a.staged);
       const bool read = f.open(QIODevice::ReadOnly);
       const QByteArray bytes = read ? f.readAll() : QByteArray();
-      const bool ok = read && f.size() == bytes.size() && QDir().mkpath(QFileInfo(entry->outputPath).path()) &&
-                      WriteFileReplacing(entry->outputPath, bytes, LooksExecutable(bytes) ? 0755 : 0644, true);
+      // Only a program may be executable; any other file loses its execute
+      // bits, whatever its bytes and whatever lay there before.
+      mode_t mode = 0644;
+      bool keepMode = true;
+      if (a.program) {
+        mode = LooksExecutable(bytes) ? 0755 : 0644;
+      } else {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(a.entry->outputPath).constData(), &st) == 0 && S_ISREG(st.st_mode))
+          mode = st.st_mode & 0666;
+        keepMode = false;
+      }
+      const bool ok = read && f.size() == bytes.size() && QDir().mkpath(QFileInfo(a.entry->outputPath).path()) &&
+                      WriteFileReplacing(a.entry->outputPath, bytes, mode, keepMode);
       if (!ok) {
         failed = true;
         break;
       }
-      FLocalINI->WriteString(QStringLiteral("FILES"), entry->Section, entry->Ver);
+      FLocalINI->WriteString(QStringLiteral("FILES"), a.entry->Section, a.entry->Ver);
       FLocalChanged = true;
-      installed << entry->outputPath;
+      ++installed;
     }
   }
   if (failed && FCancelType != ctUser) SetErrorMsg(LanguageTexts->ErrorDownloadFail);
   // Only what this run put in place is opened: never a file it did not fetch.
-  if (FServices.ShellOpen)
-    for (const QString& target : installed) FServices.ShellOpen(target, {}, QString());
+  // A program starts; anything else goes to xdg-open, never run.
+  for (size_t i = 0; i < installed; ++i) {
+    const Arrived& a = arrived[i];
+    if (a.program) {
+      if (FServices.ShellOpen) FServices.ShellOpen(a.entry->outputPath, {}, QString());
+    } else if (FServices.OpenDocument) {
+      FServices.OpenDocument(a.entry->outputPath);
+    }
+  }
   SetUpdateStep(usInfoUpdate);
 }
 

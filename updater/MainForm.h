@@ -63,8 +63,16 @@ struct TNewNotifyIconData {
 // The outside world of the form, replaceable by tests.
 struct TUpdaterServices {
   std::unique_ptr<ITrayIcon> Tray;
+  // Starts a program (a file that is not executable goes to xdg-open).
   std::function<bool(const QString& path, const QStringList& args, const QString& workingFolder)> ShellOpen;
-  std::function<bool(const QString& exePath)> TerminateByExePath;
+  // Hands a file that is no program to xdg-open; it is never started.
+  std::function<bool(const QString& path)> OpenDocument;
+  // Starts the new updater's copy; false when it could not start or ended at once.
+  std::function<bool(const QString& path, const QStringList& args, const QString& workingFolder)> StartCopy;
+  // Ends every process running one of the files, in one look through the processes.
+  std::function<bool(const QStringList& exePaths)> TerminateByExePaths;
+  // Free bytes of the file system holding a folder; unset: the real figure.
+  std::function<qint64(const QString& folder)> FreeSpace;
   std::function<void()> Quit;
   QStringList Arguments;  // the command line after the program name
   qint64 ProcessId = 0;
@@ -177,6 +185,9 @@ private:
   void HttpWorkBegin(qint64 expected);
   void HttpWork(qint64 received);
   bool IsEntryAllowed(const TUpdateInfo& entry) const;
+  qint64 FreeBytes(const QString& folder) const;
+  // Whether the file systems of the targets hold what arrived.
+  bool TargetsHaveRoom(const std::vector<std::pair<const TUpdateInfo*, qint64>>& sizes) const;
   // A GET off this thread; the window keeps painting and Cancel ends it.
   bool Transfer(platform::HttpClient& http, const QString& url, QByteArray& body, bool withProgress);
   // text, and a line naming the entries of the remote list that were left out.
@@ -200,6 +211,7 @@ private:
   bool FJustReplaced = false;
 
   platform::HttpClient* FHttp = nullptr;  // the transfer under way, for a user cancel
+  bool FTooLarge = false;                 // the last transfer was larger than allowed
   bool FBusy = false;                     // a check or run is under way
   bool FPendingCheck = false;
   bool FPendingClose = false;

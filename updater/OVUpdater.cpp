@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace updater {
@@ -48,6 +49,17 @@ int RunNormalMode(QApplication& app, const QStringList& args) {
     // The running one decides whether to show itself; this start ends quietly either way.
     if (mutex.AlreadyExists()) TInstanceChannel(UpdaterMutexName).Knock();
     return 0;
+  }
+  // Two starts that see different runtime folders (two sessions of one user)
+  // take different user locks, yet share the install: one updater per install too.
+  const QString install = ReadInstallPath();
+  std::optional<platform::NamedMutex> installMutex;
+  if (!install.isEmpty() && QFileInfo(install).isDir()) {
+    installMutex.emplace(UpdaterMutexName, install);
+    if (installMutex->AlreadyExists()) {
+      std::fprintf(stderr, "another updater is running for %s\n", qPrintable(install));
+      return 0;
+    }
   }
 
   app.setQuitOnLastWindowClosed(false);

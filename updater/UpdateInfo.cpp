@@ -3,7 +3,12 @@
 #include "platform/http/HttpClient.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace updater {
 
@@ -44,6 +49,25 @@ bool Inside(const QString& path, const QString& root) {
 }
 
 bool InsideOrEqual(const QString& path, const QString& root) { return path == root || Inside(path, root); }
+
+// A file is written under a temporary name beside it, "." + name + ".XXXXXX".
+constexpr qsizetype TemporaryNameExtra = 8;
+
+// Every name of path, and path itself, within the limits of the file system
+// holding existing (the nearest folder that is there), in bytes.
+bool FitsFileSystem(const QString& path, const QString& existing) {
+  const QByteArray e = QFile::encodeName(existing);
+  long nameMax = ::pathconf(e.constData(), _PC_NAME_MAX);
+  long pathMax = ::pathconf(e.constData(), _PC_PATH_MAX);
+  if (nameMax <= 0) nameMax = NAME_MAX;
+  if (pathMax <= 0) pathMax = PATH_MAX;
+  const QByteArray p = QFile::encodeName(path);
+  if (p.size() + TemporaryNameExtra + 1 > pathMax) return false;
+  const QList<QByteArray> names = p.split('/');
+  for (const QByteArray& n : names)
+    if (n.size() > nameMax) return false;
+  return names.back().size() + TemporaryNameExtra <= nameMax;
+}
 
 }  // namespace
 
@@ -141,10 +165,22 @@ bool IsSafeTarget(const QString& path, const QStringList& roots) {
   // The nearest folder that exists must not lead out of the root through a link.
   QString existing = QFileInfo(clean).path();
   while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) existing = QFileInfo(existing).path();
+  // Refused here, a name too long is named with the others; at install time it
+  // would stop the run and hold back the files after it.
+  if (!FitsFileSystem(clean, existing)) return false;
   if (!InsideOrEqual(existing, root)) return true;  // the rest of the root is still to be made
   const QString realExisting = QFileInfo(existing).canonicalFilePath();
   const QString realRoot = QFileInfo(root).canonicalFilePath();
   return !realExisting.isEmpty() && !realRoot.isEmpty() && InsideOrEqual(realExisting, realRoot);
+}
+
+bool IsProgramTarget(const QString& path, const QString& installFolder) {
+  if (FileNamePart(path).endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) return true;
+  const QString install = CleanRoot(installFolder);
+  if (install.isEmpty() || !Inside(QDir::cleanPath(path), install)) return false;
+  // The file itself, never what a link there points at.
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
 }
 
 bool IsVersionListText(const QString& text) {

@@ -50,8 +50,15 @@ QStringList AllowedRoots(const TPathFolders& folders);
 
 // A target is written only when it is an absolute path with a file name,
 // holds no placeholder left over, no "." or ".." segment and no control
-// character, and lies inside one of the roots, also after links are resolved.
+// character, lies inside one of the roots, also after links are resolved,
+// and its names and whole path fit the limits of its file system.
 bool IsSafeTarget(const QString& path, const QStringList& roots);
+
+// Whether a target may be made executable and started: a program by name
+// (".exe", as the lists name the install's programs), or a file the install
+// folder already holds as a program. Anything else is a document, opened
+// with xdg-open whatever its bytes are. Asked before the file is replaced.
+bool IsProgramTarget(const QString& path, const QString& installFolder);
 
 // A reply is a version list only when it is text (no control character but
 // tab and line ends, nothing undecodable), has an "UPDATER" or "FILES"

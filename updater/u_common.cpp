@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace updater {
@@ -66,6 +67,20 @@ QString ExeFolder() {
 
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, mode_t mode, bool keepMode) {
   return platform::WriteFileReplacing(path, bytes, mode, keepMode);
+}
+
+qint64 FreeSpaceOf(const QString& folder) {
+  struct statvfs st {};
+  if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0) return 0;
+  return static_cast<qint64>(st.f_bavail) * static_cast<qint64>(st.f_frsize);
+}
+
+QString UpdaterCacheFolder() {
+  const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
+  const QString folder = (QDir::isAbsolutePath(xdg) ? xdg : QDir::homePath() + QStringLiteral("/.cache")) +
+                         QStringLiteral("/lumidesk");
+  QDir().mkpath(folder);
+  return folder;
 }
 
 bool LooksExecutable(const QByteArray& bytes) { return bytes.startsWith("\x7f" "ELF") || bytes.startsWith("#!"); }

@@ -44,7 +44,14 @@ QString ExeFolder();
 // mode; with keepMode an existing file's permission bits are kept instead.
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, mode_t mode, bool keepMode);
 
-// An ELF program or a script: a downloaded file that must be executable.
+// An ELF program or a script: a downloaded program that must be executable.
 bool LooksExecutable(const QByteArray& bytes);
+
+// Bytes free to this user on the file system holding folder; 0 when unknown
+// (a run then installs nothing rather than fill a disk it cannot measure).
+qint64 FreeSpaceOf(const QString& folder);
+
+// The user's cache folder for the updater ($XDG_CACHE_HOME/lumidesk or ~/.cache/lumidesk), made when missing.
+QString UpdaterCacheFolder();
 
 }  // namespace updater

@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFutureWatcher>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -112,6 +114,18 @@ void AddPreview(QFileDialog& dialog) {
   QObject::connect(&dialog, &QFileDialog::currentChanged, pane, [pane](const QString& path) { pane->Show(path); });
 }
 
+// Size, kind and date are read whole ("216.02 KiB", not "216…KiB"): those
+// columns take their texts' width each time a folder has been read; the
+// name column keeps the rest.
+void FitColumns(QFileDialog& dialog) {
+  auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  if (!tree || !model) return;
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, [tree, model] {
+    for (int column = 1; column < model->columnCount(); ++column) tree->resizeColumnToContents(column);
+  });
+}
+
 }  // namespace
 
 TFileDialogResult TQtFileDialog::Run(const TFileDialogRequest& ARequest) {
@@ -131,6 +145,7 @@ TFileDialogResult TQtFileDialog::Run(const TFileDialogRequest& ARequest) {
   }
   if (!ARequest.DefaultExt.isEmpty()) dialog.setDefaultSuffix(ARequest.DefaultExt);
   if (ARequest.PicturePreview) AddPreview(dialog);
+  FitColumns(dialog);
   // Room for the full filter names (and the preview) without a first resize.
   dialog.resize(dialog.sizeHint().expandedTo(QSize(ARequest.PicturePreview ? 900 : 700, 480)));
   if (!ARequest.FileName.isEmpty()) dialog.selectFile(QFileInfo(ARequest.FileName).fileName());

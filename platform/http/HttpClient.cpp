@@ -131,6 +131,7 @@ bool HttpClient::Get(const QString& url, QByteArray& body) {
   } else if (FAbort) {
     FError = QStringLiteral("disconnected");
   } else if (FTooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    FTooLarge = true;
     FError = QStringLiteral("body larger than %1 bytes").arg(MaxBytes);
   } else if (rc != CURLE_OK) {
     FError = QString::fromUtf8(curl_easy_strerror(rc));

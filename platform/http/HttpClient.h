@@ -41,6 +41,7 @@ public:
   void Disconnect() { FAbort = true; }
 
   long Status() const { return FStatus; }     // last HTTP status, 0 without a reply
+  bool TooLarge() const { return FTooLarge; } // the last body was larger than MaxBytes
   const QString& ErrorText() const { return FError; }
 
   static bool IsAllowedUrl(const QString& url);

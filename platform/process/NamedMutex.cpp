@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,36 +14,79 @@ namespace platform {
 
 namespace {
 
-// $XDG_RUNTIME_DIR, or a private folder of ours in the temporary folder.
-QString RuntimeFolder() {
-  const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg;
-  const QString dir = QDir::tempPath() + QStringLiteral("/lumidesk-") + QString::number(::getuid());
-  const QByteArray d = QFile::encodeName(dir);
-  ::mkdir(d.constData(), 0700);
+// Ours, a folder and not a link to one, and closed to everyone else: nobody
+// else can take our lock's name or put anything in its place.
+bool IsPrivateFolder(const QString& dir) {
   struct stat st {};
-  // Someone else's folder (or a link planted there) is not ours to trust.
-  if (::lstat(d.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return QString();
-  return dir;
+  return ::lstat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+         (st.st_mode & 07777) == 0700;
+}
+
+QString MadePrivate(const QString& dir) {
+  ::mkdir(QFile::encodeName(dir).constData(), 0700);
+  return IsPrivateFolder(dir) ? dir : QString();
+}
+
+QString CacheFolder() {
+  const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
+  return QDir::isAbsolutePath(xdg) ? xdg : QDir::homePath() + QStringLiteral("/.cache");
+}
+
+struct LockFolder {
+  QString folder;      // empty: none is fit
+  QString passedOver;  // the usual folder, when it was not fit
+};
+
+LockFolder FindLockFolder() {
+  const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  const QString usual = QDir::isAbsolutePath(xdg) ? xdg
+                                                  : QDir::tempPath() + QStringLiteral("/lumidesk-") + QString::number(::getuid());
+  // The runtime folder is the session's own: it is checked, never made.
+  if (usual == xdg ? IsPrivateFolder(usual) : !MadePrivate(usual).isEmpty()) return {usual, QString()};
+  // Someone else has the usual name (another user can make it first in the
+  // temporary folder): a folder under our own cache cannot be taken from us.
+  QDir().mkpath(CacheFolder());
+  return {MadePrivate(CacheFolder() + QStringLiteral("/lumidesk")), usual};
+}
+
+QString FileFor(const QString& folder, const QString& name) {
+  QString safe = name;
+  safe.replace(u'/', u'_');
+  safe.replace(u'\\', u'_');
+  return folder + u'/' + safe + QStringLiteral(".lock");
 }
 
 }  // namespace
 
 QString NamedMutex::LockFile(const QString& name) {
-  const QString folder = RuntimeFolder();
-  if (folder.isEmpty()) return QString();
-  QString safe = name;
-  safe.replace(u'/', u'_');
-  safe.replace(u'\\', u'_');
-  return folder + QStringLiteral("/") + safe + QStringLiteral(".lock");
+  const QString folder = FindLockFolder().folder;
+  return folder.isEmpty() ? QString() : FileFor(folder, name);
 }
 
 NamedMutex::NamedMutex(const QString& name) {
-  const QString file = LockFile(name);
-  if (file.isEmpty()) return;
+  const LockFolder place = FindLockFolder();
+  if (!place.passedOver.isEmpty())
+    std::fprintf(stderr, "lock folder %s is not private to this user; %s\n", qPrintable(place.passedOver),
+                 place.folder.isEmpty() ? "no other folder is fit either"
+                                        : qPrintable(QStringLiteral("using %1 instead").arg(place.folder)));
+  if (!place.folder.isEmpty()) Lock(FileFor(place.folder, name));
+}
+
+NamedMutex::NamedMutex(const QString& name, const QString& folder) {
+  // Hidden, and readable by no one else: another user who could open it
+  // could also hold it.
+  Lock(FileFor(folder, u'.' + name));
+}
+
+void NamedMutex::Lock(const QString& file) {
   const QByteArray path = QFile::encodeName(file);
-  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return;
+  }
   int rc;
   do {
     rc = ::flock(fd, LOCK_EX | LOCK_NB);

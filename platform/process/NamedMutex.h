@@ -1,15 +1,21 @@
 #pragma once
-// A named mutex between processes of one user: an exclusive flock on a lock
-// file in $XDG_RUNTIME_DIR. The descriptor is close-on-exec, so programs we
-// start never inherit it, and the kernel drops the lock when we end, even
-// after a crash.
+// A named mutex between processes: an exclusive flock on a lock file. The
+// descriptor is close-on-exec, so programs we start never inherit it, and
+// the kernel drops the lock when we end, even after a crash.
 #include <QString>
 
 namespace platform {
 
 class NamedMutex {
 public:
+  // One per user: the lock file lives in a folder only this user can use,
+  // $XDG_RUNTIME_DIR, else lumidesk-<uid> in the temporary folder, else, when
+  // that one is someone else's, lumidesk in the user's cache folder (said on
+  // standard error).
   explicit NamedMutex(const QString& name);
+  // One per folder: a hidden lock file in folder itself, open to its maker
+  // only (another user who could open it could hold it).
+  NamedMutex(const QString& name, const QString& folder);
   ~NamedMutex();
   NamedMutex(const NamedMutex&) = delete;
   NamedMutex& operator=(const NamedMutex&) = delete;
@@ -20,10 +26,12 @@ public:
   bool AlreadyExists() const { return FAlreadyExists; }
   void Release();
 
-  // The lock file used for a name.
+  // The per-user lock file used for a name; empty when no folder is fit for it.
   static QString LockFile(const QString& name);
 
 private:
+  void Lock(const QString& file);
+
   int FFd = -1;
   bool FAlreadyExists = false;
 };

@@ -221,6 +221,10 @@ QList<pid_t> FindProcesses(const std::function<bool(const QString& exePath)>& ma
   return found;
 }
 
+QList<pid_t> FindProcessesByExePaths(const QSet<QString>& paths) {
+  return FindProcesses([&](const QString& exe) { return paths.contains(exe); });
+}
+
 namespace {
 bool KillAll(const QList<pid_t>& pids) {
   for (pid_t pid : pids) ::kill(pid, SIGKILL);  // a process that is gone or not ours is skipped

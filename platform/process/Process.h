@@ -3,6 +3,7 @@
 // lines are split into an argument vector by the Windows rules, and the
 // child starts in the caller's current folder unless given another one. The
 // child inherits no descriptor beyond standard input, output and error.
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -47,6 +48,8 @@ QString ProcessExePath(pid_t pid);
 uid_t ProcessRealUid(pid_t pid);
 // Every process (not this one) of this real user id whose executable path satisfies match.
 QList<pid_t> FindProcesses(const std::function<bool(const QString& exePath)>& match);
+// Every process (not this one) whose executable is one of paths, in one look through /proc.
+QList<pid_t> FindProcessesByExePaths(const QSet<QString>& paths);
 // Text equality where only ASCII letters are compared without regard to case.
 bool EqualsAsciiNoCase(const QString& a, const QString& b);
 // Every process of this user (not this one) whose executable file name equals name without regard to ASCII case.

@@ -115,16 +115,19 @@ QRegion TvxScene::PaintedRegion() {
     QPainter p(&alpha);
     FModel.Paint(p);
   }
+  // A pixel less than half covered (the smoothing at a rounded edge) stays
+  // out: without a compositor it would show over black, a dark fringe.
+  const auto shown = [](QRgb APixel) { return qAlpha(APixel) >= 128; };
   QRegion shape;
   for (int y = 0; y < alpha.height(); ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(alpha.constScanLine(y));
     for (int x = 0; x < alpha.width();) {
-      if (qAlpha(line[x]) == 0) {
+      if (!shown(line[x])) {
         ++x;
         continue;
       }
       const int start = x;
-      while (x < alpha.width() && qAlpha(line[x]) != 0) ++x;
+      while (x < alpha.width() && shown(line[x])) ++x;
       shape += QRect(start, y, x - start, 1);
     }
   }

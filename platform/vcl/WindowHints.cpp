@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -40,6 +41,12 @@ std::vector<xcb_atom_t> WindowStates(xcb_connection_t* c, xcb_window_t w, xcb_at
   return atoms;
 }
 
+// Whether the running window manager says it understands the atom.
+bool Supported(xcb_connection_t* c, xcb_window_t root, xcb_atom_t AWhat) {
+  const std::vector<xcb_atom_t> atoms = WindowStates(c, root, Atom(c, "_NET_SUPPORTED"));
+  return std::find(atoms.begin(), atoms.end(), AWhat) != atoms.end();
+}
+
 // Adds the skip hints to _NET_WM_STATE of the not yet mapped window; Qt
 // merges its own states into what it finds there when it maps the window.
 void AddSkipHints(QWidget* AWindow) {
@@ -57,6 +64,25 @@ void AddSkipHints(QWidget* AWindow) {
   xcb_flush(c);
 }
 
+// A box that never takes the keyboard says so to the window manager: Qt
+// offers WM_TAKE_FOCUS on every window, and icewm takes a window that offers
+// it but is mapped without focus for one demanding attention, which it then
+// lists in its taskbar despite the skip hints.
+void DropTakeFocus(QWidget* AWindow) {
+  xcb_connection_t* c = Connection();
+  if (!c || !AWindow->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) return;
+  const auto w = static_cast<xcb_window_t>(AWindow->winId());
+  const xcb_atom_t protocols = Atom(c, "WM_PROTOCOLS");
+  const xcb_atom_t takeFocus = Atom(c, "WM_TAKE_FOCUS");
+  std::vector<xcb_atom_t> atoms = WindowStates(c, w, protocols);
+  const auto end = std::remove(atoms.begin(), atoms.end(), takeFocus);
+  if (end == atoms.end()) return;
+  atoms.erase(end, atoms.end());
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, protocols, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(atoms.size()),
+                      atoms.data());
+  xcb_flush(c);
+}
+
 class TSkipTaskbarFilter : public QObject {
 public:
   using QObject::QObject;
@@ -64,7 +90,10 @@ public:
 protected:
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
     // Show comes before the window is mapped.
-    if (AEvent->type() == QEvent::Show && !AEvent->spontaneous()) AddSkipHints(static_cast<QWidget*>(AWatched));
+    if (AEvent->type() == QEvent::Show && !AEvent->spontaneous()) {
+      AddSkipHints(static_cast<QWidget*>(AWatched));
+      DropTakeFocus(static_cast<QWidget*>(AWatched));
+    }
     return false;
   }
 };
@@ -117,7 +146,32 @@ void FloatOver(QWidget* ABox, QWidget* AOwner) {
     }
     xcb_flush(c);
   }
-  ABox->raise();
+  RaiseWindow(ABox);
+}
+
+void RaiseWindow(QWidget* AWindow) {
+  if (!AWindow || !AWindow->isVisible()) return;
+  xcb_connection_t* c = Connection();
+  const xcb_window_t root = c ? xcb_setup_roots_iterator(xcb_get_setup(c)).data->root : 0;
+  const xcb_atom_t restack = c ? Atom(c, "_NET_RESTACK_WINDOW") : xcb_atom_t(XCB_ATOM_NONE);
+  if (!c || restack == XCB_ATOM_NONE || !Supported(c, root, restack)) {
+    AWindow->raise();
+    return;
+  }
+  xcb_client_message_event_t ev{};
+  ev.response_type = XCB_CLIENT_MESSAGE;
+  ev.format = 32;
+  ev.window = static_cast<xcb_window_t>(AWindow->winId());
+  ev.type = restack;
+  ev.data.data32[0] = 2;  // from a pager: the user's own wish
+  // Above its owner: a request for the top of the stack is again taken as
+  // one wanting attention.
+  const QWindow* owner = AWindow->windowHandle() ? AWindow->windowHandle()->transientParent() : nullptr;
+  ev.data.data32[1] = owner && owner->isVisible() ? static_cast<uint32_t>(owner->winId()) : XCB_NONE;
+  ev.data.data32[2] = XCB_STACK_MODE_ABOVE;
+  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&ev));
+  xcb_flush(c);
 }
 
 bool HasSkipTaskbarHint(QWidget* AWindow) {
@@ -127,6 +181,36 @@ bool HasSkipTaskbarHint(QWidget* AWindow) {
       WindowStates(c, static_cast<xcb_window_t>(AWindow->winId()), Atom(c, "_NET_WM_STATE"));
   const xcb_atom_t skip = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
   return std::find(atoms.begin(), atoms.end(), skip) != atoms.end();
+}
+
+void FollowWorkArea(QObject* AContext, std::function<void(const QRect& AWork)> AChanged) {
+  auto follow = [AContext, AChanged](QScreen* AScreen) {
+    if (!AScreen) return;
+    auto changed = [AScreen, AChanged] {
+      // Only the screen the windows are placed on counts.
+      if (AScreen == QGuiApplication::primaryScreen()) AChanged(AScreen->availableGeometry());
+    };
+    QObject::connect(AScreen, &QScreen::availableGeometryChanged, AContext, changed);
+    QObject::connect(AScreen, &QScreen::geometryChanged, AContext, changed);
+  };
+  follow(QGuiApplication::primaryScreen());
+  QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, AContext, [follow, AChanged](QScreen* AScreen) {
+    follow(AScreen);
+    if (AScreen) AChanged(AScreen->availableGeometry());
+  });
+}
+
+void CentreOnWorkArea(QWidget* AWindow) {
+  if (const QScreen* s = QGuiApplication::primaryScreen())
+    AWindow->move(s->availableGeometry().center() - AWindow->rect().center());
+}
+
+void KeepInside(QWidget* AWindow, const QRect& AWork) {
+  if (!AWindow || AWork.isEmpty()) return;
+  const QRect frame = AWindow->frameGeometry();
+  const int x = std::max(AWork.left(), std::min(frame.left(), AWork.right() + 1 - frame.width()));
+  const int y = std::max(AWork.top(), std::min(frame.top(), AWork.bottom() + 1 - frame.height()));
+  if (x != frame.left() || y != frame.top()) AWindow->move(x, y);
 }
 
 }  // namespace platform

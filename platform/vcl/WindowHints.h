@@ -1,5 +1,9 @@
 #pragma once
-// Window-manager hints that Qt has no switch for.
+// Window-manager hints that Qt has no switch for, and the screen's work area.
+#include <functional>
+
+class QObject;
+class QRect;
 class QWidget;
 
 namespace platform {
@@ -10,6 +14,15 @@ namespace platform {
 // is hidden. Does nothing on platforms other than X11.
 void SkipTaskbar(QWidget* AWindow);
 
+// Lifts a mapped window above its owner (its transient parent; without one,
+// to the top) by asking the window manager as a pager does
+// (_NET_RESTACK_WINDOW). A plain raise to the top is a request from the
+// program itself, which icewm answers by marking the window as demanding
+// attention, and such a window is listed in its taskbar whatever its skip
+// hints say. Falls back to QWidget::raise where there is no such window
+// manager; a hidden window is left alone (mapping puts it on top).
+void RaiseWindow(QWidget* AWindow);
+
 // Whether the window carries the hint now (X11 only; false elsewhere).
 bool HasSkipTaskbarHint(QWidget* AWindow);
 
@@ -18,5 +31,17 @@ bool HasSkipTaskbarHint(QWidget* AWindow);
 // at once and raised: the window manager reads the owner when the box is
 // mapped, and forgets it when the owner is unmapped.
 void FloatOver(QWidget* ABox, QWidget* AOwner);
+
+// Calls AChanged with the primary screen's work area each time its size or
+// place changes (a projector plugged in, a panel added), for as long as
+// AContext lives. Windows sized or placed from the screen follow it.
+void FollowWorkArea(QObject* AContext, std::function<void(const QRect& AWork)> AChanged);
+
+// Centres AWindow on the primary screen's work area.
+void CentreOnWorkArea(QWidget* AWindow);
+
+// AWindow's frame moved back inside AWork where it sticks out (it keeps its
+// size; a window larger than the area keeps its top left corner inside).
+void KeepInside(QWidget* AWindow, const QRect& AWork);
 
 }  // namespace platform

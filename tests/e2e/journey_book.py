@@ -12,6 +12,7 @@ import subprocess
 from lumie2e import Session, check, ini_values
 
 SCALE = 0.85  # the small menu
+BOOK_TITLE = "책 스캔"  # the book window's title
 LAYOUT1 = (8, 183)
 BOOK_BUTTON = (105, 68)
 # Places in the full-screen book window (1920x1080): the bottom block is
@@ -57,7 +58,7 @@ with Session("book") as s:
     with s.step("open the book window"):
         lumi, view, panel = s.start_lumidesk(prog)
         s.click(*on_panel(panel, LAYOUT1[0] + BOOK_BUTTON[0] + 16, LAYOUT1[1] + BOOK_BUTTON[1] + 16))
-        book = s.wait_window("FormEbook", lumi.pid)
+        book = s.wait_window(BOOK_TITLE, lumi.pid)
         check((book.x, book.y, book.w, book.h) == (0, 0, 1920, 1080), f"book window at {book}")
         s.wait_no_window("MainForm", lumi.pid)
         camera = (820, 20, 460, 860)
@@ -128,7 +129,7 @@ with Session("book") as s:
 
     with s.step("close"):
         s.click(*QUIT)
-        s.wait_no_window("FormEbook", lumi.pid)
+        s.wait_no_window(BOOK_TITLE, lumi.pid)
         s.wait_window("MainForm", lumi.pid, timeout=5)
         back = s.screenshot("panel-back")
         s.wait("the live picture to move again", lambda: s.screenshot().differs(back, view.rect) > 0.01, 10)

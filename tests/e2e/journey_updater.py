@@ -2,8 +2,9 @@
 its window's Update button; a hostile entry is left out while the good one is
 installed; a list whose first download fails opens and changes nothing; a slow
 download shows its progress and Cancel ends it at once; a reply that is no
-list shows the error; a second instance is refused, and Close in the icon's
-menu ends it."""
+list shows the error; a script served under a text name is handed to xdg-open,
+never run; a new updater that cannot start is reported while the old one runs
+on; a second instance is refused, and Close in the icon's menu ends it."""
 import random
 import time
 
@@ -180,6 +181,38 @@ with Session("updater", tray=True) as s, LoopbackServer() as server:
             s.wait(f"the two-line error text after {name}", lambda: text_lines(s, win) == 2, 10)
             s.screenshot(f"no-list-{name.replace(' ', '-')}")
             check(not button_shown(s, win, 28, 107), f"an Update button after {name}")
+
+    with s.step("a script under a text name is opened, never run"):
+        mark = s.tmp / "script-ran"
+        readme = s.home / "Desktop" / "readme.txt"
+        server.files[UPDATE_PATH] = remote_list(
+            server.base, f"notes=1.2|{server.base}/files/notes2.txt|<INSTDIR>/doc/notes.txt",
+            f"readme=1.0|{server.base}/files/readme.txt|<DESKTOP>/readme.txt")
+        server.files["/files/readme.txt"] = f"#!/bin/sh\ntouch '{mark}'\n".encode()
+        opened = len(s.calls("xdg-open"))
+        check_from_menu()
+        s.wait("the Update button", lambda: button_shown(s, win, 28, 107), 10)
+        run_update(s, win, server)
+        s.screenshot("text-name-installed")
+        check(readme.read_bytes() == server.files["/files/readme.txt"], "readme.txt not installed")
+        check(readme.stat().st_mode & 0o111 == 0, f"readme.txt is executable: {oct(readme.stat().st_mode)}")
+        s.wait("readme.txt to go to xdg-open", lambda: s.calls("xdg-open")[opened:] == [str(readme)], 5)
+        check(not mark.exists(), "the script served as readme.txt ran")
+
+    with s.step("a new updater that cannot start is reported; the old one runs on"):
+        server.files[UPDATE_PATH] = (
+            f"[UPDATER]\r\nUpdater.exe=1.38|{server.base}/files/OVUpdater-new.exe|<INSTDIR>/OVUpdater.exe\r\n").encode()
+        server.files["/files/OVUpdater-new.exe"] = b"<html><body>Bad gateway</body></html>\n"
+        check_from_menu()
+        s.wait("the Update button", lambda: button_shown(s, win, 28, 107), 10)
+        offered = s.screenshot().samples((win.x + 28, win.y + 37, 359, 37), step=2)
+        run_update(s, win, server)
+        s.screenshot("new-updater-refused")
+        check("/files/OVUpdater-new.exe" in server.requests, "the new updater was not fetched")
+        check(upd.running(), "the updater ended with a new updater that cannot start")
+        check(not (prog / "UpdaterTmp.exe").exists(), "the broken copy was left in the program folder")
+        check(s.screenshot().samples((win.x + 28, win.y + 37, 359, 37), step=2) != offered,
+              "the status text did not change after the failed self-update")
 
     with s.step("second instance"):
         second = s.start(prog / "OVUpdater.exe", synthetic_camera=False, env={"LUMIDESK_UPDATE_SERVER": server.base})

@@ -154,8 +154,13 @@ class Session:
     """One journey: a temporary home, a display with a window manager, the
     programs it starts, and the artefacts it leaves when it fails."""
 
-    def __init__(self, journey, tray=False):
+    def __init__(self, journey, tray=False, wm="openbox", screen=(SCREEN_W, SCREEN_H), nested=False, xresources=""):
+        """wm: "openbox", "icewm" or "fluxbox". nested: the desktop runs in a
+        resizeable Xephyr window inside the Xvfb, so resize_screen() can change
+        its size as plugging in a projector does. xresources: loaded into the
+        desktop's resource database before any program starts (Xft.dpi...)."""
         self.journey = journey
+        self.wm, self.screen_size, self.nested, self.xresources = wm, screen, nested, xresources
         self.bin = _env_path("LUMIDESK_E2E_BIN")
         self.artefacts = _env_path("LUMIDESK_E2E_ARTEFACTS") / journey
         self.want_tray = tray
@@ -244,15 +249,17 @@ class Session:
             sys.exit(1)
         return False
 
-    def _start_display(self):
+    def _free_display(self, argv_of, ready_what):
+        """Starts an X server on the first free number of the pool; argv_of(n)
+        gives its command line (with -displayfd 3 ...). Returns the number."""
         for n in _display_pool():
             # Numbers with a lock file or socket, even a stale one, are someone else's.
             if Path(f"/tmp/.X{n}-lock").exists() or Path(f"/tmp/.X11-unix/X{n}").exists():
                 continue
             rfd, wfd = os.pipe()
-            log = open(self.logs / f"Xvfb-{n}.log", "wb")
-            p = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp",
-                                  "-displayfd", str(wfd)], pass_fds=(wfd,), stdout=log, stderr=log,
+            log = open(self.logs / f"X-{n}.log", "wb")
+            argv = [a if a != "<fd>" else str(wfd) for a in argv_of(n)]
+            p = subprocess.Popen(argv, pass_fds=(wfd,), stdout=log, stderr=log, env=self.env(),
                                  start_new_session=True, preexec_fn=_die_with_parent)
             os.close(wfd)
             ready = b""
@@ -262,25 +269,73 @@ class Session:
                 if r:
                     chunk = os.read(rfd, 64)
                     if not chunk:
-                        break  # Xvfb ended: the display is taken
+                        break  # the server ended: the display is taken
                     ready += chunk
             os.close(rfd)
             if ready.strip() == str(n).encode():
-                self.display = f":{n}"
-                print(f"display {self.display}, files in {self.tmp}", flush=True)
                 self._servers.append(p)
-                break
+                return n
             self._end_process(p)
-        if not self.display:
-            raise JourneyFailed("no free X display in the pool " + os.environ.get("LUMIDESK_E2E_DISPLAYS", "150-199"))
+        raise JourneyFailed(f"no free X display for {ready_what} in the pool " +
+                            os.environ.get("LUMIDESK_E2E_DISPLAYS", "150-199"))
+
+    def _start_display(self):
+        w, h = self.screen_size
+        if self.nested:
+            # Room around the nested screen, so it can also grow.
+            n = self._free_display(lambda n: ["Xvfb", f":{n}", "-screen", "0", "3840x2160x24", "-nolisten", "tcp",
+                                              "-displayfd", "<fd>"], "the outer screen")
+            self.display = f":{n}"
+            self.wait("the outer X server", lambda: subprocess.run(
+                ["xprop", "-root", "-len", "0"], env=self.env(), capture_output=True).returncode == 0, 10)
+            n = self._free_display(lambda n: ["Xephyr", f":{n}", "-resizeable", "-screen", f"{w}x{h}x24",
+                                              "-nolisten", "tcp", "-noreset", "-displayfd", "<fd>"],
+                                   "the nested screen")
+            self.display = f":{n}"
+        else:
+            n = self._free_display(lambda n: ["Xvfb", f":{n}", "-screen", "0", f"{w}x{h}x24", "-nolisten", "tcp",
+                                              "-displayfd", "<fd>"], "the screen")
+            self.display = f":{n}"
+        print(f"display {self.display}, files in {self.tmp}", flush=True)
 
         # The server may still turn a first client away just after it says it is ready.
         self.wait("the X server", lambda: subprocess.run(["xprop", "-root", "-len", "0"], env=self.env(),
                                                         capture_output=True).returncode == 0, 10)
-        self._start_server("the window manager", ["openbox", "--sm-disable"],
+        wm_argv = {"openbox": ["openbox", "--sm-disable"],
+                   "icewm": ["icewm", "--config=" + str(self._icewm_preferences())],
+                   "fluxbox": ["fluxbox"]}[self.wm]
+        self._start_server("the window manager", wm_argv,
                            lambda: "window id" in self._x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
+        if self.xresources:
+            # What xrdb -merge leaves on the root window, where programs read
+            # it; set while the window manager keeps the server from resetting.
+            subprocess.run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                            self.xresources], env=self.env(), check=True)
         if self.want_tray:
             self.start_tray()
+
+    def _icewm_preferences(self):
+        # A plain taskbar at the bottom: task buttons only, nothing that changes by itself.
+        prefs = self.tmp / "icewm-preferences"
+        prefs.write_text("TaskBarShowClock=0\nTaskBarShowAPMStatus=0\nTaskBarShowCPUStatus=0\n"
+                         "TaskBarShowNetStatus=0\nTaskBarShowMEMStatus=0\nTaskBarShowMailboxStatus=0\n"
+                         "TaskBarShowWorkspaces=0\nTaskBarShowStartMenu=0\nTaskBarShowWindowListMenu=0\n"
+                         "TaskBarShowTray=0\nShowTaskBar=1\nTaskBarAtTop=0\nTaskBarAutoHide=0\n")
+        return prefs
+
+    def resize_screen(self, w, h):
+        """Changes the nested screen's size as plugging in a projector does:
+        through RandR (xrandr), which tells every program; w x h must be one
+        of the nested server's sizes (1024x768, 1280x1024, its first size...).
+        Resizing the Xephyr window on the outer screen changes the size too,
+        but tells no program or window manager."""
+        self._x(["xrandr", "-s", f"{w}x{h}"], check=True)
+        self.wait(f"the screen at {w}x{h}", lambda: self.root_size() == (w, h), 10)
+        self.screen_size = (w, h)
+
+    def root_size(self):
+        m = re.search(r"Width:\s+(\d+).*?Height:\s+(\d+)", self._x(["xwininfo", "-root"]), re.S)
+        return (int(m.group(1)), int(m.group(2))) if m else None
 
     def start_tray(self):
         """Starts the notification area (at the start, or later in a journey)."""
@@ -417,7 +472,10 @@ class Session:
         lumi = self.start(Path(prog) / "Lumidesk", **kwargs)
         view = self.wait_window("VideoForm", lumi.pid)
         panel = self.wait_window("MainForm", lumi.pid)
-        self.wait("a picture in the live view", lambda: self.screenshot().is_picture(view.rect))
+        # On a large screen the picture fills only the middle of the view.
+        middle = (view.x + view.w // 2 - 300, view.y + view.h // 2 - 300, 600, 600)
+        self.wait("a picture in the live view",
+                  lambda: (lambda sh: sh.is_picture(view.rect) or sh.is_picture(middle))(self.screenshot()))
         return lumi, view, panel
 
     def start(self, exe, args=(), synthetic_camera=True, env=None, cwd=None):
@@ -502,11 +560,12 @@ class Session:
         self.wait(f"the window {title!r} to go", lambda: not self.find_windows(title, pid), timeout)
 
     def screenshot(self, name=None):
-        r = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.env(),
+        r = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env(),
                            capture_output=True, timeout=30)
-        if r.returncode != 0 or len(r.stdout) != SCREEN_W * SCREEN_H * 3:
+        m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", r.stdout)
+        if r.returncode != 0 or not m or len(r.stdout) != m.end() + int(m.group(1)) * int(m.group(2)) * 3:
             raise JourneyFailed(f"screenshot failed: {r.stderr.decode(errors='replace').strip()}")
-        shot = Shot(r.stdout)
+        shot = Shot(r.stdout[m.end():], int(m.group(1)), int(m.group(2)))
         if name:
             shot.save(self.shots / f"{len(list(self.shots.iterdir())) + 1:02d}-{name}.png")
         return shot

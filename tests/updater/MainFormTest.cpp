@@ -178,7 +178,7 @@ TEST_F(CheckTest, TwoNewerFilesTheSecondAnswering404) {
 
 TEST_F(CheckTest, ARunMakesMissingFoldersAndGivesProgramsTheirModes) {
   ServeList("[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n"
-            "tool=1.0|<base>/files/tool|<INSTDIR>/new/deep/tool\r\n"
+            "tool=1.0|<base>/files/tool|<INSTDIR>/new/deep/tool.exe\r\n"
             "doc=1.0|<base>/files/doc|<PROGRAMFILE>/Quorin/doc.txt\r\n");
   QFile::setPermissions(Install + "/app.exe", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   Server.Set("/files/app.exe", "plain new app");
@@ -188,8 +188,8 @@ TEST_F(CheckTest, ARunMakesMissingFoldersAndGivesProgramsTheirModes) {
   Check();
   PressUpdate();
   EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd));
-  EXPECT_EQ(Installed("new/deep/tool"), "#!/bin/sh\necho tool\n");
-  EXPECT_TRUE(QFileInfo(Install + "/new/deep/tool").isExecutable());
+  EXPECT_EQ(Installed("new/deep/tool.exe"), "#!/bin/sh\necho tool\n");
+  EXPECT_TRUE(QFileInfo(Install + "/new/deep/tool.exe").isExecutable());
   EXPECT_EQ(QFileInfo(Install + "/app.exe").permissions() & (0x7000 | 0x0070 | 0x0007),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_EQ(Tmp.Read("programs/Quorin/doc.txt"), "text");
@@ -222,6 +222,13 @@ TEST_F(CheckTest, ARefusedEntryIsLeftOutOfCheckAndRunAndTheOthersAreUpdated) {
       {"through a link out of the folder", "evil=2.0|<base>/files/evil|<INSTDIR>/link/x.exe"},
       {"two fields only", "evil=2.0|<base>/files/evil"},
       {"version only", "evil=2.0"},
+      // Names the file system cannot hold, counted in its bytes; the file is
+      // written under a temporary name 8 bytes longer than its own.
+      {"a 300-character name", "evil=2.0|<base>/files/evil|<INSTDIR>/" + QByteArray(296, 'n') + ".exe"},
+      {"a name that fits only without the temporary suffix", "evil=2.0|<base>/files/evil|<INSTDIR>/" + QByteArray(250, 'n')},
+      {"a folder name too long", "evil=2.0|<base>/files/evil|<INSTDIR>/" + QByteArray(256, 'd') + "/x.exe"},
+      {"100 Korean letters, 300 bytes", "evil=2.0|<base>/files/evil|<INSTDIR>/" + QString(100, QChar(0xAC00)).toUtf8()},
+      {"a path longer than the system takes", "evil=2.0|<base>/files/evil|<INSTDIR>/" + (QByteArray(200, 'p') + "/").repeated(21) + "x.exe"},
   };
   const QString note = QStringLiteral("\n제외된 항목: evil");
   for (const auto& c : cases) {
@@ -678,4 +685,105 @@ TEST_F(CheckTest, ASecondStartShowsTheWindowOnlyWhileThereIsNoIcon) {
     Form->SecondStart();
     EXPECT_EQ(Form->isVisible(), !tray) << tray;
   }
+}
+
+TEST_F(CheckTest, ARunThatWouldNotFitInTheFreeSpaceIsRefusedAndChangesNothing) {
+  // Four files of 400 bytes.
+  QByteArray list = "[FILES]\r\n";
+  for (int i = 1; i <= 4; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    list += "big" + n + "=1.0|<base>/files/big" + n + "|<INSTDIR>/big" + n + ".dat\r\n";
+    Server.Set("/files/big" + n, QByteArray(400, 'a' + i));
+  }
+  const QString tmp = Tmp.Path() + "/tmp";
+  QDir().mkpath(tmp);
+  EnvVar tmpdir("TMPDIR", tmp.toUtf8());
+  const QString staging = Cache.Path();
+  const struct {
+    const char* name;
+    std::function<qint64(const QString&)> free;
+    bool allFetched;
+  } cases[] = {
+      // 1000 bytes where the files wait: the third does not fit and is never fetched whole.
+      {"the staging folder's file system", [](const QString&) { return qint64(1000); }, false},
+      // Room to stage them all, but 1000 bytes where they go.
+      {"the targets' file system",
+       [&](const QString& f) { return f.startsWith(staging) ? qint64(1) << 30 : qint64(1000); }, true},
+  };
+  for (const auto& c : cases) {
+    ServeList(list);
+    Opened.clear();
+    const qsizetype asked = Server.Requests().size();
+    FreeSpace = c.free;
+    MakeForm();
+    Check();
+    ASSERT_EQ(Form->UpdateList().size(), 4u) << c.name;
+    const auto before = Snapshot(Tmp.Path());
+    PressUpdate();
+    EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorDownloadFail)) << c.name;
+    EXPECT_TRUE(Opened.empty()) << c.name;
+    EXPECT_EQ(Server.Requests().mid(asked).contains("/files/big4"), c.allFetched) << c.name;
+    EXPECT_TRUE(Snapshot(Tmp.Path()) == before) << c.name;
+    EXPECT_TRUE(QDir(staging + "/lumidesk").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << c.name;
+  }
+}
+
+TEST_F(CheckTest, StagedFilesStayOutOfTheTemporaryFolder) {
+  ServeList("[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+  Server.Set("/files/app.exe", "new app");
+  const QString tmp = Tmp.Path() + "/tmp";
+  QDir().mkpath(tmp);
+  EnvVar tmpdir("TMPDIR", tmp.toUtf8());
+  MakeForm();
+  Check();
+  QStringList inTmpAtOpen{"not opened"};
+  OnOpen = [&] { inTmpAtOpen = QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+  PressUpdate();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd));
+  EXPECT_TRUE(inTmpAtOpen.isEmpty()) << inTmpAtOpen.join(", ").toStdString();
+}
+
+TEST_F(CheckTest, ALongRunLooksForRunningProgramsOnce) {
+  // 5000 entries, the first answering 404: the run ends right after the look.
+  QByteArray list = "[FILES]\r\n";
+  for (int i = 0; i < 5000; ++i)
+    list += "f" + QByteArray::number(i) + "=1.0|<base>/files/f|<INSTDIR>/many/f" + QByteArray::number(i) + ".exe\r\n";
+  ServeList(list);
+  MakeForm();
+  Check();
+  ASSERT_EQ(Form->UpdateList().size(), 5000u);
+  PressUpdate();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorDownloadFail));
+  EXPECT_EQ(TerminateScans, 1);
+  ASSERT_EQ(Terminated.size(), 5000);
+  EXPECT_EQ(Terminated.front(), Install + "/many/f0.exe");
+  EXPECT_EQ(Terminated.back(), Install + "/many/f4999.exe");
+}
+
+TEST_F(CheckTest, TheProgressBarStartsEmptyForEachFile) {
+  // The second file sends its headers at once and its first byte a second later.
+  ServeList("[FILES]\r\nlib.so=1.1|<base>/files/lib.so|<INSTDIR>/lib/lib.so\r\n"
+            "app.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+  Server.Set("/files/lib.so", "new lib");
+  Server.Set("/files/app.exe", testhttp::Reply{200, "ab", -1, 0, 1});
+  MakeForm();
+  Check();
+  int valueSeen = -1, maximumSeen = -1;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, Form.get(), [&] {
+    if (Form->vglblFilename->text() != "app.exe" || !FileRequests().contains("/files/app.exe")) return;
+    poll.stop();
+    QTimer::singleShot(400, Form.get(), [&] {
+      valueSeen = Form->vgProgressBar1->value();
+      maximumSeen = Form->vgProgressBar1->maximum();
+      Form->vgbtnCancel->click();
+    });
+  });
+  poll.start();
+  PressUpdate();
+  ASSERT_GE(valueSeen, 0);
+  EXPECT_EQ(valueSeen, 0) << "of " << maximumSeen;
+  EXPECT_EQ(Label(), Hud(LanguageTexts->StepCancel));
 }

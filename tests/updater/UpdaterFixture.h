@@ -63,6 +63,7 @@ struct OpenCall {
   QString path;
   QStringList args;
   QString folder;
+  bool document = false;  // handed to xdg-open, never started
 };
 
 // Every file under a folder with its bytes and modification time.
@@ -90,6 +91,8 @@ protected:
     QDir().mkpath(Install);
     QDir().mkpath(Tmp.Path() + "/programs");
     FEnv.push_back(std::make_unique<EnvVar>("XDG_CONFIG_HOME", (Tmp.Path() + "/cfg").toUtf8()));
+    // Where a run stages its files: apart from the folders the tests compare.
+    FEnv.push_back(std::make_unique<EnvVar>("XDG_CACHE_HOME", Cache.Path().toUtf8()));
     FEnv.push_back(std::make_unique<EnvVar>("LUMIDESK_UPDATE_SERVER", Server.BaseUrl().toUtf8()));
     FEnv.push_back(std::make_unique<EnvVar>("LUMIDESK_PROGRAM_FILES", (Tmp.Path() + "/programs").toUtf8()));
     updater::LanguageTexts = new updater::TLanguage(Tmp.File("Language.ini"));
@@ -126,11 +129,22 @@ protected:
       if (OnOpen) OnOpen();
       return true;
     };
-    s.TerminateByExePath = [this](const QString& path) {
-      Terminated << path;
+    s.OpenDocument = [this](const QString& path) {
+      Opened.push_back({path, {}, {}, true});
+      if (OnOpen) OnOpen();
+      return true;
+    };
+    s.StartCopy = [this](const QString& path, const QStringList& args, const QString& folder) {
+      Opened.push_back({path, args, folder});
+      return CopyStarts;
+    };
+    s.TerminateByExePaths = [this](const QStringList& paths) {
+      ++TerminateScans;
+      Terminated << paths;
       RequestsAtTerminate << Server.Requests().size();
       return false;
     };
+    s.FreeSpace = FreeSpace;
     s.Quit = [this] {
       ++Quits;
       if (OnQuit) OnQuit();
@@ -160,12 +174,17 @@ protected:
   }
 
   testsupport::TempDir Tmp;
+  testsupport::TempDir Cache;
   testhttp::LoopbackHttpServer Server;
   QString Install;
   std::shared_ptr<TrayLog> Tray = std::make_shared<TrayLog>();
   std::vector<OpenCall> Opened;
   QStringList Terminated;
   QList<int> RequestsAtTerminate;
+  int TerminateScans = 0;  // looks through the running processes
+  bool CopyStarts = true;  // the new updater's copy starts and keeps running
+  // Free bytes of the file system holding a folder; unset: the real figure.
+  std::function<qint64(const QString& folder)> FreeSpace;
   int Quits = 0;
   std::function<void()> OnQuit;
   std::function<void()> OnOpen;

@@ -12,8 +12,12 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -32,13 +36,20 @@ QString BuiltUpdater() { return qEnvironmentVariable("LUMIDESK_TEST_BIN_DIR") + 
 // A child we start and always end: argv[0] may name a copy of a program.
 class Child {
 public:
-  explicit Child(const QStringList& argv) {
+  // errorFile, when given, receives the child's standard error.
+  explicit Child(const QStringList& argv, const QString& errorFile = QString()) {
     std::vector<QByteArray> bytes;
     for (const QString& a : argv) bytes.push_back(QFile::encodeName(a));
     std::vector<char*> ptrs;
     for (QByteArray& b : bytes) ptrs.push_back(b.data());
     ptrs.push_back(nullptr);
-    if (::posix_spawn(&FPid, ptrs[0], nullptr, nullptr, ptrs.data(), environ) != 0) FPid = -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray err = QFile::encodeName(errorFile);
+    if (!errorFile.isEmpty())
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (::posix_spawn(&FPid, ptrs[0], &actions, nullptr, ptrs.data(), environ) != 0) FPid = -1;
+    posix_spawn_file_actions_destroy(&actions);
   }
   ~Child() { Kill(); }
   pid_t Pid() const { return FPid; }
@@ -113,6 +124,28 @@ bool CopyExecutable(const QString& from, const QString& to) {
   return QFile::copy(from, to) && QFile::setPermissions(to, QFile::permissions(to) | QFile::ExeOwner);
 }
 
+// A user id with no account here, for another local user.
+uid_t UnusedUid() {
+  for (uid_t uid = 61000; uid < 65000; ++uid)
+    if (!::getpwuid(uid)) return uid;
+  return 0;
+}
+
+// Runs make as another user (a forked child that drops to uid), as that
+// user's own program would; true when make succeeded there.
+bool AsOtherUser(uid_t uid, const std::function<bool()>& make) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    ::umask(0);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+    ::_exit(make() ? 0 : 1);
+  }
+  int st = 0;
+  while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
+  return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
 class ProcessTest : public UpdaterTest {
 protected:
   void SetUp() override {
@@ -128,6 +161,16 @@ protected:
     UpdaterTest::TearDown();
   }
   QString LockFile;
+
+  // A form with the real shell open, program start and disk figures; the
+  // tray and the end of the program are recorded, and nothing is ended.
+  void MakeRealForm() {
+    TUpdaterServices s = TUpdaterServices::Default({});
+    s.Tray = std::make_unique<FakeTray>(Tray);
+    s.TerminateByExePaths = [](const QStringList&) { return false; };
+    s.Quit = [this] { ++Quits; };
+    Form = std::make_unique<TMainForm>(std::move(s));
+  }
 
 private:
   std::unique_ptr<EnvVar> FRuntime;
@@ -190,8 +233,8 @@ TEST_F(ProcessTest, SelfReplacementEndToEnd) {
   ASSERT_GT(old.Pid(), 0);
   TUpdaterServices s;
   s.Tray = std::make_unique<FakeTray>(Tray);
-  s.ShellOpen = [](const QString& p, const QStringList& a, const QString& f) { return platform::ShellOpen(p, a, f); };
-  s.TerminateByExePath = [this](const QString& p) {
+  s.StartCopy = TUpdaterServices::Default({}).StartCopy;
+  s.TerminateByExePaths = [this](const QStringList& p) {
     Terminated << p;
     return false;
   };
@@ -354,9 +397,9 @@ TEST_F(ProcessTest, TheRunEndsAProgramInALinkedFolderButNotTheTargetOfALinkedFil
   ASSERT_TRUE(WaitFor([&] { return !platform::ProcessExePath(inFolder.Pid()).isEmpty() && !platform::ProcessExePath(other.Pid()).isEmpty(); }, 5000));
 
   const TUpdaterServices services = TUpdaterServices::Default({});
-  EXPECT_FALSE(services.TerminateByExePath(Install + "/pointer.exe"));
+  EXPECT_FALSE(services.TerminateByExePaths({Install + "/pointer.exe"}));
   EXPECT_TRUE(other.Running());
-  EXPECT_TRUE(services.TerminateByExePath(Tmp.Path() + "/alias/" + name));
+  EXPECT_TRUE(services.TerminateByExePaths({Install + "/pointer.exe", Tmp.Path() + "/alias/" + name}));
   EXPECT_EQ(inFolder.WaitExit(5000), 128 + SIGKILL);
   EXPECT_TRUE(other.Running());
 }
@@ -401,4 +444,188 @@ TEST_F(ProcessTest, WaitingForAProcessEnds) {
   child.Kill();
   EXPECT_EQ(platform::WaitForProcessEnd(999999999, -1), platform::WaitResult::NotFound);
   EXPECT_EQ(platform::WaitForProcessEnd(0, -1), platform::WaitResult::NotFound);
+}
+
+TEST_F(ProcessTest, OnlyProgramsByNameAreMadeExecutableOrStarted) {
+  // The real shell open; xdg-open only records what it is asked to open.
+  QDir().mkpath(Tmp.Path() + "/bin");
+  const QString openLog = Tmp.Path() + "/xdg-open.calls";
+  Tmp.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + openLog.toUtf8() + "'\n");
+  QFile::setPermissions(Tmp.Path() + "/bin/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EnvVar path("PATH", (Tmp.Path() + "/bin:/usr/bin:/bin").toUtf8());
+  const QString desk = Tmp.Path() + "/desk";
+  QDir().mkpath(desk);
+  QDir().mkpath(Tmp.Path() + "/cfg");
+  Tmp.Write("cfg/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + desk.toUtf8() + "\"\n");
+  WriteRegistry(Install);
+  WriteInstalled("version.ini", "[FILES]\r\n");
+  const QFileDevice::Permissions rwx = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  WriteInstalled("helper", "#!/bin/sh\n");
+  QFile::setPermissions(Install + "/helper", rwx);  // the install holds it as a program
+  Tmp.Write("desk/old.txt", "old text");
+  QFile::setPermissions(desk + "/old.txt", rwx);   // executable, but no program of the install
+  ASSERT_TRUE(QFile::link(Install + "/helper", Install + "/linked"));
+
+  const struct {
+    const char* key;
+    const char* target;
+    QString file;
+    bool program;
+  } cases[] = {
+      {"readme", "<DESKTOP>/readme.txt", desk + "/readme.txt", false},
+      {"old", "<DESKTOP>/old.txt", desk + "/old.txt", false},
+      {"tool", "<INSTDIR>/tools/tool", Install + "/tools/tool", false},
+      {"elf", "<INSTDIR>/picture.png", Install + "/picture.png", false},
+      {"helper", "<INSTDIR>/helper", Install + "/helper", true},
+      {"app", "<INSTDIR>/app.exe", Install + "/app.exe", true},
+      // A link in the install is no program the install holds, whatever it points at.
+      {"link", "<INSTDIR>/linked", Install + "/linked", false},
+  };
+  QByteArray list = "[FILES]\r\n";
+  for (const auto& c : cases) {
+    list += QByteArray(c.key) + "=1.0|<base>/files/" + c.key + "|" + c.target + "\r\n";
+    // Each one, when run, leaves a mark.
+    const QByteArray body = QByteArray(c.key) == "elf" ? QByteArray("\x7f" "ELF\x02\x01\x01") : QByteArray();
+    Server.Set("/files/" + QByteArray(c.key),
+               body + "#!/bin/sh\ntouch '" + Tmp.Path().toUtf8() + "/ran-" + c.key + "'\n");
+  }
+  ServeList(list);
+
+  MakeRealForm();
+  Check();
+  ASSERT_EQ(Form->UpdateList().size(), std::size(cases));
+  PressUpdate();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd));
+
+  auto opened = [&] { return QString::fromUtf8(Tmp.Read("xdg-open.calls")).split('\n', Qt::SkipEmptyParts); };
+  for (const auto& c : cases) {
+    const QString mark = Tmp.Path() + "/ran-" + c.key;
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(c.file).constData(), &st), 0) << c.key;
+    EXPECT_EQ((st.st_mode & 0111) != 0, c.program) << c.key << " mode " << std::oct << (st.st_mode & 07777);
+    if (c.program) {
+      EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(mark); }, 10000)) << c.key << " was not started";
+    } else {
+      EXPECT_TRUE(WaitFor([&] { return opened().contains(c.file); }, 10000)) << c.key << " was not given to xdg-open";
+      EXPECT_FALSE(QFileInfo::exists(mark)) << c.key << " ran";
+    }
+  }
+  EXPECT_EQ(opened().size(), 5) << opened().join(", ").toStdString();
+}
+
+TEST_F(ProcessTest, ALockFolderTakenByAnotherUserIsPassedOverAndSaidSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+  const uid_t other = UnusedUid();
+  ASSERT_NE(other, 0u);
+  // No runtime folder: the lock's usual place is in the temporary folder, a
+  // private one here that every user may write, as /tmp.
+  EnvVar runtime("XDG_RUNTIME_DIR", QByteArray());
+  const QString tmp = Tmp.Path() + "/tmp";
+  QDir().mkpath(tmp);
+  ::chmod(QFile::encodeName(Tmp.Path()).constData(), 0711);
+  ::chmod(QFile::encodeName(tmp).constData(), 01777);
+  EnvVar tmpdir("TMPDIR", tmp.toUtf8());
+  EnvVar cache("XDG_CACHE_HOME", (Tmp.Path() + "/cache").toUtf8());
+  const QByteArray usual = QFile::encodeName(tmp + "/lumidesk-" + QString::number(::getuid()));
+  const QByteArray ours = QFile::encodeName(Tmp.Path() + "/ours");
+  ASSERT_EQ(::mkdir(ours.constData(), 0700), 0);
+
+  const struct {
+    const char* name;
+    std::function<bool()> plant;  // run as the other user
+  } cases[] = {
+      {"the other user's folder", [&] { return ::mkdir(usual.constData(), 0700) == 0; }},
+      {"the other user's folder open to all", [&] { return ::mkdir(usual.constData(), 0777) == 0; }},
+      {"a link to a folder of ours", [&] { return ::symlink(ours.constData(), usual.constData()) == 0; }},
+  };
+  for (const auto& c : cases) {
+    ::unlink(usual.constData());
+    ::rmdir(usual.constData());
+    ASSERT_TRUE(AsOtherUser(other, c.plant)) << c.name;
+    {
+      platform::NamedMutex mutex("Test/Mutex");
+      EXPECT_TRUE(mutex.Acquired()) << c.name;
+      EXPECT_EQ(platform::NamedMutex::LockFile("Test/Mutex"), Tmp.Path() + "/cache/lumidesk/Test_Mutex.lock") << c.name;
+    }
+  }
+
+  // The updater as a user starts it: it runs, holds its lock, and says where.
+  WriteRegistry(Install);
+  WriteInstalled("version.ini", "[FILES]\r\n");
+  ASSERT_TRUE(CopyExecutable(BuiltUpdater(), Install + "/OVUpdater.exe"));
+  const QString err = Tmp.Path() + "/updater.err";
+  Child updater({Install + "/OVUpdater.exe"}, err);
+  EXPECT_TRUE(WaitFor([&] { return LockHeld(Tmp.Path() + "/cache/lumidesk/LumideskUPDATE2011-07-05.lock"); }, 20000));
+  EXPECT_TRUE(updater.Running());
+  EXPECT_TRUE(Tmp.Read("updater.err").contains(Tmp.Path().toUtf8() + "/cache/lumidesk")) << Tmp.Read("updater.err").constData();
+  updater.Kill();
+  // Only what the other user made goes; as root the folder is removed with the rest.
+}
+
+TEST_F(ProcessTest, OurOwnLockFolderIsUsedOnlyWithItsPrivateMode) {
+  EnvVar runtime("XDG_RUNTIME_DIR", QByteArray());
+  const QString tmp = Tmp.Path() + "/tmp";
+  QDir().mkpath(tmp);
+  EnvVar tmpdir("TMPDIR", tmp.toUtf8());
+  EnvVar cache("XDG_CACHE_HOME", (Tmp.Path() + "/cache").toUtf8());
+  const QString usual = tmp + "/lumidesk-" + QString::number(::getuid());
+  for (mode_t mode : {0755, 0770, 0700}) {
+    QDir(usual).removeRecursively();
+    ASSERT_EQ(::mkdir(QFile::encodeName(usual).constData(), 0700), 0);
+    ::chmod(QFile::encodeName(usual).constData(), mode);
+    platform::NamedMutex mutex("Test/Mutex");
+    EXPECT_TRUE(mutex.Acquired()) << mode;
+    EXPECT_EQ(platform::NamedMutex::LockFile("Test/Mutex"),
+              (mode == 0700 ? usual : Tmp.Path() + "/cache/lumidesk") + "/Test_Mutex.lock") << std::oct << mode;
+  }
+}
+
+TEST_F(ProcessTest, TwoStartsWithDifferentRuntimeFoldersShareOneInstallLock) {
+  WriteRegistry(Install);
+  WriteInstalled("version.ini", "[FILES]\r\n");
+  ASSERT_TRUE(CopyExecutable(BuiltUpdater(), Install + "/OVUpdater.exe"));
+  const QString exe = Install + "/OVUpdater.exe";
+  Child first({exe});
+  ASSERT_TRUE(WaitFor([&] { return LockHeld(LockFile); }, 20000));
+
+  const QString run2 = Tmp.Path() + "/run2";
+  QDir().mkpath(run2);
+  QFile::setPermissions(run2, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EnvVar runtime("XDG_RUNTIME_DIR", run2.toUtf8());
+  Child second({exe});
+  EXPECT_EQ(second.WaitExit(20000), 0);
+  EXPECT_TRUE(first.Running());
+}
+
+TEST_F(ProcessTest, ANewUpdaterThatCannotStartIsReportedAndTheOldOneRunsOn) {
+  QFile built(BuiltUpdater());
+  ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+  const QByteArray whole = built.readAll();
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"an error page", "<html><body>Bad gateway</body></html>\n"},
+      // The headers and a little more: the program faults before its first line.
+      {"a cut program", whole.left(65536)},
+      {"a program that ends at once", "#!/bin/sh\nexit 0\n"},
+  };
+  WriteRegistry(Install);
+  for (const auto& c : cases) {
+    WriteInstalled("version.ini", "[UPDATER]\r\nUpdater.exe=1.37\r\n");
+    WriteInstalled("OVUpdater.exe", "old updater");
+    ServeList("[UPDATER]\r\nUpdater.exe=1.38|<base>/files/OVUpdater.exe|<INSTDIR>/OVUpdater.exe\r\n");
+    Server.Set("/files/OVUpdater.exe", c.bytes);
+    Quits = 0;
+    MakeRealForm();
+    Check();
+    ASSERT_TRUE(Shown(Form->vgbtnUpdate)) << c.name;
+    PressUpdate();
+    EXPECT_EQ(Quits, 0) << c.name;
+    EXPECT_EQ(Label(), Hud(QStringLiteral("새 업데이터를 시작할 수 없습니다. 지금의 업데이터를 계속 사용합니다."))) << c.name;
+    EXPECT_TRUE(Shown(Form->vgbtnEnd)) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(Install + "/UpdaterTmp.exe")) << c.name;
+    EXPECT_EQ(Installed("OVUpdater.exe"), "old updater") << c.name;
+    EXPECT_EQ(VersionIni(), "[UPDATER]\r\nUpdater.exe=1.37\r\n") << c.name;
+  }
 }

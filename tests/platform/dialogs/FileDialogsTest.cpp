@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QThread>
+#include <QTreeView>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -241,4 +242,42 @@ TEST(FileDialogs, QtPictureDialogPreviewsTheCurrentFile) {
   EXPECT_EQ(shown, QSize(200, 150));
   EXPECT_EQ(sizeText, "1200 x 900");
   EXPECT_FALSE(stale);
+}
+
+// Sizes, kinds and dates are read whole, as "216.0 KiB", not "216…KiB".
+TEST(FileDialogs, QtDialogColumnsHoldTheirTexts) {
+  TempDir dir;
+  dir.Write("photograph of the blackboard.jpg", QByteArray(216 * 1024 + 17, 'x'));
+  dir.Write("b.bmp", QByteArray(3 * 1024 * 1024, 'x'));
+  for (const bool preview : {false, true}) {
+    SCOPED_TRACE(preview ? "with preview" : "without preview");
+    platform::TFileDialogRequest request;
+    request.Title = "Open";
+    request.InitialDir = dir.Path();
+    request.Filter = kPictureFilter;
+    request.PicturePreview = preview;
+    QStringList cut;
+    int rows = 0;
+    WhenModal([&](QFileDialog* d) {
+      auto* tree = d->findChild<QTreeView*>("treeView");
+      if (tree) {
+        WaitUntil([&] { return tree->model()->rowCount(tree->rootIndex()) == 2; });
+        QCoreApplication::processEvents();
+        const QAbstractItemModel* model = tree->model();
+        rows = model->rowCount(tree->rootIndex());
+        for (int row = 0; row < rows; ++row)
+          for (int column = 1; column < model->columnCount(tree->rootIndex()); ++column) {
+            const QModelIndex index = model->index(row, column, tree->rootIndex());
+            const QString text = index.data().toString();
+            // What the view needs to draw the text, against what it has.
+            if (static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(column) > tree->columnWidth(column))
+              cut << text;
+          }
+      }
+      d->reject();
+    });
+    platform::TQtFileDialog().Run(request);
+    EXPECT_EQ(rows, 2);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
+  }
 }

@@ -332,3 +332,46 @@ TEST(RadioButton, OneCheckedPerGroup) {
 }
 
 }  // namespace
+
+// Without a compositor a translucent window shows a partly covered pixel
+// over black: the window's shape holds only pixels its face covers at least
+// half, and a translucent face (0xF0, as the sub-tool bars) stays whole.
+TEST(SceneHost, ATranslucentWindowShowsNoFaintEdgePixels) {
+  struct Case {
+    float Radius;
+    TvxColor Fill;
+  };
+  for (const Case c : {Case{3, 0xFF343434}, Case{12, 0xFF343434}, Case{3, 0xF0262A30}}) {
+    SCOPED_TRACE(testing::Message() << "radius " << c.Radius << ", fill " << std::hex << c.Fill);
+    QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    window.setAttribute(Qt::WA_TranslucentBackground);
+    window.resize(250, 125);
+    TvxScene scene(&window);
+    scene.setGeometry(window.rect());
+    scene.SetTransparency(true);
+    TvxBackground* root = ClientRoot(scene, 250, 125);
+    auto* face = new TvxRectangle(root);
+    face->SetAlign(vaClient);
+    face->SetXRadius(c.Radius);
+    face->SetYRadius(c.Radius);
+    face->SetFillColor(c.Fill);
+    face->SetStroke(TvxBrush::None());
+    root->AddObject(face);
+    window.show();
+    scene.ClipWindowToFace();
+    QImage painted(window.size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    scene.render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRegion shape = window.mask();
+    ASSERT_FALSE(shape.isEmpty());
+    int faint = 0;
+    for (const QRect& r : shape)
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) faint += qAlpha(painted.pixel(x, y)) < 128;
+    EXPECT_EQ(faint, 0);
+    // The face itself is all there: its middle and its straight edges.
+    for (const QPoint in : {QPoint(125, 62), QPoint(0, 62), QPoint(249, 62), QPoint(125, 0), QPoint(125, 124)})
+      EXPECT_TRUE(shape.contains(in)) << in.x() << "," << in.y();
+    EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+  }
+}
