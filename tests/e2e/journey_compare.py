@@ -89,12 +89,11 @@ with Session("compare") as s:
         dialog = s.wait("the open dialog", lambda: next(
             (w for w in s.windows() if w.pid == lumi.pid and w.id not in known), None))
         known.add(dialog.id)
-        time.sleep(0.5)
+        s.wait_focused(dialog)
         return dialog
 
     with s.step("open the hostile picture"):
-        panel.click(Panel.COMPARE)
-        time.sleep(1.5)
+        panel.click(Panel.COMPARE)  # the pane comes at once: the click on its button below queues behind
         s.screenshot("compare")
         known = set()
         dialog = open_dialog()
@@ -105,7 +104,7 @@ with Session("compare") as s:
         s._x(["xdotool", "type", "--delay", "20", "large.png"], check=True)
         row = s.wait("the file highlighted in the list", lambda: selected_row(s.screenshot(), dialog), 5)
         s.click(row[0], row[1] - 18)
-        time.sleep(0.5)
+        s.wait("the name's completion list closed", lambda: not s.popups(), 5)  # it took that click and the pointer
         s.click(*row)
         still = longest_still(s, live, 4)
         preview = (dialog.x + dialog.w - 220, dialog.y + 40, 180, 160)
@@ -113,8 +112,7 @@ with Session("compare") as s:
         s.screenshot("large-previewed")
         print(f"the live picture stood still for at most {still:.2f} s while the preview was made", flush=True)
         check(still < 1.0, f"the live picture stood still for {still:.1f} s while the preview was made")
-        s.key("alt+n", "ctrl+a", "BackSpace")  # back in the file name field, emptied
-        time.sleep(0.3)
+        s.key("alt+n", "ctrl+a", "BackSpace")  # back in the file name field, emptied; the keys typed next queue behind
 
     def refused(path, shot, most_kb):
         """Opens path from the dialog's name field; the box saying it cannot be read comes at once, the

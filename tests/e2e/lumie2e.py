@@ -615,8 +615,24 @@ class Session:
 
     def activate(self, window):
         self._x(["wmctrl", "-i", "-a", hex(window.id)], check=True)
+        self.wait_focused(window)
+
+    def popups(self, wm_class="Lumidesk"):
+        """The program's open menus and completion lists: viewable windows the
+        window manager does not manage, tooltips aside. One holds the pointer
+        while it is open."""
+        found = []
+        for line in self._x(["xwininfo", "-root", "-children"]).splitlines():
+            m = re.match(rf'\s+(0x[0-9a-f]+) .*\("{wm_class}" "{wm_class}"\)', line)
+            if m and "IsViewable" in self._x(["xwininfo", "-id", m.group(1)]) and \
+                    "TOOLTIP" not in self._x(["xprop", "-id", m.group(1), "_NET_WM_WINDOW_TYPE"]):
+                found.append(int(m.group(1), 16))
+        return found
+
+    def wait_focused(self, window, timeout=5):
+        """Waits until the window has the keyboard, so typed keys reach it."""
         self.wait(f"{window.title!r} focused",
-                  lambda: self._x(["xdotool", "getactivewindow"]).strip() == str(window.id), 5)
+                  lambda: self._x(["xdotool", "getactivewindow"]).strip() == str(window.id), timeout)
 
     def close(self, window):
         """Asks the window manager to close the window, as its close button

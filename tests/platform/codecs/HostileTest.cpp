@@ -196,7 +196,13 @@ qint64 PeakGrowthKb(const std::function<void()>& AWork) {
   reset.close();
   const qint64 before = field("VmRSS:");
   AWork();
-  return resettable ? field("VmHWM:") - before : 0;
+  const qint64 peak = field("VmHWM:");
+  if (!resettable || before < 0 || peak < 0) {
+    // Marks the test skipped, never passed on a bound not measured; its other checks still count.
+    [] { GTEST_SKIP() << "peak memory cannot be measured here (/proc/self/clear_refs, VmRSS, VmHWM)"; }();
+    return 0;
+  }
+  return peak - before;
 }
 
 struct TLoadPath {
