@@ -2,7 +2,7 @@
 // of a second, so the cases are few and share their pages.
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
-#include "tools/unitOCRReader.h"
+#include "ocr/unitOCRReader.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 #include "platform/vcl/Application.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
-#include "tools/unitOCRAssist.h"
+#include "ocr/unitOCRAssist.h"
 
 #include <gtest/gtest.h>
 
