@@ -372,7 +372,8 @@ TEST_F(ReaderRun, CameraFramesAreReadAsWellAsTheEngineReadsThem) {
 TEST_F(ReaderRun, TwoColumnPagesOnTheDeskAreReadColumnByColumn) {
   const QStringList names{"kor2-a4-2048-skew1", "eng2-a4-1920-skew-2"};
   ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
-  for (const QString& name : names) EXPECT_GE(ReadFrame(name, false).Text, 0.85) << name.toStdString();
+  // The goal is 0.85; they read above 0.97, and a page read across both columns reaches 0.84.
+  for (const QString& name : names) EXPECT_GE(ReadFrame(name, false).Text, 0.93) << name.toStdString();
 }
 
 // A clean two-column scan with a gutter: read across, its lines would
