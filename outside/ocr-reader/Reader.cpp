@@ -225,6 +225,9 @@ std::string MakeRtf(const std::vector<std::string>& pages) {
 // way: it is taken without trying another mode or another way round.
 constexpr int kClear = 75;
 
+// Lines of print lower than this many pixels are enlarged before reading.
+constexpr int kSmallLine = 14;
+
 struct TRect {
   int x = 0, y = 0, w = 0, h = 0;
 };
@@ -331,7 +334,8 @@ struct TPageGeometry {
   TRect Outer{}, Inner{};
   int Quads = 0;          // quarter turns clockwise, after Outer
   float Angle = 0;        // degrees, after the quarter turns
-  bool Changed() const { return Paper || Quads != 0 || Angle != 0; }
+  int Scale = 1;          // last: enlarged this many times
+  bool Changed() const { return Paper || Quads != 0 || Angle != 0 || Scale != 1; }
 };
 
 TPix Straighten(Pix* APix, float AAngle) {
@@ -345,6 +349,7 @@ TPix ApplyGeometry(Pix* APix, const TPageGeometry& AGeo) {
   if (page && AGeo.Quads) page = TPix(pixRotateOrth(page.P, AGeo.Quads));
   if (page && AGeo.Angle != 0) page = Straighten(page.P, AGeo.Angle);
   if (page && AGeo.Paper) page = Clip(page.P, AGeo.Inner);
+  if (page && AGeo.Scale != 1) page = TPix(pixScale(page.P, AGeo.Scale, AGeo.Scale));
   return page;
 }
 
@@ -471,6 +476,45 @@ TPix InkOf(Pix* AFlat) {
   TPix border(ink ? pixXor(nullptr, dark.P, ink.P) : nullptr);
   if (border) pixSetMasked(AFlat, border.P, 0xffffffff);
   return ink;
+}
+
+// The usual height of a line of print in the ink of a straight page: the
+// middle one of the runs of inked rows. 0 without lines.
+int LineHeight(Pix* AInk) {
+  Numa* rows = pixCountPixelsByRow(AInk, nullptr);
+  if (!rows) return 0;
+  const int n = numaGetCount(rows), quiet = std::max(1, pixGetWidth(AInk) / 200);
+  std::vector<int> runs;
+  int run = 0;
+  for (int y = 0; y <= n; ++y) {
+    l_int32 v = 0;
+    if (y < n) numaGetIValue(rows, y, &v);
+    if (y < n && v > quiet) {
+      ++run;
+    } else if (run > 0) {
+      runs.push_back(run);
+      run = 0;
+    }
+  }
+  numaDestroy(&rows);
+  if (runs.empty()) return 0;
+  std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
+  return runs[runs.size() / 2];
+}
+
+// Ruled lines (a table's, an underline across the page) read as strings of
+// dashes and bars and join the rows of a table into one: they are whitened
+// on the page and taken out of its ink.
+void RemoveRules(Pix* AFlat, Pix* AInk) {
+  const int w = pixGetWidth(AInk), h = pixGetHeight(AInk);
+  TPix across(pixOpenBrick(nullptr, AInk, std::max(20, w / 8), 1));
+  TPix down(pixOpenBrick(nullptr, AInk, 1, std::max(20, h / 8)));
+  if (!across || !down) return;
+  TPix rules(pixOr(nullptr, across.P, down.P));
+  TPix wide(rules ? pixDilateBrick(nullptr, rules.P, 3, 3) : nullptr);
+  if (!wide) return;
+  pixSetMasked(AFlat, wide.P, 0xffffffff);
+  pixSubtract(AInk, AInk, wide.P);
 }
 
 // The band of lines, an eighth of the page high, where ink and paper
@@ -632,6 +676,17 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
   AOut.Page = Flatten(page.P);
   AOut.Ink = InkOf(AOut.Page.P);
   if (!AOut.Ink) return false;
+  RemoveRules(AOut.Page.P, AOut.Ink.P);
+  // The engine reads lines of print best some 20 to 40 pixels high; a frame
+  // from further away is enlarged.
+  const int line = LineHeight(AOut.Ink.P);
+  if (line > 0 && line < kSmallLine) {
+    geo.Scale = 2;
+    AOut.Page = TPix(pixScaleGrayLI(AOut.Page.P, 2, 2));
+    AOut.Ink = AOut.Page ? InkOf(AOut.Page.P) : TPix();
+    if (!AOut.Ink) return false;
+    AOut.Dpi *= 2;
+  }
   AOut.Columns = FindColumns(AOut.Ink.P);
   return true;
 }
