@@ -84,9 +84,15 @@ def main(argv):
         print(f"| {name} | {psm['3'][0]:.3f} | {psm['6'][0]:.3f} | {text:.3f} | {score(truth, layer):.3f} | {code} "
               f"| {cpu:.2f}/{psm['6'][1]:.2f} s = {ratio:.2f} |", flush=True)
     if total_engine > 0:
-        print(f"\nspeed over the camera frames (CPU time, one thread): Reader.exe text / tesseract --psm 6 = "
-              f"{total_reader / total_engine:.2f} (goal 1.3); highest single frame {worst[0]:.2f} ({worst[1]}, goal 1.6)")
+        print()
+        goal_row("ocr: Reader.exe / tesseract --psm 6, camera frames, text, CPU", total_reader / total_engine, 1.3)
+        goal_row(f"ocr: Reader.exe / tesseract --psm 6, worst frame ({worst[1]})", worst[0], 1.6)
     return 0
+
+
+def goal_row(what, value, goal):
+    """A row of scripts/bench.sh's table of goals, as the benchmark programs print them."""
+    print(f"goal | {what:<64} | {value:9.3f}    | <= {goal:<7g}    | {'met' if value <= goal else 'NOT met'}")
 
 
 if __name__ == "__main__":
