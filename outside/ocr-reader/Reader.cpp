@@ -353,6 +353,30 @@ TPix ApplyGeometry(Pix* APix, const TPageGeometry& AGeo) {
   return page;
 }
 
+// The usual height of a line of print in the ink of a straight page: the
+// middle one of the runs of inked rows. 0 without lines.
+int LineHeight(Pix* AInk) {
+  Numa* rows = pixCountPixelsByRow(AInk, nullptr);
+  if (!rows) return 0;
+  const int n = numaGetCount(rows), quiet = std::max(1, pixGetWidth(AInk) / 200);
+  std::vector<int> runs;
+  int run = 0;
+  for (int y = 0; y <= n; ++y) {
+    l_int32 v = 0;
+    if (y < n) numaGetIValue(rows, y, &v);
+    if (y < n && v > quiet) {
+      ++run;
+    } else if (run > 0) {
+      runs.push_back(run);
+      run = 0;
+    }
+  }
+  numaDestroy(&rows);
+  if (runs.empty()) return 0;
+  std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
+  return runs[runs.size() / 2];
+}
+
 // Columns of a page, as x ranges, split at white gutters that run down the
 // whole page. The engine's own page layout breaks Korean lines into pieces
 // and drops most of them, so each column is read as one block of lines.
@@ -369,8 +393,9 @@ std::vector<TColumn> FindColumns(Pix* AInk) {
   Numa* counts = small ? pixCountPixelsByColumn(small.P) : nullptr;
   if (counts) {
     const int n = numaGetCount(counts);
-    // Word gaps never line up down a page; a gutter is wider than any of them.
-    const int gutter = std::max(3, n / 40), narrowest = n / 8;
+    // Word gaps never line up down a page; a gutter is wider than any of them,
+    // and wider than a line of print is high (a word gap is a third of that).
+    const int gutter = std::max({3, n / 40, LineHeight(AInk) / kReduce}), narrowest = n / 8;
     std::vector<std::pair<int, int>> runs;  // inked runs [from, to)
     int x = 0;
     while (x < n) {
@@ -478,37 +503,15 @@ TPix InkOf(Pix* AFlat) {
   return ink;
 }
 
-// The usual height of a line of print in the ink of a straight page: the
-// middle one of the runs of inked rows. 0 without lines.
-int LineHeight(Pix* AInk) {
-  Numa* rows = pixCountPixelsByRow(AInk, nullptr);
-  if (!rows) return 0;
-  const int n = numaGetCount(rows), quiet = std::max(1, pixGetWidth(AInk) / 200);
-  std::vector<int> runs;
-  int run = 0;
-  for (int y = 0; y <= n; ++y) {
-    l_int32 v = 0;
-    if (y < n) numaGetIValue(rows, y, &v);
-    if (y < n && v > quiet) {
-      ++run;
-    } else if (run > 0) {
-      runs.push_back(run);
-      run = 0;
-    }
-  }
-  numaDestroy(&rows);
-  if (runs.empty()) return 0;
-  std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
-  return runs[runs.size() / 2];
-}
-
 // Ruled lines (a table's, an underline across the page) read as strings of
 // dashes and bars and join the rows of a table into one: they are whitened
-// on the page and taken out of its ink.
+// on the page and taken out of its ink. A rule runs an eighth of the page at
+// least and four lines of print: the strokes of large letters are no rules.
 void RemoveRules(Pix* AFlat, Pix* AInk) {
-  const int w = pixGetWidth(AInk), h = pixGetHeight(AInk);
-  TPix across(pixOpenBrick(nullptr, AInk, std::max(20, w / 8), 1));
-  TPix down(pixOpenBrick(nullptr, AInk, 1, std::max(20, h / 8)));
+  const int w = pixGetWidth(AInk), h = pixGetHeight(AInk), line = LineHeight(AInk);
+  if (line == 0) return;
+  TPix across(pixOpenBrick(nullptr, AInk, std::max(4 * line, w / 8), 1));
+  TPix down(pixOpenBrick(nullptr, AInk, 1, std::max(4 * line, h / 8)));
   if (!across || !down) return;
   TPix rules(pixOr(nullptr, across.P, down.P));
   TPix wide(rules ? pixDilateBrick(nullptr, rules.P, 3, 3) : nullptr);

@@ -4,12 +4,8 @@ dragged over the whole live picture, read to a text file by the real OCR
 reader. The text must hold the page's sentences whole, not only words of it."""
 import re
 
-from lumie2e import Panel, Session, check, drag, find_panel, outside
+from lumie2e import AREA_OCR, AREA_PANEL, OCR_PANEL, OCR_TEXT, Panel, Session, check, drag, find_panel, outside, press
 
-AREA_PANEL = (161, 110)
-OCR = (60 + 20, 60 + 20)
-OCR_PANEL = (213, 55)
-TEXT = (112 + 20, 8 + 20)
 # Sentences of the synthetic camera's page, each on two or three lines of it.
 SENTENCES = [
     "A document camera looks straight down on the desk.",
@@ -24,10 +20,6 @@ SENTENCES = [
 
 def squeezed(text):
     return re.sub(r"\s+", "", text)
-
-
-def press(s, panel, button):
-    s.click(panel[0] + button[0], panel[1] + button[1])
 
 
 with Session("area_skew") as s:
@@ -56,9 +48,9 @@ with Session("area_skew") as s:
         s.screenshot("area-selected")
 
     with s.step("ocr"):
-        press(s, area_panel, OCR)
+        press(s, area_panel, AREA_OCR)
         ocr_panel = find_panel(s, view, OCR_PANEL, outside([main.rect, area_panel]))
-        press(s, ocr_panel, TEXT)
+        press(s, ocr_panel, OCR_TEXT)
         box = s.wait_window("OCR", lumi.pid, timeout=90)
         s.screenshot("ocr-result")
         texts = list(save.glob("*.txt"))

@@ -680,6 +680,19 @@ def panel_fill(p):
     return 30 <= r <= 110 and r <= g <= b and 5 <= b - r <= 18
 
 
+# The live view's floating area panel (161 x 110) and OCR kind panel (213 x 55):
+# their buttons by their place on the panel, in the panel's own units.
+AREA_PANEL = (161, 110)
+AREA_SAVE, AREA_WEB, AREA_OCR = (8 + 20, 8 + 20), (8 + 20, 60 + 20), (60 + 20, 60 + 20)
+OCR_PANEL = (213, 55)
+OCR_TEXT = (112 + 20, 8 + 20)
+
+
+def press(s, panel, button):
+    """Clicks a button of a floating panel found at panel (x, y)."""
+    s.click(panel[0] + button[0], panel[1] + button[1])
+
+
 def find_panel(s, view, size, keep):
     """The floating panel of the given size in the live view, once it shows."""
     def found():
