@@ -8,7 +8,8 @@ A page of our own sentences is drawn at 300 dpi, then laid on a dark noisy
 desk the way a camera above the desk frames it: turned, slightly skewed,
 filling 85-90 % of the frame, lit unevenly, a little blurred, JPEG 85, no
 density. "clean-*" pages are the 300 dpi page itself, with its density.
-Every frame comes from its name alone, so the same name gives the same file.
+A name always gives the same page, skew, place and light; only the grain of
+the desk and the sensor noise differ from one run to the next.
 """
 import random
 import sys
