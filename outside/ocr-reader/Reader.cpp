@@ -672,6 +672,7 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
     FindPaper(page.P, again, true);
     const int inset = std::max(again.w, again.h) / 100;
     geo.Inner = TRect{again.x + inset, again.y + inset, again.w - 2 * inset, again.h - 2 * inset};
+    if (geo.Inner.w <= 0 || geo.Inner.h <= 0) geo.Inner = TRect{0, 0, pixGetWidth(page.P), pixGetHeight(page.P)};
     page = Clip(page.P, geo.Inner);
   }
   if (!page) return false;
