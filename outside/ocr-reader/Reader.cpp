@@ -510,8 +510,8 @@ TPix InkOf(Pix* AFlat) {
 void RemoveRules(Pix* AFlat, Pix* AInk) {
   const int w = pixGetWidth(AInk), h = pixGetHeight(AInk), line = LineHeight(AInk);
   if (line == 0) return;
-  TPix across(pixOpenBrick(nullptr, AInk, std::max(4 * line, w / 8), 1));
-  TPix down(pixOpenBrick(nullptr, AInk, 1, std::max(4 * line, h / 8)));
+  TPix across(pixOpenCompBrick(nullptr, AInk, std::max(4 * line, w / 8), 1));
+  TPix down(pixOpenCompBrick(nullptr, AInk, 1, std::max(4 * line, h / 8)));
   if (!across || !down) return;
   TPix rules(pixOr(nullptr, across.P, down.P));
   TPix wide(rules ? pixDilateBrick(nullptr, rules.P, 3, 3) : nullptr);
@@ -520,10 +520,11 @@ void RemoveRules(Pix* AFlat, Pix* AInk) {
   pixSubtract(AInk, AInk, wide.P);
 }
 
-// The band of lines, an eighth of the page high, where ink and paper
+// The band of lines, a sixteenth of the page high, where ink and paper
 // alternate most often along the rows: print, not a picture.
 TRect BusiestBand(Pix* AInk) {
-  const int w = pixGetWidth(AInk), h = pixGetHeight(AInk), band = std::max(1, h / 8);
+  // At least 64 pixels: a small area may hold a single line of large print.
+  const int w = pixGetWidth(AInk), h = pixGetHeight(AInk), band = std::max({1, h / 16, std::min(h, 64)});
   TRect out{0, 0, w, std::min(band, h)};
   const int wpl = pixGetWpl(AInk);
   const l_uint32* data = pixGetData(AInk);
@@ -549,8 +550,8 @@ TRect BusiestBand(Pix* AInk) {
   // Widened to the nearest rows without ink, so no line is cut through, and
   // then by a margin: the engine misreads print that touches the edge.
   int from = out.y, to = out.y + out.h;
-  while (from > 0 && changes[from - 1] > 0 && out.y - from < band) --from;
-  while (to < h && changes[to] > 0 && to - out.y - out.h < band) ++to;
+  while (from > 0 && changes[from - 1] > 0 && out.y - from < band / 2) --from;
+  while (to < h && changes[to] > 0 && to - out.y - out.h < band / 2) ++to;
   const int margin = band / 3;
   from = std::max(0, from - margin);
   to = std::min(h, to + margin);
@@ -583,6 +584,27 @@ double GapShare(Pix* AInk, float AAngle) {
   return first < 0 ? 0 : double(gaps) / (last - first + 1);
 }
 
+// Whether the rows of ink, once turned by AAngle degrees, run at least eight
+// times as long as they are high, as lines of print do.
+bool LinesAreLong(Pix* AInk, float AAngle) {
+  TPix straight(AAngle == 0 ? pixClone(AInk)
+                            : pixRotate(AInk, AAngle * 3.14159265f / 180, L_ROTATE_SHEAR, L_BRING_IN_WHITE, 0, 0));
+  Numa* columns = straight ? pixCountPixelsByColumn(straight.P) : nullptr;
+  if (!columns) return false;
+  int first = -1, last = -1;
+  for (int x = 0; x < numaGetCount(columns); ++x) {
+    l_int32 v = 0;
+    numaGetIValue(columns, x, &v);
+    if (v > 0) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  }
+  numaDestroy(&columns);
+  const int line = LineHeight(straight.P);
+  return line > 0 && first >= 0 && last - first + 1 >= 8 * line;
+}
+
 // Which way up the page lies, in quarter turns clockwise, and the skew of its
 // lines once turned. Lines of print leave empty rows between them once
 // straightened; letters standing in columns rarely leave empty columns. Where
@@ -603,9 +625,11 @@ void FindTurnAndSkew(tesseract::TessBaseAPI& api, Pix* AFlat, Pix* AInk, int ADp
   pixFindSkew(middleDown.P, &angle[1], &conf[1]);
   const double gaps[2] = {GapShare(middle.P, angle[0]), GapShare(middleDown.P, angle[1])};
   const int likely = gaps[1] > gaps[0] ? 1 : 0;
-  // A single line leaves no gaps across, only between its letters down:
-  // short of clear lines one way and none the other, every way is tried.
-  const bool sure = gaps[likely] >= 0.3 && gaps[1 - likely] <= 0.1;
+  // A single line leaves no gaps across, only between its letters down, and
+  // those "lines" would be hardly longer than high: short of clear, long
+  // lines one way and none the other, every way is tried.
+  const bool sure = gaps[likely] >= 0.3 && gaps[1 - likely] <= 0.1 &&
+                    LinesAreLong(likely ? middleDown.P : middle.P, angle[likely]);
   std::vector<int> tries{likely, likely + 2};
   if (!sure) tries.insert(tries.end(), {1 - likely, 3 - likely});
   int bestConf = -1;
