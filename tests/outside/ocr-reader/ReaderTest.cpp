@@ -397,6 +397,28 @@ TEST_F(ReaderRun, PagesTurnedOnTheDeskReadAsWellAsUpright) {
   }
 }
 
+// An area dragged tightly round one line: no lines to tell which way the
+// print runs, and its letters standing side by side look like lines down a
+// page on its side.
+TEST_F(ReaderRun, ATightAreaAroundOneLineIsReadUpright) {
+  for (const QSize size : {QSize(1400, 70), QSize(700, 60)}) {
+    QImage area(size, QImage::Format_RGB32);
+    area.fill(Qt::white);
+    QPainter p(&area);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(size.height() / 2);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const QString line = size.width() > 1000 ? kEnglish : QString("Small area one line");
+    p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, line);
+    p.end();
+    const QString file = FDir.File("line.jpg");
+    ASSERT_TRUE(area.save(file, "JPG", 90));
+    ASSERT_TRUE(Read(file, ocrText, ocrEnglish).Ok());
+    EXPECT_EQ(QString::fromUtf8(FDir.Read("line.txt")).trimmed().toStdString(), line.toStdString()) << size.width();
+  }
+}
+
 // A picture without a density: a page cut out of the desk is taken to be A4
 // long; any other picture is 300 dpi. Before: the engine's 70 dpi, a frame
 // of 2048 x 1536 became a page of 29 x 22 inches.
