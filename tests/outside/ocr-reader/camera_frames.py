@@ -8,8 +8,9 @@ A page of our own sentences is drawn at 300 dpi, then laid on a dark noisy
 desk the way a camera above the desk frames it: turned, slightly skewed,
 filling 85-90 % of the frame, lit unevenly, a little blurred, JPEG 85, no
 density. "clean-*" pages are the 300 dpi page itself, with its density.
-A name always gives the same page, skew, place and light; only the grain of
-the desk and the sensor noise differ from one run to the next.
+A name always gives the same page, skew, place and light; the grain of the
+desk and the sensor noise follow from the frames made before it in the same
+run, so the same list of names gives the same files.
 """
 import random
 import sys
