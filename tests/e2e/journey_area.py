@@ -2,8 +2,8 @@
 and the real OCR reader: the panel's area button, an area dragged over the
 page's title line, the area saved under a typed name, read to a text file,
 and searched on the web through a browser that only records its address."""
-from lumie2e import (AREA_OCR as OCR, AREA_PANEL, AREA_SAVE as SAVE, AREA_WEB as WEB, OCR_PANEL, OCR_TEXT as TEXT,
-                     Panel, Session, box_of, check, drag, find_panel, outside, press)
+from lumie2e import (AREA_PANEL, AREA_SAVE as SAVE, AREA_WEB as WEB, Panel, Session, area_to_text, box_of, check, drag,
+                     find_panel, outside, press)
 
 TITLE_INK = (0x15, 0x3A, 0x8A)  # the synthetic page's title line, "Measuring the Room"
 
@@ -63,16 +63,9 @@ with Session("area") as s:
         check(size and all(abs(a - b) <= 2 for a, b in zip(size, wanted)), f"area picture {size}, dragged {wanted}")
 
     with s.step("ocr"):
-        press(s, area_panel, OCR)
-        ocr_panel = find_panel(s, view, OCR_PANEL, outside([main.rect, area_panel]))
-        press(s, ocr_panel, TEXT)
-        box = s.wait_window("OCR", lumi.pid, timeout=60)
-        s.screenshot("ocr-result")
-        texts = list(save.glob("*.txt"))
-        check(len(texts) == 1, f"text files in save/: {texts}")
-        text = texts[0].read_text(encoding="utf-8", errors="replace")
+        box, text_file, text = area_to_text(s, lumi, view, main, area_panel, save)
         check("measuring" in text.lower() and "room" in text.lower(), f"the text file holds {text!r}")
-        check(texts[0].with_suffix(".jpg").is_file(), f"no area picture beside {texts[0].name}")
+        check(text_file.with_suffix(".jpg").is_file(), f"no area picture beside {text_file.name}")
         s.activate(box)
         s.key("Return")
         s.wait_no_window("OCR", lumi.pid)

@@ -4,7 +4,7 @@ dragged over the whole live picture, read to a text file by the real OCR
 reader. The text must hold the page's sentences whole, not only words of it."""
 import re
 
-from lumie2e import AREA_OCR, AREA_PANEL, OCR_PANEL, OCR_TEXT, Panel, Session, check, drag, find_panel, outside, press
+from lumie2e import AREA_PANEL, Panel, Session, area_to_text, check, drag, find_panel, outside
 
 # Sentences of the synthetic camera's page, each on two or three lines of it.
 SENTENCES = [
@@ -48,14 +48,8 @@ with Session("area_skew") as s:
         s.screenshot("area-selected")
 
     with s.step("ocr"):
-        press(s, area_panel, AREA_OCR)
-        ocr_panel = find_panel(s, view, OCR_PANEL, outside([main.rect, area_panel]))
-        press(s, ocr_panel, OCR_TEXT)
-        box = s.wait_window("OCR", lumi.pid, timeout=90)
-        s.screenshot("ocr-result")
-        texts = list(save.glob("*.txt"))
-        check(len(texts) == 1, f"text files in save/: {texts}")
-        text = squeezed(texts[0].read_text(encoding="utf-8", errors="replace"))
+        box, _, text = area_to_text(s, lumi, view, main, area_panel, save, timeout=90)
+        text = squeezed(text)
         missing = [t for t in SENTENCES if squeezed(t) not in text]
         check(not missing, f"sentences not read whole: {missing}; the text holds {text!r}")
         s.activate(box)
