@@ -12,8 +12,8 @@
 #include "platform/process/Process.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/WindowHints.h"
-#include "tools/unitOCRAssist.h"
-#include "tools/unitOCRReader.h"
+#include "ocr/unitOCRAssist.h"
+#include "ocr/unitOCRReader.h"
 
 #include <QApplication>
 #include <QCloseEvent>

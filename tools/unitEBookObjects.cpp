@@ -10,7 +10,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/sound/Sound.h"
 #include "platform/vcl/Application.h"
-#include "tools/unitOCRAssist.h"
+#include "ocr/unitOCRAssist.h"
 
 #include <QDir>
 #include <QFile>

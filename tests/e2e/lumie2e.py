@@ -759,6 +759,32 @@ def panel_fill(p):
     return 30 <= r <= 110 and r <= g <= b and 5 <= b - r <= 18
 
 
+# The live view's floating area panel (161 x 110) and OCR kind panel (213 x 55):
+# their buttons by their place on the panel, in the panel's own units.
+AREA_PANEL = (161, 110)
+AREA_SAVE, AREA_WEB, AREA_OCR = (8 + 20, 8 + 20), (8 + 20, 60 + 20), (60 + 20, 60 + 20)
+OCR_PANEL = (213, 55)
+OCR_TEXT = (112 + 20, 8 + 20)
+
+
+def press(s, panel, button):
+    """Clicks a button of a floating panel found at panel (x, y)."""
+    s.click(panel[0] + button[0], panel[1] + button[1])
+
+
+def area_to_text(s, lumi, view, main, area_panel, save, timeout=60):
+    """The area panel's OCR button, then the text kind: waits for the result
+    box and gives it with the one text file written in save/ and its text."""
+    press(s, area_panel, AREA_OCR)
+    ocr_panel = find_panel(s, view, OCR_PANEL, outside([main.rect, area_panel]))
+    press(s, ocr_panel, OCR_TEXT)
+    box = s.wait_window("OCR", lumi.pid, timeout=timeout)
+    s.screenshot("ocr-result")
+    texts = list(Path(save).glob("*.txt"))
+    check(len(texts) == 1, f"text files in save/: {texts}")
+    return box, texts[0], texts[0].read_text(encoding="utf-8", errors="replace")
+
+
 def find_panel(s, view, size, keep):
     """The floating panel of the given size in the live view, once it shows."""
     def found():

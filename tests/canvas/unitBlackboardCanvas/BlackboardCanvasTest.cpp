@@ -11,7 +11,7 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/FakeClipboard.h"
 #include "tests/support/TempDir.h"
-#include "tools/unitOCRReader.h"
+#include "ocr/unitOCRReader.h"
 
 #include <QApplication>
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
-#include "tools/unitOCRAssist.h"
+#include "ocr/unitOCRAssist.h"
 
 #include <gtest/gtest.h>
 
