@@ -774,15 +774,21 @@ TRect TDrawCanvas::AreaToPicture(TRect Area) const {
 
 void TDrawCanvas::SendAreaToBitmap(TRect Area, QImage* Bmp) const {
   if (!Bmp) return;
-  const TRect a = AreaToPicture(Area);
-  // QImage::copy of an empty rectangle would copy the whole picture.
-  if (a.Right <= a.Left || a.Bottom <= a.Top) {
+  // The area as it was chosen on the screen: at a zoom, the zoomed picture's
+  // pixels, at the selection's own size; beyond the picture, the background colour.
+  const TRect a = Normalised(Area);
+  const int w = a.Right - a.Left, h = a.Bottom - a.Top;
+  if (w <= 0 || h <= 0) {
     *Bmp = QImage();
     return;
   }
-  QImage whole;
-  SendToBitmap(&whole);
-  *Bmp = whole.copy(QRect(a.Left, a.Top, a.Right - a.Left, a.Bottom - a.Top));
+  Bitmap32 t(w, h);
+  t.Clear(Color32(FBGColor));
+  const Bitmap32& pic = Bitmap();
+  const int x0 = std::max(a.Left, 0), y0 = std::max(a.Top, 0);
+  const int x1 = std::min(a.Right, pic.Width()), y1 = std::min(a.Bottom, pic.Height());
+  if (x1 > x0 && y1 > y0) t.CopyFrom(pic, x0, y0, x1 - x0, y1 - y0, x0 - a.Left, y0 - a.Top);
+  *Bmp = OpaqueImage(t);
 }
 
 bool TDrawCanvas::SendToFile(const QString& Filename) const {

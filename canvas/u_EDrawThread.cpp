@@ -337,11 +337,12 @@ void TDrawThread::RestorePixel(int X, int Y, int Percent) {
   const platform::Bitmap32* base = FBaseBitmap;
   if (!base || X >= base->Width() || Y >= base->Height()) return;
   const uint32_t bp = base->Pixel(X, Y);
-  const float keep = static_cast<float>(100 - Percent), take = static_cast<float>(Percent);
+  const int take = std::min(Percent, 100);
+  // Each pass moves at least one level towards the base, never short of it:
+  // rounding down would leave a stroke's soft edge a level off for good.
   auto mix = [&](int shift) -> uint32_t {
-    return uint32_t(Trunc255(static_cast<float>((px >> shift) & 0xFF) * keep / 100.0f +
-                             static_cast<float>((bp >> shift) & 0xFF) * take / 100.0f))
-           << shift;
+    const int v = int((px >> shift) & 0xFF), d = int((bp >> shift) & 0xFF) - v;
+    return uint32_t(v + (d * take + (d > 0 ? 99 : -99)) / 100) << shift;
   };
   px = (px & 0xFF000000u) | mix(16) | mix(8) | mix(0);
 }

@@ -5,14 +5,15 @@
 #include "common/u_Language.h"
 #include "common/u_WebSearch.h"
 #include "common/u_common.h"
+#include "common/unitDefine.h"
 #include "common/unitTools.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/codecs/Codecs.h"
 #include "platform/process/Process.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/WindowHints.h"
-#include "tools/unitOCRAssist.h"
-#include "tools/unitOCRReader.h"
+#include "ocr/unitOCRAssist.h"
+#include "ocr/unitOCRReader.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -264,7 +265,7 @@ QImage TFormBlackboardCanvas::CopyAreaBitmap(TRect ARect) const {
 }
 
 void TFormBlackboardCanvas::ShowError(const QString& AText) {
-  platform::MessageBox(this, AText, QStringLiteral("Lumidesk"), platform::mbOK | platform::mbIconError);
+  platform::MessageBox(this, AText, ApplicationTitle(), platform::mbOK | platform::mbIconError);
 }
 
 bool TFormBlackboardCanvas::WritePicture(const QImage& APicture, const QString& AFileName) {
@@ -463,17 +464,33 @@ void TFormBlackboardCanvas::PasteSelector(TvxObject*& /*AParent*/, TvxVisualObje
   // board (a screen-sized canvas over the work area).
   FDrawCanvas->SetBackGround(TColor(0x666666));
   // The canvas counts in device pixels, the scene in window pixels.
+  const int ratio = FDrawCanvas->Ratio();
   const QPointF at =
       QPointF(FDrawCanvas->mapTo(this, QPoint(0, 0)) - vxScene1->pos()) + FDrawCanvas->WindowPoint(QPoint(0, 0));
   QImage shot(FDrawCanvas->CanvasWidth(), FDrawCanvas->CanvasHeight(), QImage::Format_RGB32);
   shot.fill(QColor(0x66, 0x66, 0x66));
-  shot.setDevicePixelRatio(FDrawCanvas->Ratio());
+  // A piece neither turned nor resized goes in pixel for pixel, at the whole
+  // pixel nearest to where it was left: drawn by the scene between pixels
+  // (a drag moves it in fractions), it would be resampled, each colour a
+  // level off.
+  const TvxBitmap* piece = frame ? &frame->Fill().Bitmap : nullptr;
+  const TexSize size = frame ? frame->SelectorSize() : TexSize{};
+  const bool asItIs = piece && !piece->Empty() && frame->RotateAngle() == 0 &&
+                      std::abs(size.CX * float(ratio) - float(piece->Width())) < 0.5f &&
+                      std::abs(size.CY * float(ratio) - float(piece->Height())) < 0.5f;
+  if (asItIs) frame->SetVisible(false);
+  shot.setDevicePixelRatio(ratio);
   {
     QPainter painter(&shot);
     painter.translate(-at);
     vxScene1->render(&painter);
   }
   shot.setDevicePixelRatio(1);
+  if (asItIs) {
+    const TexPoint where = frame->SelectorPosition();
+    QPainter painter(&shot);
+    painter.drawImage(((QPointF(where.X, where.Y) - at) * ratio).toPoint(), piece->View());
+  }
   if (frame) frame->SetVisible(false);
   FCanvasObject->Show();
   FDrawCanvas->SetBackGround(shot, true);

@@ -11,8 +11,8 @@
 #include "platform/codecs/Codecs.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/vcl/Application.h"
-#include "tools/unitOCRAssist.h"
-#include "tools/unitOCRReader.h"
+#include "ocr/unitOCRAssist.h"
+#include "ocr/unitOCRReader.h"
 #include "platform/vcl/WindowHints.h"
 
 #include <QCloseEvent>

@@ -9,16 +9,20 @@ function(lumi_add_subdirs dir)
   endforeach()
 endfunction()
 
-# lumi_add_test(NAME SOURCES a.cpp b.cpp LIBS x y [LOCKS name...] [LABELS name...] [OWN_PIDS])
+# lumi_add_test(NAME SOURCES a.cpp b.cpp LIBS x y [LOCKS name...] [LABELS name...] [OWN_PIDS]
+#               [UNPRIVILEGED Suite.Case...])
 # One GoogleTest program; every test runs under the offscreen Qt platform.
 # LOCKS: ctest resource locks, for programs that must not run alongside each
 # other (e.g. "updater-processes" for anything that starts or kills OVUpdater.exe).
 # OWN_PIDS: the program runs in its own PID namespace (tests/support/own-pids.sh),
 # for programs that end Lumidesk, which ends every OVUpdater.exe of the user.
+# UNPRIVILEGED: these test cases run as an unprivileged user also when ctest runs
+# as root (tests/support/unprivileged.sh), for checks root would pass by; a case
+# that is skipped or not found there fails.
 # LABELS: ctest labels; each label L also gets a target tests_L that builds every
 # program carrying it ("threads" marks the programs the ThreadSanitizer run takes).
 function(lumi_add_test name)
-  cmake_parse_arguments(T "OWN_PIDS" "" "SOURCES;LIBS;LOCKS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "OWN_PIDS" "" "SOURCES;LIBS;LOCKS;LABELS;UNPRIVILEGED" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_OWN_PIDS)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/own-pids.sh)
@@ -33,9 +37,25 @@ function(lumi_add_test name)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
+  set(filter)
+  if(T_UNPRIVILEGED)
+    set(emulator)
+    if(T_OWN_PIDS)
+      set(emulator ${CMAKE_SOURCE_DIR}/tests/support/own-pids.sh)
+    endif()
+    foreach(case ${T_UNPRIVILEGED})
+      add_test(NAME ${case} COMMAND ${emulator} ${CMAKE_SOURCE_DIR}/tests/support/unprivileged.sh
+               $<TARGET_FILE:${name}> --gtest_filter=${case})
+      set_tests_properties(${case} PROPERTIES ${props}
+        FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\];\\[==========\\] 0 tests")
+    endforeach()
+    list(JOIN T_UNPRIVILEGED ":" cases)
+    set(filter TEST_FILTER "-${cases}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    ${filter}
     PROPERTIES ${props})
   foreach(label ${T_LABELS})
     if(NOT TARGET tests_${label})

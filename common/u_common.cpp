@@ -1,5 +1,6 @@
 #include "u_common.h"
 
+#include "common/unitDefine.h"
 #include "platform/folders/Folders.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
@@ -60,7 +61,7 @@ bool TellSettingsNotSaved() {
   const QString files = gNotSaved.join(u'\n');
   gToldNotSaved << gNotSaved;
   gNotSaved.clear();
-  platform::MessageBox(nullptr, kMsgSettingsNotSaved.arg(files), QStringLiteral("Lumidesk"),
+  platform::MessageBox(nullptr, kMsgSettingsNotSaved.arg(files), ApplicationTitle(),
                        platform::mbOK | platform::mbIconError);
   return true;
 }

@@ -10,6 +10,8 @@ class QObject;
 namespace platform { class Bitmap32; }
 
 extern int32_t ProductVariant;  // 0: this edition; 1: the other one
+// The application's title by edition: the caption of its own message boxes.
+QString ApplicationTitle();
 extern int32_t BoardMenuType;   // the panel's menu type in board mode
 
 enum TOCRType : uint8_t { ocrWord, ocrPDF, ocrText };

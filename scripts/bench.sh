@@ -33,6 +33,9 @@ for b in capture liveview stillshot book ocr; do
   [ -x "$dir/bench/${b}_bench" ] || { echo "== ${b}_bench was not built" | tee "$logs/$b.log"; continue; }
   run "$b" "$dir/bench/${b}_bench" "$@"
 done
+# The OCR reader over the whole set of camera frames against the engine's own program: the table of
+# scores and the speed rows.
+run ocr-camera /usr/bin/python3 bench/ocr/camera_set.py "$dir/programfiles/Quorin/OCR/Reader.exe"
 # The canvas: everything once, then the stroke paths pinned to one and to two cores.
 run canvas "$dir/bench/canvas_bench" "$@"
 first=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')

@@ -11,7 +11,7 @@ packages=(
   xvfb xauth x11-utils fonts-nanum xdotool openbox icewm fluxbox xserver-xephyr
   clang libclang-rt-14-dev
   libxcb1-dev
-  trayer wmctrl imagemagick python3 xdg-utils desktop-file-utils
+  trayer wmctrl imagemagick python3 python3-pil xdg-utils desktop-file-utils
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-kor libleptonica-dev poppler-utils libturbojpeg0-dev
   libwmf-dev fonts-urw-base35 x11-xserver-utils
 )

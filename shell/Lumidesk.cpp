@@ -15,7 +15,7 @@
 #include "shell/MainForm.h"
 #include "shell/u_FormDummy.h"
 #include "tools/unitFormEBook.h"
-#include "tools/unitOCRAssist.h"
+#include "ocr/unitOCRAssist.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1057,7 +1057,7 @@ void TMainForm::SetMenuType(int AType) {
     // background (OpenBoardWith); until then the panel stays in live video.
     if (!FCanvasForm) return;
     if (!FVideoForm->DSVideo()->IsPlaying()) {
-      platform::MessageBox(this, QString::fromUtf8(kNoCameraForBoard), QGuiApplication::applicationDisplayName(),
+      platform::MessageBox(this, QString::fromUtf8(kNoCameraForBoard), ApplicationTitle(),
                            platform::mbOK | platform::mbIconWarning);
       return;
     }
@@ -1066,7 +1066,7 @@ void TMainForm::SetMenuType(int AType) {
     if (!FBoardShotFolder || !FBoardShotFolder->isValid())
       FBoardShotFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lumidesk-board-XXXXXX"));
     if (!FBoardShotFolder->isValid()) {
-      platform::MessageBox(this, QString::fromUtf8(kBoardShotUnreadable), QGuiApplication::applicationDisplayName(),
+      platform::MessageBox(this, QString::fromUtf8(kBoardShotUnreadable), ApplicationTitle(),
                            platform::mbOK | platform::mbIconError);
       return;
     }
@@ -1250,7 +1250,7 @@ bool TMainForm::OpenBoardWith(const QString& AFileName) {
     picture = platform::LoadPicture(AFileName);
   } catch (const platform::EPictureError& e) {
     platform::MessageBox(this, QString::fromUtf8(kBoardShotUnreadable) + QStringLiteral("\n") + e.UserText,
-                         QGuiApplication::applicationDisplayName(), platform::mbOK | platform::mbIconError);
+                         ApplicationTitle(), platform::mbOK | platform::mbIconError);
     return false;
   }
   // The live picture's size as it shows: turned a quarter, width and height swap.

@@ -10,10 +10,6 @@
 TFormDummy* FormDummy = nullptr;
 const QString VersionText = QStringLiteral("v1.09");
 
-QString ApplicationTitle() {
-  return ProductVariant == 1 ? QStringLiteral("페이지웰") : QStringLiteral("루미데스크");
-}
-
 // Frameless: no sliver of a title bar shows at the screen's edge.
 TFormDummy::TFormDummy(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
   setWindowTitle(QStringLiteral("OrvixView Smart"));  // replaced when shown

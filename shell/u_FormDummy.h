@@ -6,7 +6,6 @@
 #include <functional>
 
 extern const QString VersionText;  // "v1.09"
-QString ApplicationTitle();        // by edition
 
 class TFormDummy : public QWidget {
   Q_OBJECT

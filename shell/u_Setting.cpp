@@ -516,13 +516,13 @@ void TSettingForm::ButtonClick(QObject* Sender) {
     case 5:
       // The property page needs a running camera; without one the user is told so.
       if (!FDSVideo || !FDSVideo->VideoSourceFilter()) {
-        platform::MessageBox(this, kMsgNoCamera, kCaption, platform::mbOK | platform::mbIconWarning);
+        platform::MessageBox(this, kMsgNoCamera, ApplicationTitle(), platform::mbOK | platform::mbIconWarning);
         break;
       }
       try {
         platform::dshow::ShowFilterPropertyPage(this, FDSVideo->VideoSourceFilter());
       } catch (const platform::dshow::EDShowError& e) {
-        platform::MessageBox(this, QString::fromUtf8(e.what()), kCaption, platform::mbOK | platform::mbIconWarning);
+        platform::MessageBox(this, QString::fromUtf8(e.what()), ApplicationTitle(), platform::mbOK | platform::mbIconWarning);
       }
       break;
     case 6:
@@ -532,7 +532,7 @@ void TSettingForm::ButtonClick(QObject* Sender) {
       // A closed camera would leave the request waiting and open the window
       // much later; only a playing camera is asked for its picture.
       if (!FDSVideo || !FDSVideo->IsPlaying()) {
-        platform::MessageBox(this, kMsgNoCamera, kCaption, platform::mbOK | platform::mbIconWarning);
+        platform::MessageBox(this, kMsgNoCamera, ApplicationTitle(), platform::mbOK | platform::mbIconWarning);
         break;
       }
       FOCRShotPending = true;
@@ -599,7 +599,7 @@ void TSettingForm::TellMissingPaths(QStringList AMissing) {
   QStringList text;
   if (!missing.isEmpty()) text << kMsgPathMissing.arg(missing.join('\n'));
   if (!broken.isEmpty()) text << kMsgPathLineBreak.arg(broken.join('\n'));
-  platform::MessageBox(this, text.join(QStringLiteral("\n\n")), kCaption, platform::mbOK | platform::mbIconWarning);
+  platform::MessageBox(this, text.join(QStringLiteral("\n\n")), ApplicationTitle(), platform::mbOK | platform::mbIconWarning);
 }
 
 bool TSettingForm::ApplySettings(bool ASilent) {

@@ -10,7 +10,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/sound/Sound.h"
 #include "platform/vcl/Application.h"
-#include "tools/unitOCRAssist.h"
+#include "ocr/unitOCRAssist.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +19,11 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 const char* const EBookAreaColor[2] = {"#FFFA3030", "#FF55D510"};
 const char* const EBookAreaPressedColor = "#FF204DF2";
@@ -200,9 +205,10 @@ void TEBookListBoxItem::SetItemPath(const QString& AValue) {
   FItemName->SetText(QFileInfo(AValue).fileName());
 }
 
-void TEBookListBoxItem::LoadThumbnail() {
-  FItemImage->Bitmap().FromImage(
-      platform::LoadThumbnail(FFilePath, kEBookThumbnailBox));
+void TEBookListBoxItem::LoadThumbnail() { SetThumbnail(platform::LoadThumbnail(FFilePath, kEBookThumbnailBox)); }
+
+void TEBookListBoxItem::SetThumbnail(const QImage& AImage) {
+  FItemImage->Bitmap().FromImage(AImage);
   FItemImage->Repaint();
 }
 
@@ -238,9 +244,92 @@ QString EBookLimitText(const QString& APattern, int ALimit) {
 
 // --- TEBookManager
 
-TEBookManager::TEBookManager(QObject* AOwner) : QObject(AOwner) { ClearAll(); }
+// Thumbnails of page files, decoded one after another on a thread of its
+// own; the window's thread takes what is done. Only standard locks pass the
+// work across, so the thread checker sees every hand-over.
+class TThumbnailMaker {
+public:
+  struct TMade {
+    QImage Image;
+    QString Failure;  // what the user reads when the file could not be read
+  };
+
+  TThumbnailMaker() : FThread([this] { Run(); }) {}
+  ~TThumbnailMaker() {
+    {
+      const std::lock_guard<std::mutex> lock(FMutex);
+      FStop = true;
+      FJobs.clear();
+    }
+    FWake.notify_one();
+    FThread.join();
+  }
+
+  void Add(const QString& APath) {
+    {
+      const std::lock_guard<std::mutex> lock(FMutex);
+      FJobs.push_back({FList, APath});
+    }
+    FWake.notify_one();
+  }
+  // Those not yet made, or made and not yet taken, are dropped.
+  void Drop() {
+    const std::lock_guard<std::mutex> lock(FMutex);
+    ++FList;
+    FJobs.clear();
+    FMade.clear();
+  }
+  std::vector<TMade> Take() {
+    const std::lock_guard<std::mutex> lock(FMutex);
+    return std::exchange(FMade, {});
+  }
+
+private:
+  struct TJob {
+    quint64 List;
+    QString Path;
+  };
+
+  void Run() {
+    for (;;) {
+      TJob job;
+      {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FWake.wait(lock, [this] { return FStop || !FJobs.empty(); });
+        if (FStop) return;
+        job = FJobs.front();
+        FJobs.pop_front();
+      }
+      TMade made;
+      try {
+        made.Image = platform::LoadThumbnail(job.Path, kEBookThumbnailBox);
+      } catch (const std::exception& e) {
+        qWarning("%s", e.what());
+        made.Failure = platform::UserTextOf(e);
+      }
+      const std::lock_guard<std::mutex> lock(FMutex);
+      if (job.List == FList) FMade.push_back(std::move(made));
+    }
+  }
+
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  std::deque<TJob> FJobs;
+  std::vector<TMade> FMade;
+  quint64 FList = 0;
+  bool FStop = false;
+  std::thread FThread;  // last: it starts once the rest is made
+};
+
+TEBookManager::TEBookManager(QObject* AOwner)
+    : QObject(AOwner), FThumbnails(std::make_unique<TThumbnailMaker>()), FThumbnailPoll(new QTimer(this)) {
+  FThumbnailPoll->setInterval(15);
+  connect(FThumbnailPoll, &QTimer::timeout, this, [this] { ShowMadeThumbnails(); });
+  ClearAll();
+}
 
 TEBookManager::~TEBookManager() {
+  FThumbnails.reset();
   if (FListBox) FListBox->Clear();
 }
 
@@ -300,17 +389,29 @@ void TEBookManager::FillList(QStringList& AList) {
   std::sort(AList.begin(), AList.end(),
             [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
   if (FListBox) FListBox->Clear();
+  FThumbnails->Drop();
+  FAwaitingThumbnails.clear();
   for (const QString& name : AList) {
     TEBookListBoxItem* item = NewItem(FWorkFolder + name);
-    try {
-      item->LoadThumbnail();
-    } catch (const std::exception& e) {
-      // One unreadable file keeps its place in the list without a picture.
-      qWarning("%s", e.what());
-    }
     if (FListBox) FListBox->AddObject(item);
+    FAwaitingThumbnails.emplace_back(item);
+    FThumbnails->Add(item->ItemPath());
   }
+  FThumbnailPoll->start();
   if (OnAfterLoad) OnAfterLoad(this);
+}
+
+// A page that cannot be read keeps its place without a picture, and the
+// user is told which file it is through the application's error handling.
+void TEBookManager::ShowMadeThumbnails() {
+  for (TThumbnailMaker::TMade& made : FThumbnails->Take()) {
+    if (FAwaitingThumbnails.empty()) break;
+    const QPointer<TEBookListBoxItem> item = FAwaitingThumbnails.front();
+    FAwaitingThumbnails.pop_front();
+    if (!made.Failure.isEmpty()) platform::TApplication::ShowException(made.Failure);
+    else if (item) item->SetThumbnail(made.Image);
+  }
+  if (FAwaitingThumbnails.empty()) FThumbnailPoll->stop();
 }
 
 bool TEBookManager::ShotLeft(TvxImage* AImage) {

@@ -7,13 +7,18 @@
 #include "platform/scene/vxSelectionPoint.h"
 #include "platform/scene/vxShapes.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <deque>
+#include <memory>
 
 class QWidget;
+class TThumbnailMaker;
 
 enum TEBookAreaPosition { eapLeft = 0, eapRight = 1 };
 
@@ -85,6 +90,7 @@ public:
   void SetItemPath(const QString& AValue);
   // Decodes the file at the thumbnail's size (never the full picture).
   void LoadThumbnail();
+  void SetThumbnail(const QImage& AImage);
   void ImageSave();
 
   TvxImage* Image() const { return FItemImage; }
@@ -161,6 +167,7 @@ private:
   void DeletePage(TEBookListBoxItem* AItem);
   void ShowLimitWarning();
   void PlayShutter();
+  void ShowMadeThumbnails();
 
   QPointer<TvxListBox> FListBox;
   QPointer<TvxVisualObject> FBounceObject;
@@ -171,6 +178,11 @@ private:
   int32_t FLastPage = 0;
   int32_t FShotCount = 0;
   TvxBitmap FShotBitmap;
+  // The list's thumbnails are made on a thread of their own, in list order,
+  // and shown as they come; a new list drops those of the one before.
+  std::unique_ptr<TThumbnailMaker> FThumbnails;
+  std::deque<QPointer<TEBookListBoxItem>> FAwaitingThumbnails;
+  QTimer* FThumbnailPoll;
 };
 
 // The page-limit text: each of the first two "%s" gets the limit.

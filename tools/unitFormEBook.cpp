@@ -13,7 +13,7 @@
 #include "platform/vcl/Application.h"
 #include "tools/unitFormEbookSelect.h"
 #include "tools/unitFormOCRTool.h"
-#include "tools/unitOCRReader.h"
+#include "ocr/unitOCRReader.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

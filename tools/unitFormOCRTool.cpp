@@ -4,7 +4,7 @@
 #include "common/u_Language.h"
 #include "platform/vcl/Application.h"
 #include "platform/scene/vxMakeChild.h"
-#include "tools/unitOCRAssist.h"
+#include "ocr/unitOCRAssist.h"
 
 #include <QGuiApplication>
 #include <QRegularExpression>

@@ -15,7 +15,7 @@
 #include "platform/codecs/Codecs.h"
 #include "platform/scene/vxShapes.h"
 #include "tools/unitEBookObjects.h"
-#include "tools/unitOCRReader.h"
+#include "ocr/unitOCRReader.h"
 
 #include <QApplication>
 #include <QDir>

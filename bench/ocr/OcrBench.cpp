@@ -8,8 +8,8 @@
 #include "bench/Goals.h"
 #include "common/u_common.h"
 #include "platform/process/Process.h"
-#include "tools/unitOCRAssist.h"
-#include "tools/unitOCRReader.h"
+#include "ocr/unitOCRAssist.h"
+#include "ocr/unitOCRReader.h"
 
 #include <leptonica/allheaders.h>
 

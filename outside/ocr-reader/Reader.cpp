@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -219,6 +221,162 @@ std::string MakeRtf(const std::vector<std::string>& pages) {
   return out;
 }
 
+// A reading with at least this mean word confidence is print read the right
+// way: it is taken without trying another mode or another way round.
+constexpr int kClear = 75;
+
+// Lines of print lower than this many pixels are enlarged before reading.
+constexpr int kSmallLine = 14;
+
+struct TRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Owns one Leptonica picture.
+struct TPix {
+  Pix* P = nullptr;
+  TPix() = default;
+  explicit TPix(Pix* APix) : P(APix) {}
+  TPix(TPix&& AOther) noexcept : P(std::exchange(AOther.P, nullptr)) {}
+  TPix& operator=(TPix&& AOther) noexcept {
+    if (this != &AOther) {
+      pixDestroy(&P);
+      P = std::exchange(AOther.P, nullptr);
+    }
+    return *this;
+  }
+  ~TPix() { pixDestroy(&P); }
+  explicit operator bool() const { return P != nullptr; }
+};
+
+// Otsu's level between the dark and the light of an 8 bpp picture; AGap is
+// the distance between the two classes' means.
+int OtsuLevel(Pix* AGrey, int& AGap) {
+  AGap = 0;
+  Numa* histo = pixGetGrayHistogram(AGrey, 1);
+  if (!histo) return 128;
+  double h[256] = {}, total = 0, sum = 0;
+  for (int i = 0; i < 256; ++i) {
+    l_float32 v = 0;
+    numaGetFValue(histo, i, &v);
+    h[i] = v;
+    total += v;
+    sum += i * h[i];
+  }
+  numaDestroy(&histo);
+  double wDark = 0, sumDark = 0, best = -1;
+  int level = 128;
+  for (int t = 0; t < 255; ++t) {
+    wDark += h[t];
+    sumDark += t * h[t];
+    const double wLight = total - wDark;
+    if (wDark <= 0 || wLight <= 0) continue;
+    const double mDark = sumDark / wDark, mLight = (sum - sumDark) / wLight;
+    const double between = wDark * wLight * (mDark - mLight) * (mDark - mLight);
+    if (between > best) {
+      best = between;
+      level = t + 1;
+      AGap = static_cast<int>(mLight - mDark);
+    }
+  }
+  return level;
+}
+
+// The paper lying on a dark desk: the largest light region, when there is
+// desk around it. False for a scan or an area picture, which are all page.
+constexpr int kPaperReduce = 4;
+bool FindPaper(Pix* AGrey, TRect& APaper, bool AAllowWhole = false) {
+  const int w = pixGetWidth(AGrey), h = pixGetHeight(AGrey);
+  // The lightest of each 4x4 cell: the print vanishes into its paper.
+  TPix small(pixScaleGrayMinMax(AGrey, kPaperReduce, kPaperReduce, L_CHOOSE_MAX));
+  if (!small) return false;
+  int gap = 0;
+  const int level = OtsuLevel(small.P, gap);
+  if (gap < 60) return false;  // no dark desk against light paper
+  TPix dark(pixThresholdToBinary(small.P, level));
+  TPix light(dark ? pixInvert(nullptr, dark.P) : nullptr);
+  TPix opened(light ? pixOpenBrick(nullptr, light.P, 3, 3) : nullptr);
+  Boxa* boxes = opened ? pixConnCompBB(opened.P, 4) : nullptr;
+  if (!boxes) return false;
+  long long bestArea = 0;
+  int bx = 0, by = 0, bw = 0, bh = 0;
+  for (int i = 0; i < boxaGetCount(boxes); ++i) {
+    l_int32 x, y, bwi, bhi;
+    boxaGetBoxGeometry(boxes, i, &x, &y, &bwi, &bhi);
+    if (static_cast<long long>(bwi) * bhi > bestArea) {
+      bestArea = static_cast<long long>(bwi) * bhi;
+      bx = x, by = y, bw = bwi, bh = bhi;
+    }
+  }
+  boxaDestroy(&boxes);
+  const int sw = pixGetWidth(small.P), sh = pixGetHeight(small.P);
+  if (bestArea * 5 < static_cast<long long>(sw) * sh) return false;  // no sheet of paper
+  if (!AAllowWhole && bw * 100 >= sw * 97 && bh * 100 >= sh * 97) return false;  // paper everywhere
+  APaper.x = bx * kPaperReduce;
+  APaper.y = by * kPaperReduce;
+  APaper.w = std::min(bw * kPaperReduce, w - APaper.x);
+  APaper.h = std::min(bh * kPaperReduce, h - APaper.y);
+  return true;
+}
+
+TPix Clip(Pix* APix, const TRect& ABox) {
+  Box* box = boxCreate(ABox.x, ABox.y, ABox.w, ABox.h);
+  TPix out(pixClipRectangle(APix, box, nullptr));
+  boxDestroy(&box);
+  return out;
+}
+
+// How a picture becomes the page that is read: the paper cut out of the desk,
+// turned upright and straightened. The same steps apply to the picture in
+// colour for the PDF and to the grey one that is read.
+struct TPageGeometry {
+  bool Paper = false;     // cut out Outer, straighten, cut out Inner
+  TRect Outer{}, Inner{};
+  int Quads = 0;          // quarter turns clockwise, after Outer
+  float Angle = 0;        // degrees, after the quarter turns
+  int Scale = 1;          // last: enlarged this many times
+  bool Changed() const { return Paper || Quads != 0 || Angle != 0 || Scale != 1; }
+};
+
+TPix Straighten(Pix* APix, float AAngle) {
+  if (AAngle == 0) return TPix(pixClone(APix));
+  // The corners turned in stay as dark as the desk, so the paper is found again.
+  return TPix(pixRotate(APix, AAngle * 3.14159265f / 180, L_ROTATE_AREA_MAP, L_BRING_IN_BLACK, 0, 0));
+}
+
+TPix ApplyGeometry(Pix* APix, const TPageGeometry& AGeo) {
+  TPix page = AGeo.Paper ? Clip(APix, AGeo.Outer) : TPix(pixClone(APix));
+  if (page && AGeo.Quads) page = TPix(pixRotateOrth(page.P, AGeo.Quads));
+  if (page && AGeo.Angle != 0) page = Straighten(page.P, AGeo.Angle);
+  if (page && AGeo.Paper) page = Clip(page.P, AGeo.Inner);
+  if (page && AGeo.Scale != 1) page = TPix(pixScale(page.P, AGeo.Scale, AGeo.Scale));
+  return page;
+}
+
+// The usual height of a line of print in the ink of a straight page: the
+// middle one of the runs of inked rows. 0 without lines.
+int LineHeight(Pix* AInk) {
+  Numa* rows = pixCountPixelsByRow(AInk, nullptr);
+  if (!rows) return 0;
+  const int n = numaGetCount(rows), quiet = std::max(1, pixGetWidth(AInk) / 200);
+  std::vector<int> runs;
+  int run = 0;
+  for (int y = 0; y <= n; ++y) {
+    l_int32 v = 0;
+    if (y < n) numaGetIValue(rows, y, &v);
+    if (y < n && v > quiet) {
+      ++run;
+    } else if (run > 0) {
+      runs.push_back(run);
+      run = 0;
+    }
+  }
+  numaDestroy(&rows);
+  if (runs.empty()) return 0;
+  std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
+  return runs[runs.size() / 2];
+}
+
 // Columns of a page, as x ranges, split at white gutters that run down the
 // whole page. The engine's own page layout breaks Korean lines into pieces
 // and drops most of them, so each column is read as one block of lines.
@@ -226,18 +384,18 @@ struct TColumn {
   int X, W;
 };
 
-std::vector<TColumn> FindColumns(Pix* APix) {
-  const int width = pixGetWidth(APix);
+std::vector<TColumn> FindColumns(Pix* AInk) {
+  const int width = pixGetWidth(AInk);
   std::vector<TColumn> columns{{0, width}};
   constexpr int kReduce = 4;
-  Pix* grey = pixConvertTo8(APix, 0);
-  Pix* small = grey ? pixScaleGrayMinMax(grey, kReduce, kReduce, L_CHOOSE_MIN) : nullptr;
-  Pix* ink = small ? pixThresholdToBinary(small, 128) : nullptr;
-  Numa* counts = ink ? pixCountPixelsByColumn(ink) : nullptr;
+  // Any ink in a 4x4 cell inks the cell.
+  TPix small(pixReduceRankBinaryCascade(AInk, 1, 1, 0, 0));
+  Numa* counts = small ? pixCountPixelsByColumn(small.P) : nullptr;
   if (counts) {
     const int n = numaGetCount(counts);
-    // Word gaps never line up down a page; a gutter is wider than any of them.
-    const int gutter = std::max(8, n / 40), narrowest = n / 8;
+    // Word gaps never line up down a page; a gutter is wider than any of them,
+    // and wider than a line of print is high (a word gap is a third of that).
+    const int gutter = std::max({3, n / 40, LineHeight(AInk) / kReduce}), narrowest = n / 8;
     std::vector<std::pair<int, int>> runs;  // inked runs [from, to)
     int x = 0;
     while (x < n) {
@@ -272,58 +430,301 @@ std::vector<TColumn> FindColumns(Pix* APix) {
     }
     numaDestroy(&counts);
   }
-  pixDestroy(&ink);
-  pixDestroy(&small);
-  pixDestroy(&grey);
   return columns;
 }
 
-// Reads the page set with SetImage, column by column; empty text with AConf 0
-// when nothing was read. False when the engine failed.
-bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APix, std::string& AText, int& AConf) {
+int LettersOf(const char* AText) {
+  int n = 0;
+  for (const char* t = AText; *t; ++t) n += !std::isspace(static_cast<unsigned char>(*t));
+  return n;
+}
+
+// Reads a rectangle of a page in one mode; false when the engine failed.
+// The rectangle is cut out rather than set with SetRectangle: the engine
+// takes its lines from the whole picture whenever the rectangle is as wide
+// as the picture, at the rectangle's own height.
+bool ReadRectangle(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const TRect& ARect, tesseract::PageSegMode AMode,
+                   std::string& AText, int& AConf) {
+  TPix part(Clip(APage, ARect));
+  if (!part) return false;
+  api.SetImage(part.P);
+  api.SetSourceResolution(ADpi);
+  api.SetPageSegMode(AMode);
+  if (api.Recognize(nullptr) != 0) return false;
+  std::unique_ptr<char[]> text(api.GetUTF8Text());
+  if (!text) return false;
+  AText = text.get();
+  AConf = api.MeanTextConf();
+  return true;
+}
+
+// Each column as one block of lines; where that reads as noise (a picture, a
+// heading, lines of many sizes) the single-column mode too, and the surer
+// reading is kept. Empty text with AConf 0 when nothing was read.
+bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const std::vector<TColumn>& AColumns,
+                 std::string& AText, int& AConf) {
   AText.clear();
   AConf = 0;
-  const std::vector<TColumn> columns = FindColumns(APix);
   long long weighted = 0, letters = 0;
-  for (const TColumn& c : columns) {
-    api.SetRectangle(c.X, 0, c.W, pixGetHeight(APix));
-    if (api.Recognize(nullptr) != 0) return false;
-    std::unique_ptr<char[]> text(api.GetUTF8Text());
-    if (!text) return false;
-    long long n = 0;
-    for (const char* t = text.get(); *t; ++t) n += !std::isspace(static_cast<unsigned char>(*t));
-    weighted += n * api.MeanTextConf();
+  for (const TColumn& c : AColumns) {
+    const TRect column{c.X, 0, c.W, pixGetHeight(APage)};
+    std::string text;
+    int conf = 0;
+    if (!ReadRectangle(api, APage, ADpi, column, tesseract::PSM_SINGLE_BLOCK, text, conf)) return false;
+    if (conf < kClear) {
+      std::string other;
+      int otherConf = 0;
+      if (!ReadRectangle(api, APage, ADpi, column, tesseract::PSM_SINGLE_COLUMN, other, otherConf)) return false;
+      if (otherConf > conf) text = std::move(other), conf = otherConf;
+    }
+    const int n = LettersOf(text.c_str());
+    weighted += static_cast<long long>(n) * conf;
     letters += n;
-    AText += text.get();
+    AText += text;
   }
   AConf = letters > 0 ? static_cast<int>(weighted / letters) : 0;
   return true;
 }
 
-// Below this mean word confidence a reading is taken for noise.
-constexpr int kSure = 60;
+// A grey page flattened onto white, however the light fell on it.
+TPix Flatten(Pix* AGrey) {
+  TPix flat(pixBackgroundNorm(AGrey, nullptr, nullptr, 10, 15, 60, 40, 250, 2, 1));
+  return flat ? std::move(flat) : TPix(pixClone(AGrey));
+}
 
-// A page that reads as little or as noise may lie on its side: the quarter
-// turns are read too and the surest reading kept.
-bool ReadPage(tesseract::TessBaseAPI& api, Pix* APix, std::string& AText) {
-  int conf = 0;
-  api.SetImage(APix);
-  if (!ReadColumns(api, APix, AText, conf)) return false;
-  if (conf >= kSure) return true;
-  for (const int quads : {1, 3}) {
-    Pix* turned = pixRotateOrth(APix, quads);
-    if (!turned) continue;
-    std::string text;
-    int turnedConf = 0;
-    api.SetImage(turned);
-    const bool read = ReadColumns(api, turned, text, turnedConf);
-    pixDestroy(&turned);
-    if (read && turnedConf > conf + 10) {
-      AText = text;
-      conf = turnedConf;
+// The ink of a flattened page: 1 where printed. Dark parts touching the
+// edge are the desk or the paper's edge, never print: they are whitened
+// on the page too, so the engine never takes them for letters.
+TPix InkOf(Pix* AFlat) {
+  TPix dark(pixThresholdToBinary(AFlat, 180));
+  TPix ink(dark ? pixRemoveBorderConnComps(dark.P, 8) : nullptr);
+  TPix border(ink ? pixXor(nullptr, dark.P, ink.P) : nullptr);
+  if (border) pixSetMasked(AFlat, border.P, 0xffffffff);
+  return ink;
+}
+
+// Ruled lines (a table's, an underline across the page) read as strings of
+// dashes and bars and join the rows of a table into one: they are whitened
+// on the page and taken out of its ink. A rule runs an eighth of the page at
+// least and four lines of print: the strokes of large letters are no rules.
+void RemoveRules(Pix* AFlat, Pix* AInk) {
+  const int w = pixGetWidth(AInk), h = pixGetHeight(AInk), line = LineHeight(AInk);
+  if (line == 0) return;
+  TPix across(pixOpenCompBrick(nullptr, AInk, std::max(4 * line, w / 8), 1));
+  TPix down(pixOpenCompBrick(nullptr, AInk, 1, std::max(4 * line, h / 8)));
+  if (!across || !down) return;
+  TPix rules(pixOr(nullptr, across.P, down.P));
+  TPix wide(rules ? pixDilateBrick(nullptr, rules.P, 3, 3) : nullptr);
+  if (!wide) return;
+  pixSetMasked(AFlat, wide.P, 0xffffffff);
+  pixSubtract(AInk, AInk, wide.P);
+}
+
+// The band of lines, a sixteenth of the page high, where ink and paper
+// alternate most often along the rows: print, not a picture.
+TRect BusiestBand(Pix* AInk) {
+  // At least 64 pixels: a small area may hold a single line of large print.
+  const int w = pixGetWidth(AInk), h = pixGetHeight(AInk), band = std::max({1, h / 16, std::min(h, 64)});
+  TRect out{0, 0, w, std::min(band, h)};
+  const int wpl = pixGetWpl(AInk);
+  const l_uint32* data = pixGetData(AInk);
+  std::vector<int> changes(h, 0);
+  for (int y = 0; y < h; ++y) {
+    const l_uint32* line = data + static_cast<size_t>(y) * wpl;
+    l_uint32 carry = 0;  // the last bit of the word before
+    for (int i = 0; i < wpl; ++i) {
+      const l_uint32 word = line[i];
+      changes[y] += __builtin_popcount(word ^ ((word >> 1) | (carry << 31)));
+      carry = word & 1;
     }
   }
+  long long sum = 0, best = -1;
+  for (int y = 0; y < h; ++y) {
+    sum += changes[y];
+    if (y >= band) sum -= changes[y - band];
+    if (y + 1 >= band && sum > best) {
+      best = sum;
+      out.y = y + 1 - band;
+    }
+  }
+  // Widened to the nearest rows without ink, so no line is cut through, and
+  // then by a margin: the engine misreads print that touches the edge.
+  int from = out.y, to = out.y + out.h;
+  while (from > 0 && changes[from - 1] > 0 && out.y - from < band / 2) --from;
+  while (to < h && changes[to] > 0 && to - out.y - out.h < band / 2) ++to;
+  const int margin = band / 3;
+  from = std::max(0, from - margin);
+  to = std::min(h, to + margin);
+  return TRect{0, from, w, to - from};
+}
+
+// The share of rows without ink between the first and the last inked row,
+// once the ink is turned by AAngle degrees: the gaps between lines of print.
+double GapShare(Pix* AInk, float AAngle) {
+  TPix straight(AAngle == 0 ? pixClone(AInk)
+                            : pixRotate(AInk, AAngle * 3.14159265f / 180, L_ROTATE_SHEAR, L_BRING_IN_WHITE, 0, 0));
+  Numa* rows = straight ? pixCountPixelsByRow(straight.P, nullptr) : nullptr;
+  if (!rows) return 0;
+  const int n = numaGetCount(rows), quiet = std::max(1, pixGetWidth(straight.P) / 200);
+  int first = -1, last = -1, gaps = 0;
+  for (int y = 0; y < n; ++y) {
+    l_int32 v = 0;
+    numaGetIValue(rows, y, &v);
+    if (v > quiet) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  }
+  for (int y = first; first >= 0 && y <= last; ++y) {
+    l_int32 v = 0;
+    numaGetIValue(rows, y, &v);
+    gaps += v <= quiet;
+  }
+  numaDestroy(&rows);
+  return first < 0 ? 0 : double(gaps) / (last - first + 1);
+}
+
+// Whether the rows of ink, once turned by AAngle degrees, run at least eight
+// times as long as they are high, as lines of print do.
+bool LinesAreLong(Pix* AInk, float AAngle) {
+  TPix straight(AAngle == 0 ? pixClone(AInk)
+                            : pixRotate(AInk, AAngle * 3.14159265f / 180, L_ROTATE_SHEAR, L_BRING_IN_WHITE, 0, 0));
+  Numa* columns = straight ? pixCountPixelsByColumn(straight.P) : nullptr;
+  if (!columns) return false;
+  int first = -1, last = -1;
+  for (int x = 0; x < numaGetCount(columns); ++x) {
+    l_int32 v = 0;
+    numaGetIValue(columns, x, &v);
+    if (v > 0) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  }
+  numaDestroy(&columns);
+  const int line = LineHeight(straight.P);
+  return line > 0 && first >= 0 && last - first + 1 >= 8 * line;
+}
+
+// Which way up the page lies, in quarter turns clockwise, and the skew of its
+// lines once turned. Lines of print leave empty rows between them once
+// straightened; letters standing in columns rarely leave empty columns. Where
+// one direction shows far more such gaps than the other the lines run that
+// way, and only upside down is left to tell. A band of lines is read each way
+// still in doubt, the likelier first, until one reads as print: print read
+// the wrong way up is noise.
+void FindTurnAndSkew(tesseract::TessBaseAPI& api, Pix* AFlat, Pix* AInk, int ADpi, int& AQuads, float& AAngle) {
+  AQuads = 0;
+  AAngle = 0;
+  // From the middle of the page, away from any desk left in its corners.
+  const int w = pixGetWidth(AInk), h = pixGetHeight(AInk);
+  TPix middle(Clip(AInk, TRect{w / 12, h / 12, w - w / 6, h - h / 6}));
+  TPix middleDown(middle ? pixRotate90(middle.P, 1) : nullptr);
+  if (!middleDown) return;
+  l_float32 angle[2] = {}, conf[2] = {};
+  pixFindSkew(middle.P, &angle[0], &conf[0]);
+  pixFindSkew(middleDown.P, &angle[1], &conf[1]);
+  const double gaps[2] = {GapShare(middle.P, angle[0]), GapShare(middleDown.P, angle[1])};
+  const int likely = gaps[1] > gaps[0] ? 1 : 0;
+  // A single line leaves no gaps across, only between its letters down, and
+  // those "lines" would be hardly longer than high: short of clear, long
+  // lines one way and none the other, every way is tried.
+  const bool sure = gaps[likely] >= 0.3 && gaps[1 - likely] <= 0.1 &&
+                    LinesAreLong(likely ? middleDown.P : middle.P, angle[likely]);
+  std::vector<int> tries{likely, likely + 2};
+  if (!sure) tries.insert(tries.end(), {1 - likely, 3 - likely});
+  int bestConf = -1;
+  for (const int quads : tries) {
+    TPix turned(pixRotateOrth(AFlat, quads)), turnedInk(pixRotateOrth(AInk, quads));
+    if (!turned || !turnedInk) continue;
+    std::string text;
+    int c = 0;
+    if (!ReadRectangle(api, turned.P, ADpi, BusiestBand(turnedInk.P), tesseract::PSM_SINGLE_BLOCK, text, c)) continue;
+    // Another way round must read clearly better than the likeliest to be taken.
+    if (bestConf < 0 || c > bestConf + 10) bestConf = c, AQuads = quads;
+    if (c >= kClear) break;
+  }
+  const int axis = AQuads % 2;
+  if (conf[axis] >= 1.5f && std::fabs(angle[axis]) >= 0.1f) AAngle = angle[axis];
+}
+
+// The page's resolution: the picture's own, or where it has none one that
+// gives a page a viewer and a printer expect: paper cut out of a desk is
+// taken to be A4 long; anything else 300 dpi (the still shots' own), raised
+// just so far that it fits on A4 either way round.
+int ResolutionOf(Pix* APicture, Pix* APage, bool APaper) {
+  const int res = pixGetYRes(APicture);
+  if (res >= 70 && res <= 2400) return res;
+  constexpr double kA4Long = 297 / 25.4, kA4Short = 210 / 25.4;
+  const int longer = std::max(pixGetWidth(APage), pixGetHeight(APage));
+  const int shorter = std::min(pixGetWidth(APage), pixGetHeight(APage));
+  if (APaper) return std::max(70, static_cast<int>(std::lround(longer / kA4Long)));
+  return std::max(300, static_cast<int>(std::ceil(std::max(longer / kA4Long, shorter / kA4Short))));
+}
+
+// A page as read: grey and flat on white, cut out of the desk, upright and
+// straight; the geometry says how to make the same page of the picture.
+struct TPreparedPage {
+  TPix Page, Ink;
+  TPageGeometry Geo;
+  std::vector<TColumn> Columns;
+  int Dpi = 300;
+};
+
+bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& AOut) {
+  TPageGeometry& geo = AOut.Geo;
+  TPix page(pixConvertTo8(APix, 0));
+  if (!page) return false;
+  TRect paper{};
+  if (FindPaper(page.P, paper)) {
+    geo.Paper = true;
+    geo.Outer = paper;
+    page = Clip(page.P, paper);
+    if (!page) return false;
+  }
+  AOut.Dpi = ResolutionOf(APix, page.P, geo.Paper);
+  {
+    TPix flat = Flatten(page.P);
+    TPix ink = InkOf(flat.P);
+    if (!ink) return false;
+    FindTurnAndSkew(api, flat.P, ink.P, AOut.Dpi, geo.Quads, geo.Angle);
+  }
+  if (geo.Quads) page = TPix(pixRotateOrth(page.P, geo.Quads));
+  if (page && geo.Angle != 0) page = Straighten(page.P, geo.Angle);
+  if (page && geo.Paper) {
+    // Once straight, the paper is cut again, tightly and a little inside its edge.
+    TRect again{0, 0, pixGetWidth(page.P), pixGetHeight(page.P)};
+    FindPaper(page.P, again, true);
+    const int inset = std::max(again.w, again.h) / 100;
+    geo.Inner = TRect{again.x + inset, again.y + inset, again.w - 2 * inset, again.h - 2 * inset};
+    if (geo.Inner.w <= 0 || geo.Inner.h <= 0) geo.Inner = TRect{0, 0, pixGetWidth(page.P), pixGetHeight(page.P)};
+    page = Clip(page.P, geo.Inner);
+  }
+  if (!page) return false;
+  AOut.Dpi = ResolutionOf(APix, page.P, geo.Paper);
+  AOut.Page = Flatten(page.P);
+  AOut.Ink = InkOf(AOut.Page.P);
+  if (!AOut.Ink) return false;
+  RemoveRules(AOut.Page.P, AOut.Ink.P);
+  // The engine reads lines of print best some 20 to 40 pixels high; a frame
+  // from further away is enlarged.
+  const int line = LineHeight(AOut.Ink.P);
+  if (line > 0 && line < kSmallLine) {
+    geo.Scale = 2;
+    AOut.Page = TPix(pixScaleGrayLI(AOut.Page.P, 2, 2));
+    AOut.Ink = AOut.Page ? InkOf(AOut.Page.P) : TPix();
+    if (!AOut.Ink) return false;
+    AOut.Dpi *= 2;
+  }
+  AOut.Columns = FindColumns(AOut.Ink.P);
   return true;
+}
+
+// Reads one picture; empty text when nothing was read. False when the engine failed.
+bool ReadPage(tesseract::TessBaseAPI& api, Pix* APix, std::string& AText) {
+  TPreparedPage prepared;
+  if (!PreparePageForReading(api, APix, prepared)) return false;
+  int conf = 0;
+  return ReadColumns(api, prepared.Page.P, prepared.Dpi, prepared.Columns, AText, conf);
 }
 
 // Every page's text; on failure the exit code, with the page as ASubject.
@@ -355,19 +756,18 @@ bool HoldsText(const std::vector<std::string>& texts) {
   return false;
 }
 
-// The text layer needs one reading of the whole page in the picture's own
-// place. One column of lines reads Korean whole, where the engine's own
-// layout drops most of it; a page that reads as noise gets the engine's own
-// layout, which finds lines running down a page turned on its side.
+// The text layer needs one reading of the whole page in one place: one
+// block of lines (each line's words keep their places, so a viewer still
+// finds the columns), the single-column mode too where that reads as noise.
 bool ReadPdfPage(tesseract::TessBaseAPI& api) {
-  api.SetPageSegMode(tesseract::PSM_SINGLE_COLUMN);
+  api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
   if (api.Recognize(nullptr) != 0) return false;
-  const int column = api.MeanTextConf();
-  if (column >= kSure) return true;
-  api.SetPageSegMode(tesseract::PSM_AUTO);
-  const bool layout = api.Recognize(nullptr) == 0 && api.MeanTextConf() > column;
+  const int conf = api.MeanTextConf();
+  if (conf >= kClear) return true;
   api.SetPageSegMode(tesseract::PSM_SINGLE_COLUMN);
-  return layout || api.Recognize(nullptr) == 0;
+  if (api.Recognize(nullptr) == 0 && api.MeanTextConf() > conf) return true;
+  api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+  return api.Recognize(nullptr) == 0;
 }
 
 // The PDF renderer writes to standard output when its base name is "-";
@@ -391,10 +791,22 @@ int RenderPdf(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages
         code = exPage;
         break;
       }
-      // With the file name the renderer embeds a JPEG page as it is, without encoding it again.
-      api.SetInputName(pages[i].c_str());
-      api.SetImage(pix);
-      if (!ReadPdfPage(api) || !renderer.AddImage(&api)) {
+      TPreparedPage prepared;
+      bool read = PreparePageForReading(api, pix, prepared);
+      // The page shown is the page read: cut out of the desk, upright and
+      // straight. A picture that needed none of that is embedded as it is
+      // (with its file name the renderer takes a JPEG file unchanged).
+      TPix shown = read && prepared.Geo.Changed() ? ApplyGeometry(pix, prepared.Geo) : TPix(pixClone(pix));
+      read = read && shown && pixGetWidth(shown.P) == pixGetWidth(prepared.Page.P) &&
+             pixGetHeight(shown.P) == pixGetHeight(prepared.Page.P);
+      if (read) {
+        api.SetInputName(prepared.Geo.Changed() ? "" : pages[i].c_str());
+        api.SetImage(prepared.Page.P);
+        api.SetSourceResolution(prepared.Dpi);
+        read = ReadPdfPage(api);
+        api.SetInputImage(pixClone(shown.P));  // the engine owns what it is given
+      }
+      if (!read || !renderer.AddImage(&api)) {
         ASubject = pages[i];
         code = exRecognise;
       }

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygonF>
 
 #include <algorithm>
@@ -158,24 +159,40 @@ thread_local bool tPictureRefused = false;
 bool PictureFitsItsRecord(const uchar* dib, long length) {
   if (length < 16) return false;
   const uint32_t header = Le32(dib);
-  int64_t w = 0, h = 0, bits = 0;
+  int64_t w = 0, h = 0, bits = 0, planes = 0, colours = 0;
   uint32_t compression = 0;
+  // Only the header sizes Windows writes: the bitmap reader walks others
+  // with no end (a 25-byte header spun it for good).
   if (header == 12) {
     w = int64_t(dib[4] | dib[5] << 8);
     h = int64_t(dib[6] | dib[7] << 8);
+    planes = int64_t(dib[8] | dib[9] << 8);
     bits = int64_t(dib[10] | dib[11] << 8);
-  } else {
-    if (length < 20) return false;
+  } else if (header == 40 || header == 52 || header == 56 || header == 64 || header == 108 || header == 124) {
+    if (length < 40) return false;
     w = std::abs(int64_t(int32_t(Le32(dib + 4))));
     h = std::abs(int64_t(int32_t(Le32(dib + 8))));
+    planes = int64_t(dib[12] | dib[13] << 8);
     bits = int64_t(dib[14] | dib[15] << 8);
     compression = Le32(dib + 16);
+    colours = Le32(dib + 32);
+  } else {
+    return false;
   }
-  if (!WithinMetafileBudget(w, h)) return false;
+  if (planes != 1 || !WithinMetafileBudget(w, h)) return false;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+  if (compression > 3 || (compression == 1 && bits != 8) || (compression == 2 && bits != 4) ||
+      (compression == 3 && bits != 16 && bits != 32))
+    return false;
+  if (bits <= 8 && colours > (int64_t(1) << bits)) return false;
+  const int64_t palette = (bits <= 8 ? (colours ? colours : int64_t(1) << bits) : colours) * (header == 12 ? 3 : 4);
+  const int64_t masks = compression == 3 && header == 40 ? 12 : 0;
+  const int64_t data = int64_t(length) - header - palette - masks;
+  if (data <= 0) return false;
   // Run-length pictures (BI_RLE8, BI_RLE4) give at most 255 pixels per 2 bytes.
-  if (compression == 1 || compression == 2) return w * h <= int64_t(length) * 128;
-  const int64_t stride = ((w * std::clamp<int64_t>(bits, 1, 32) + 31) / 32) * 4;
-  return stride * h <= int64_t(length);
+  if (compression == 1 || compression == 2) return w * h <= data * 128;
+  const int64_t stride = ((w * bits + 31) / 32) * 4;
+  return stride * h <= data;
 }
 
 void BudgetedBmpRead(wmfAPI* api, wmfBMP_Read_t* read) {
@@ -298,11 +315,13 @@ void DrawTextWithQt(wmfAPI* api, wmfDrawText_t* text) {
     p.drawPolygon(box);
     touched = box.boundingRect().toAlignedRect();
   }
-  p.setFont(font);
-  p.setPen(ColorOf(dc.textcolor));
   p.translate(ToPixels(*t, text->pt));
   p.rotate(dc.font ? -dc.font->lfEscapement / 10.0 : 0.0);
-  p.drawText(QPointF(0, 0), str);
+  // As outlines, not through Qt's glyph cache: a bold glyph stretched some
+  // forty times over crashed Qt's glyph loader (found by the fuzzer).
+  QPainterPath outline;
+  outline.addText(QPointF(0, 0), font, str);
+  p.fillPath(outline, ColorOf(dc.textcolor));
   const QRectF ink = QFontMetricsF(font).boundingRect(str).adjusted(-2, -2, 2, 2);
   touched |= p.transform().mapRect(ink).toAlignedRect();
   p.end();

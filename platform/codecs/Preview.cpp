@@ -117,11 +117,25 @@ QImage Fitted(const QImage& image, const QSize& fitted) {
   return image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+QString LimitReason(int64_t w, int64_t h, const TPixelLimit& limit) {
+  return QStringLiteral("it has %1 x %2 pixels, more than a %3 is made of (%4 million).")
+      .arg(w)
+      .arg(h)
+      .arg(QLatin1String(limit.MadeOf))
+      .arg(limit.Most / 1000000);
+}
+
 // False with the reason in AText when the size is outside the pixel budget.
 // Plain characters only: the decoders leave by longjmp, past any destructor.
 bool WithinBudget(int64_t w, int64_t h, char (&AText)[200]) {
   if (WithinPixelBudget(w, h)) return true;
   std::snprintf(AText, sizeof AText, "%s", PixelBudgetReason(w, h).toUtf8().constData());
+  return false;
+}
+
+bool WithinLimit(int64_t w, int64_t h, const TPixelLimit& limit, char (&AText)[200]) {
+  if (w * h <= limit.Most) return true;
+  std::snprintf(AText, sizeof AText, "%s", LimitReason(w, h, limit).toUtf8().constData());
   return false;
 }
 
@@ -133,6 +147,8 @@ struct TJpegJob {
   jpeg_progress_mgr Progress = {};
   std::jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX] = {};
+  size_t Size = 0;  // of the whole file
+  TPixelLimit Limit;
   std::vector<uint8_t> Row;
   TShrinker Shrink;
 };
@@ -151,10 +167,35 @@ void JpegErrorExit(j_common_ptr info) {
   JpegFail(info, text);
 }
 
-// Warnings are dropped, except the end of the data: libjpeg would go on
-// making up grey rows for a picture that is not there.
+const char* const kEndsEarly = "the picture data ends early";
+
+// Warnings are dropped, except where the data ends before the picture (the
+// file's end, or its end marker met where pixels were still due): libjpeg
+// would go on making up grey rows for a picture that is not there.
 void JpegMessage(j_common_ptr info, int level) {
-  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) JpegFail(info, "the picture data ends early");
+  if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
+    JpegFail(info, kEndsEarly);
+}
+
+// Every 8 x 8 block of every component carries at least one bit (its first
+// DC code) in Huffman-coded data, so fewer bytes cannot fill the picture.
+// The blocks' coefficients are also what a progressive picture holds while
+// it is decoded: libjpeg's working memory is that plus a fixed part.
+struct TJpegBlocks {
+  int64_t Count = 0;
+  int64_t CoefficientBytes = 0;
+};
+
+TJpegBlocks JpegBlocks(j_decompress_ptr info) {
+  TJpegBlocks blocks;
+  for (int i = 0; i < info->num_components; ++i) {
+    const jpeg_component_info& c = info->comp_info[i];
+    const int64_t w = c.width_in_blocks, h = c.height_in_blocks;
+    blocks.Count += w * h;
+    const int64_t hs = std::max(c.h_samp_factor, 1), vs = std::max(c.v_samp_factor, 1);
+    blocks.CoefficientBytes += (w + hs - 1) / hs * hs * ((h + vs - 1) / vs * vs) * int64_t(sizeof(JBLOCK));
+  }
+  return blocks;
 }
 
 void JpegProgress(j_common_ptr info) {
@@ -180,6 +221,14 @@ void JpegDecodeRows(TJpegJob& job, const QSize& box, TPicturePreview& result) {
   result.FullSize = QSize(static_cast<int>(info->image_width), static_cast<int>(info->image_height));
   char over[200];
   if (!WithinBudget(info->image_width, info->image_height, over)) JpegFail(reinterpret_cast<j_common_ptr>(info), over);
+  const TJpegBlocks blocks = JpegBlocks(info);
+  // Arithmetic coding has no such floor, so its pictures keep the fixed
+  // working memory (a large progressive one is refused).
+  if (!info->arith_code && blocks.Count > static_cast<int64_t>(job.Size) * 8)
+    JpegFail(reinterpret_cast<j_common_ptr>(info), kEndsEarly);
+  if (!WithinLimit(info->image_width, info->image_height, job.Limit, over))
+    JpegFail(reinterpret_cast<j_common_ptr>(info), over);
+  if (!info->arith_code) info->mem->max_memory_to_use = kMaxJpegMemory + static_cast<long>(blocks.CoefficientBytes);
   const QSize fitted = FitInto(result.FullSize, box);
   // The smallest libjpeg scale (n/8) that still covers the fitted size.
   const auto eighths = [](int want, unsigned have) {
@@ -218,6 +267,7 @@ struct TPngJob {
   size_t Size = 0;
   size_t At = 0;
   char Message[200] = {};
+  TPixelLimit Limit;
   std::vector<uint8_t> Pixels;
   std::vector<png_bytep> Rows;
   TShrinker Shrink;
@@ -233,7 +283,7 @@ void PngWarning(png_structp, png_const_charp) {}
 
 void PngRead(png_structp png, png_bytep out, png_size_t length) {
   auto* job = static_cast<TPngJob*>(png_get_io_ptr(png));
-  if (length > job->Size - job->At) png_error(png, "the picture data ends early");
+  if (length > job->Size - job->At) png_error(png, kEndsEarly);
   std::memcpy(out, job->Data + job->At, length);
   job->At += length;
 }
@@ -248,7 +298,7 @@ void PngDecodeRows(TPngJob& job, const QSize& box, TPicturePreview& result) {
   const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
   result.FullSize = QSize(static_cast<int>(width), static_cast<int>(height));
   char over[200];
-  if (!WithinBudget(width, height, over)) png_error(png, over);
+  if (!WithinBudget(width, height, over) || !WithinLimit(width, height, job.Limit, over)) png_error(png, over);
   const int type = png_get_color_type(png, info);
   png_set_expand(png);
   if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
@@ -316,6 +366,14 @@ private:
   QIODevice& FSource;
 };
 
+// Most pixels one byte of GIF data can give: an LZW code of b bits (at most
+// 12) stands for at most 2^b pixels, so 4096 pixels per 12 bits.
+constexpr int64_t kGifMostPixelsPerByte = 4096 * 8 / 12 + 1;
+// Most pixels one byte of a run-length BMP can give: 255 per 2-byte run.
+constexpr int64_t kBmpRunMostPixelsPerByte = 128;
+
+const QString kEndsEarlyText = QString::fromLatin1(kEndsEarly);
+
 uint32_t Le(const QByteArray& b, int at, int bytes) {
   uint32_t v = 0;
   for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
@@ -325,70 +383,149 @@ uint32_t Le(const QByteArray& b, int at, int bytes) {
 // What Qt's readers allocate before they look at the data: the GIF's
 // logical screen, the BMP's pixel rows. Checked here from the first bytes,
 // since Qt's own size query reads much further (or allocates) for these.
+// A picture its bytes cannot fill is refused like one cut short.
 QString ForeseenFault(const QByteArray& format, const QByteArray& head, qint64 fileSize) {
   if (format == "gif" && head.size() >= 10) {
     const uint32_t w = Le(head, 6, 2), h = Le(head, 8, 2);
     if (!WithinPixelBudget(w, h)) return PixelBudgetReason(w, h);
+    if (int64_t(w) * h > fileSize * kGifMostPixelsPerByte) return kEndsEarlyText;
   }
   if (format == "bmp" && head.size() >= 30 && Le(head, 14, 4) >= 40) {
     const int64_t w = static_cast<int32_t>(Le(head, 18, 4));
     const int64_t h = std::abs(static_cast<int64_t>(static_cast<int32_t>(Le(head, 22, 4))));
     if (!WithinPixelBudget(w, h)) return PixelBudgetReason(w, h);
     const uint32_t bits = Le(head, 28, 2), compression = head.size() >= 34 ? Le(head, 30, 4) : 0;
+    const int64_t offset = Le(head, 10, 4);
     // Plain rows have a known length: a file too short for them was cut.
-    const int64_t rows = int64_t(Le(head, 10, 4)) + (w * bits + 31) / 32 * 4 * h;
-    if ((compression == 0 || compression == 3) && rows > fileSize) return QStringLiteral("the picture data ends early");
+    const int64_t rows = offset + (w * bits + 31) / 32 * 4 * h;
+    if ((compression == 0 || compression == 3) && rows > fileSize) return kEndsEarlyText;
+    if ((compression == 1 || compression == 2) && w * h > (fileSize - offset) * kBmpRunMostPixelsPerByte)
+      return kEndsEarlyText;
   }
   return QString();
 }
 
+// The size a reader tells from the header. Qt tells a top-down BMP's height
+// as written there: negative.
+QSize DeclaredSize(QImageReader& reader) {
+  const QSize size = reader.size();
+  return reader.format() == "bmp" && size.height() < 0 ? QSize(size.width(), -size.height()) : size;
+}
+
+// A TIFF's first directory, walked before libtiff sees it: every value it
+// points to must lie in the file, and the raw pixels it declares must be
+// within what the file's bytes can give in its compression (libtiff
+// allocates rows and strips from these numbers, however absurd).
+QString TiffFault(QIODevice& device) {
+  const qint64 fileSize = device.size();
+  const QByteArray head = device.read(8);
+  if (head.size() < 8) return kEndsEarlyText;
+  const bool big = head.startsWith("MM");
+  if (uint8_t(head[big ? 3 : 2]) != 42) return QString();  // BigTIFF's 64-bit directory: left to libtiff
+  const auto number = [&](const QByteArray& b, int at, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = big ? v << 8 | uint8_t(b[at + i]) : v | uint32_t(uint8_t(b[at + i])) << (8 * i);
+    return v;
+  };
+  const qint64 ifd = number(head, 4, 4);
+  if (!device.seek(ifd)) return kEndsEarlyText;
+  const QByteArray countBytes = device.read(2);
+  if (countBytes.size() < 2) return kEndsEarlyText;
+  const int count = int(number(countBytes, 0, 2));
+  const QByteArray entries = device.read(qint64(count) * 12);
+  if (entries.size() < count * 12) return kEndsEarlyText;
+  static const int kTypeBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+  int64_t width = 0, height = 0, samples = 1, bits = 1, bitsAt = -1, compression = 1;
+  for (int i = 0; i < count; ++i) {
+    const int at = i * 12, tag = int(number(entries, at, 2)), type = int(number(entries, at + 2, 2));
+    const int64_t n = number(entries, at + 4, 4);
+    if (type <= 0 || type >= int(std::size(kTypeBytes))) continue;  // libtiff skips kinds it does not know
+    const int64_t bytes = n * kTypeBytes[type];
+    if (bytes > 4 && int64_t(number(entries, at + 8, 4)) + bytes > fileSize) return kEndsEarlyText;
+    // The first value, where it sits in the entry itself (one short or long).
+    const int64_t value = bytes <= 4 ? int64_t(number(entries, at + 8, kTypeBytes[type] == 2 ? 2 : 4)) : -1;
+    if (tag == 256) width = value;
+    if (tag == 257) height = value;
+    if (tag == 258) {
+      bits = value;
+      bitsAt = value >= 0 ? -1 : int64_t(number(entries, at + 8, 4));
+    }
+    if (tag == 259) compression = value;
+    if (tag == 277) samples = value;
+  }
+  if (bitsAt >= 0) {  // one per sample, stored apart: the first stands for all
+    const QByteArray first = device.seek(bitsAt) ? device.read(2) : QByteArray();
+    if (first.size() < 2) return kEndsEarlyText;
+    bits = number(first, 0, 2);
+  }
+  // Most raw bytes one byte of the file can give: none for plain strips,
+  // 64 for runs, 1032 for deflate, 2731 for LZW; others (fax, JPEG) more.
+  const int64_t mostPerByte = compression == 1       ? 1
+                              : compression == 32773 ? 64
+                              : compression == 8 || compression == 32946 ? 1032
+                              : compression == 5     ? 2731
+                                                     : 16384;
+  if (width <= 0 || height <= 0 || samples <= 0 || bits <= 0) return QString();  // Qt says what is wrong
+  if (!WithinPixelBudget(width, height)) return PixelBudgetReason(width, height);
+  if (samples > 64 || bits > 64) return kEndsEarlyText;
+  const long double raw = (long double)width * height * samples * bits / 8;
+  return raw > (long double)fileSize * mostPerByte ? kEndsEarlyText : QString();
+}
+
 // Qt's GIF reader shows a cut first frame as a whole one (the rest in the
 // background colour), so the blocks up to the end of that frame are walked
-// first: cheap, since only block lengths are read.
-bool GifFrameComplete(QIODevice& device) {
+// first: cheap, since only block lengths are read. Its data must also be
+// enough for the frame it claims. Empty when the frame is whole.
+QString GifFrameFault(QIODevice& device) {
+  int64_t dataBytes = 0;
   auto skipBlocks = [&] {
     for (char length = 0;;) {
       if (!device.getChar(&length)) return false;
       if (length == 0) return true;
       if (device.skip(static_cast<uint8_t>(length)) != static_cast<uint8_t>(length)) return false;
+      dataBytes += static_cast<uint8_t>(length);
     }
   };
   const QByteArray screen = device.read(13);
-  if (screen.size() < 13) return false;
+  if (screen.size() < 13) return kEndsEarlyText;
   const auto table = [](char flags) { return (flags & 0x80) ? 3 << ((flags & 7) + 1) : 0; };
-  if (device.skip(table(screen[10])) != table(screen[10])) return false;
+  if (device.skip(table(screen[10])) != table(screen[10])) return kEndsEarlyText;
   for (char kind = 0;;) {
-    if (!device.getChar(&kind)) return false;
+    if (!device.getChar(&kind)) return kEndsEarlyText;
     if (kind == 0x21) {  // extension: a label, then blocks
-      if (!device.skip(1) || !skipBlocks()) return false;
+      if (!device.skip(1) || !skipBlocks()) return kEndsEarlyText;
     } else if (kind == 0x2C) {  // the frame: descriptor, colours, code size, data blocks
       const QByteArray descriptor = device.read(9);
-      if (descriptor.size() < 9 || device.skip(table(descriptor[8])) != table(descriptor[8])) return false;
-      return device.skip(1) == 1 && skipBlocks();
+      if (descriptor.size() < 9 || device.skip(table(descriptor[8])) != table(descriptor[8])) return kEndsEarlyText;
+      dataBytes = 0;
+      if (device.skip(1) != 1 || !skipBlocks()) return kEndsEarlyText;
+      const int64_t w = Le(descriptor, 4, 2), h = Le(descriptor, 6, 2);
+      return w * h > (dataBytes + 1) * kGifMostPixelsPerByte ? kEndsEarlyText : QString();
     } else {
-      return true;  // the trailer or something Qt rejects itself
+      return QString();  // the trailer or something Qt rejects itself
     }
   }
 }
 
 // BMP, GIF and TIFF through Qt's readers. AWhole: the picture at its own
 // size and in the reader's own format; otherwise fitted into ABox.
+// ALimit: the most pixels for what is made; a preview that the reader
+// cannot shrink while decoding holds the whole picture, so it has its own.
 void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, bool whole,
-                  TPicturePreview& result) {
+                TPicturePreview& result, const TPixelLimit& limit = {}) {
   TEndWatch device(source);
   result.Error = ForeseenFault(format, device.peek(64), device.size());
-  if (result.Error.isEmpty() && format == "gif" && !GifFrameComplete(device))
-    result.Error = QStringLiteral("the picture data ends early");
+  if (result.Error.isEmpty() && format == "gif") result.Error = GifFrameFault(device);
+  if (result.Error.isEmpty() && format == "tiff") result.Error = TiffFault(device);
   if (!result.Error.isEmpty()) return;
   device.seek(0);
   device.ShortRead = false;
   QImageReader reader(&device, format);
   reader.setAutoDetectImageFormat(false);
   reader.setAutoTransform(false);
-  const QSize size = reader.size();
-  const QString endsEarly = QStringLiteral("the picture data ends early");
+  const QSize size = DeclaredSize(reader);
   if (!size.isValid()) {
-    result.Error = device.ShortRead ? endsEarly : reader.errorString();
+    result.Error = device.ShortRead ? kEndsEarlyText : reader.errorString();
     return;
   }
   result.FullSize = size;
@@ -396,17 +533,28 @@ void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, b
     result.Error = PixelBudgetReason(size.width(), size.height());
     return;
   }
+  if (int64_t(size.width()) * size.height() > limit.Most) {
+    result.Error = LimitReason(size.width(), size.height(), limit);
+    return;
+  }
   // Qt's own cap, at what the budget allows at four bytes a pixel.
   reader.setAllocationLimit(static_cast<int>(kMaxPicturePixels * 4 / (1 << 20)) + 1);
   const QSize fitted = whole ? size : FitInto(size, box);
-  if (fitted != size && reader.supportsOption(QImageIOHandler::ScaledSize)) reader.setScaledSize(fitted);
+  const bool scaled = fitted != size && reader.supportsOption(QImageIOHandler::ScaledSize);
+  if (scaled) reader.setScaledSize(fitted);
+  // A reader that cannot shrink while decoding holds the whole picture.
+  const TPixelLimit wholePreview{kMaxWholePreviewPixels, "preview"};
+  if (!whole && !scaled && int64_t(size.width()) * size.height() > wholePreview.Most) {
+    result.Error = LimitReason(size.width(), size.height(), wholePreview);
+    return;
+  }
   const QImage image = reader.read();
   // BMP and TIFF readers ask for exactly the bytes the picture has, so a
   // short read there is a cut file even when the reader reports success.
   // The GIF reader reads in chunks, and its frame was found whole above.
   const bool cut = device.ShortRead && format != "gif";
   if (image.isNull() || cut) {
-    result.Error = cut ? endsEarly : reader.errorString();
+    result.Error = cut ? kEndsEarlyText : reader.errorString();
     // Qt says only that it failed; a picture it could not even allocate ran out of memory.
     if (!cut && QImage(fitted, QImage::Format_ARGB32).isNull())
       result.Error = QStringLiteral("there is not enough memory for it.");
@@ -429,7 +577,8 @@ bool IsPng(const uint8_t* data, size_t size) {
   return size >= 8 && std::memcmp(data, kSignature, 8) == 0;
 }
 
-void DecodeJpeg(const uint8_t* data, size_t size, const QSize& ABox, TPicturePreview& APreview) {
+void DecodeJpeg(const uint8_t* data, size_t size, const QSize& ABox, TPicturePreview& APreview,
+                const TPixelLimit& ALimit) {
   APreview = TPicturePreview();
   const std::unique_ptr<TJpegJob> job = std::make_unique<TJpegJob>();
   job->Info.err = jpeg_std_error(&job->Errors);
@@ -445,6 +594,8 @@ void DecodeJpeg(const uint8_t* data, size_t size, const QSize& ABox, TPicturePre
   jpeg_create_decompress(&job->Info);
   job->Info.client_data = job.get();
   job->Info.mem->max_memory_to_use = kMaxJpegMemory;
+  job->Size = size;
+  job->Limit = ALimit;
   job->Progress.progress_monitor = JpegProgress;
   job->Info.progress = &job->Progress;
   jpeg_mem_src(&job->Info, data, static_cast<unsigned long>(size));
@@ -457,11 +608,14 @@ void DecodeJpeg(const uint8_t* data, size_t size, const QSize& ABox, TPicturePre
   jpeg_destroy_decompress(&job->Info);
 }
 
-void DecodePng(const uint8_t* data, size_t size, const QSize& ABox, TPicturePreview& APreview) {
+void DecodePng(const uint8_t* data, size_t size, const QSize& ABox, TPicturePreview& APreview,
+               const TPixelLimit& ALimit) {
   APreview = TPicturePreview();
   const std::unique_ptr<TPngJob> job = std::make_unique<TPngJob>();
+  job->Limit = ALimit;
   job->Data = data;
   job->Size = size;
+  job->Limit = ALimit;
   job->Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job.get(), PngError, PngWarning);
   if (job->Png) job->Info = png_create_info_struct(job->Png);
   if (!job->Png || !job->Info) {
@@ -486,23 +640,30 @@ void DecodePng(const uint8_t* data, size_t size, const QSize& ABox, TPicturePrev
 
 }  // namespace preview
 
-TPicturePreview DecodePreview(const QByteArray& AData, const QSize& ABox) {
+namespace {
+
+// A thumbnail is refused above its own pixel limits, checked from the
+// header after the data was found able to fill the picture.
+TPicturePreview Decode(const QByteArray& AData, const QSize& ABox, bool AThumbnail) {
   const auto* data = reinterpret_cast<const uint8_t*>(AData.constData());
   const auto size = static_cast<size_t>(AData.size());
+  const preview::TPixelLimit whole, jpegThumbnail{kMaxThumbnailPixelsJpeg, "thumbnail"},
+      thumbnail{kMaxThumbnailPixels, "thumbnail"};
+  const preview::TPixelLimit& others = AThumbnail ? thumbnail : whole;
   TPicturePreview result;
   QBuffer buffer;
   buffer.setData(AData);
   buffer.open(QIODevice::ReadOnly);
   if (preview::IsJpeg(data, size)) {
-    preview::DecodeJpeg(data, size, ABox, result);
+    preview::DecodeJpeg(data, size, ABox, result, AThumbnail ? jpegThumbnail : whole);
   } else if (preview::IsPng(data, size)) {
-    preview::DecodePng(data, size, ABox, result);
+    preview::DecodePng(data, size, ABox, result, others);
   } else if (AData.startsWith("BM")) {
-    preview::ReadWithQt(buffer, "bmp", ABox, false, result);
+    preview::ReadWithQt(buffer, "bmp", ABox, false, result, others);
   } else if (AData.startsWith("GIF87a") || AData.startsWith("GIF89a")) {
-    preview::ReadWithQt(buffer, "gif", ABox, false, result);
+    preview::ReadWithQt(buffer, "gif", ABox, false, result, others);
   } else if (AData.startsWith(QByteArray("II*\0", 4)) || AData.startsWith(QByteArray("MM\0*", 4))) {
-    preview::ReadWithQt(buffer, "tiff", ABox, false, result);
+    preview::ReadWithQt(buffer, "tiff", ABox, false, result, others);
   } else {
     result.Error = QStringLiteral("not a picture this program reads");
   }
@@ -510,7 +671,7 @@ TPicturePreview DecodePreview(const QByteArray& AData, const QSize& ABox) {
   return result;
 }
 
-TPicturePreview LoadPreview(const QString& AFileName, const QSize& ABox) {
+TPicturePreview Load(const QString& AFileName, const QSize& ABox, bool AThumbnail) {
   TPicturePreview result;
   QFile file(AFileName);
   if (QFileInfo(AFileName).isDir() || !file.open(QIODevice::ReadOnly)) {
@@ -526,22 +687,17 @@ TPicturePreview LoadPreview(const QString& AFileName, const QSize& ABox) {
     result.Error = file.errorString();
     return result;
   }
-  return DecodePreview(data, ABox);
+  return Decode(data, ABox, AThumbnail);
 }
 
+}  // namespace
+
+TPicturePreview DecodePreview(const QByteArray& AData, const QSize& ABox) { return Decode(AData, ABox, false); }
+
+TPicturePreview LoadPreview(const QString& AFileName, const QSize& ABox) { return Load(AFileName, ABox, false); }
+
 QImage LoadThumbnail(const QString& AFileName, const QSize& ABox) {
-  // The header alone; over the thumbnail budget, nothing more is read.
-  QImageReader reader(AFileName);
-  const QSize size = reader.size();
-  const int64_t most = reader.format() == "jpeg" ? kMaxThumbnailPixelsJpeg : kMaxThumbnailPixels;
-  if (size.isValid() && int64_t(size.width()) * size.height() > most)
-    throw EPictureError(AFileName, QStringLiteral("Cannot read picture \"%1\": it has %2 x %3 pixels, more than a "
-                                                  "thumbnail is made of (%4 million).")
-                                       .arg(AFileName)
-                                       .arg(size.width())
-                                       .arg(size.height())
-                                       .arg(most / 1000000));
-  const TPicturePreview preview = LoadPreview(AFileName, ABox);
+  const TPicturePreview preview = Load(AFileName, ABox, true);
   if (preview.Image.isNull())
     throw EPictureError(AFileName, QStringLiteral("Cannot read picture \"%1\": %2").arg(AFileName, preview.Error));
   return preview.Image;

@@ -24,12 +24,15 @@ TPicturePreview DecodePreview(const QByteArray& AData, const QSize& ABox);
 // The same for a file (larger than kMaxPreviewFileBytes: no preview).
 TPicturePreview LoadPreview(const QString& AFileName, const QSize& ABox);
 constexpr qint64 kMaxPreviewFileBytes = 256ll << 20;
+// BMP, GIF and TIFF are decoded whole for a preview: above this many pixels
+// (a 40-megapixel camera) they are refused from the header instead.
+constexpr int64_t kMaxWholePreviewPixels = 40'000'000;
 
 // A thumbnail of a picture file fitted into ABox; throws EPictureError
-// (naming the file and the reason) when it cannot be read, or at once, from
-// its header, when it has more pixels than a thumbnail is made of.
-// Thumbnails are made on the window's thread, so the limits keep one under
-// about 100 ms: JPEG decodes at an eighth of its size, the others whole.
+// (naming the file and the reason) when it cannot be read, or, from its
+// header, when it has more pixels than a thumbnail is made of. The limits
+// keep one under about 100 ms, so a list of them fills at a steady pace:
+// JPEG decodes at an eighth of its size, the others whole.
 QImage LoadThumbnail(const QString& AFileName, const QSize& ABox);
 constexpr int64_t kMaxThumbnailPixelsJpeg = 24'000'000;
 constexpr int64_t kMaxThumbnailPixels = 8'000'000;

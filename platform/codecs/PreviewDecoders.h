@@ -1,6 +1,7 @@
 #pragma once
 // The two decoders of Preview.cpp that read outside bytes with our own code;
 // open here for the fuzz target.
+#include "Codecs.h"
 #include "Preview.h"
 
 #include <QIODevice>
@@ -12,8 +13,17 @@ namespace platform::preview {
 
 // Limits on what outside bytes may make us do.
 constexpr int64_t kMaxWholeInterlacedPixels = 1 << 24; // interlaced PNGs are decoded whole
-constexpr long kMaxJpegMemory = 256l << 20;            // libjpeg's working memory (progressive buffers)
+constexpr long kMaxJpegMemory = 256l << 20;            // libjpeg's working memory beyond a progressive
+                                                       // picture's coefficients (bounded by its bytes)
 constexpr int kMaxJpegScans = 1000;
+
+// The most pixels a picture may have for what is made of it (named in the
+// refusal: "thumbnail", "preview"), checked from the header once the data
+// was found able to fill it. By default, the whole budget.
+struct TPixelLimit {
+  int64_t Most = kMaxPicturePixels;
+  const char* MadeOf = "picture";
+};
 
 // The whole of a BMP, GIF or TIFF picture (AFormat as Qt names it) through
 // Qt's reader, in the reader's own pixel format; the same checks as above.
@@ -25,7 +35,9 @@ bool IsPng(const uint8_t* data, size_t size);
 // Fill APreview (Image fitted into ABox, FullSize, Error). Never throw. A
 // box at least as large as the picture gives the whole picture, RGB32 when
 // it is opaque, ARGB32 otherwise; a picture whose data ends early is an error.
-void DecodeJpeg(const uint8_t* data, size_t size, const QSize& ABox, TPicturePreview& APreview);
-void DecodePng(const uint8_t* data, size_t size, const QSize& ABox, TPicturePreview& APreview);
+void DecodeJpeg(const uint8_t* data, size_t size, const QSize& ABox, TPicturePreview& APreview,
+                const TPixelLimit& ALimit = {});
+void DecodePng(const uint8_t* data, size_t size, const QSize& ABox, TPicturePreview& APreview,
+               const TPixelLimit& ALimit = {});
 
 }  // namespace platform::preview

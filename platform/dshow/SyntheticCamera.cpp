@@ -128,6 +128,20 @@ void TSyntheticCamera::PreparePage() {
         p.fillRect(QRect(left, y, body.width(), fontPx), QColor(0x30, 0x30, 0x30));
     }
   }
+  if (FOptions.Skew != 0) {
+    // The page as a camera above a desk sees it: a little smaller than the
+    // frame, slightly turned, on dark wood.
+    QImage desk(pw, ph, QImage::Format_RGB32);
+    desk.fill(QColor(0x3A, 0x30, 0x28));
+    QPainter p(&desk);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(pw / 2.0, ph / 2.0);
+    p.rotate(FOptions.Skew);
+    p.scale(0.88, 0.88);
+    p.drawImage(QPointF(-pw / 2.0, -ph / 2.0), img);
+    p.end();
+    img = desk;
+  }
   FPage.resize(static_cast<size_t>(pw) * 2 * static_cast<size_t>(ph));
   libyuv::ARGBToYUY2(img.constBits(), static_cast<int>(img.bytesPerLine()), FPage.data(), pw * 2, pw, ph);
   FPageWidth = pw;
@@ -311,6 +325,8 @@ std::unique_ptr<IVideoDevice> OpenSyntheticCamera(const TDeviceInfo& device) {
       TSyntheticCameraOptions options;
       options.Name = d.Name;
       options.Variant = d.Id.endsWith(QLatin1Char('2')) ? 2 : 1;
+      if (const char* skew = std::getenv("LUMIDESK_SYNTHETIC_CAMERA_SKEW"))
+        options.Skew = std::clamp(std::strtod(skew, nullptr), -10.0, 10.0);
       {
         std::lock_guard<std::mutex> guard(lock);
         std::shared_ptr<TSyntheticControls>& shared = controls[d.Id];

@@ -27,6 +27,7 @@ struct TSyntheticCameraOptions {
   int Variant = 1;              // 2 offers fewer sizes, so a device switch shows
   bool HasProcAmp = true;       // false: the device lacks the property interface
   bool Still = false;           // true: every frame is the same picture
+  double Skew = 0;              // degrees the page lies turned on a dark desk; 0: the page fills the frame
   uint32_t FrameIntervalUs = 33333;
   std::shared_ptr<TSyntheticControls> Controls;  // null: a set of its own, at the defaults
 };

@@ -2,15 +2,10 @@
 and the real OCR reader: the panel's area button, an area dragged over the
 page's title line, the area saved under a typed name, read to a text file,
 and searched on the web through a browser that only records its address."""
-from lumie2e import Panel, Session, box_of, check, drag, find_panel, outside
+from lumie2e import (AREA_PANEL, AREA_SAVE as SAVE, AREA_WEB as WEB, Panel, Session, area_to_text, box_of, check, drag,
+                     find_panel, outside, press)
 
 TITLE_INK = (0x15, 0x3A, 0x8A)  # the synthetic page's title line, "Measuring the Room"
-# The floating area panel (161 x 110) and the OCR kind panel (213 x 55): their
-# buttons by their place on the panel, in the panel's own units.
-AREA_PANEL = (161, 110)
-SAVE, WEB, OCR = (8 + 20, 8 + 20), (8 + 20, 60 + 20), (60 + 20, 60 + 20)
-OCR_PANEL = (213, 55)
-TEXT = (112 + 20, 8 + 20)
 
 
 def title_ink(p):
@@ -26,10 +21,6 @@ def jpeg_size(path):
             return int.from_bytes(data[i + 7:i + 9], "big"), int.from_bytes(data[i + 5:i + 7], "big")
         i += 2 + length
     return None
-
-
-def press(s, panel, button):
-    s.click(panel[0] + button[0], panel[1] + button[1])
 
 
 with Session("area") as s:
@@ -72,16 +63,9 @@ with Session("area") as s:
         check(size and all(abs(a - b) <= 2 for a, b in zip(size, wanted)), f"area picture {size}, dragged {wanted}")
 
     with s.step("ocr"):
-        press(s, area_panel, OCR)
-        ocr_panel = find_panel(s, view, OCR_PANEL, outside([main.rect, area_panel]))
-        press(s, ocr_panel, TEXT)
-        box = s.wait_window("OCR", lumi.pid, timeout=60)
-        s.screenshot("ocr-result")
-        texts = list(save.glob("*.txt"))
-        check(len(texts) == 1, f"text files in save/: {texts}")
-        text = texts[0].read_text(encoding="utf-8", errors="replace")
+        box, text_file, text = area_to_text(s, lumi, view, main, area_panel, save)
         check("measuring" in text.lower() and "room" in text.lower(), f"the text file holds {text!r}")
-        check(texts[0].with_suffix(".jpg").is_file(), f"no area picture beside {texts[0].name}")
+        check(text_file.with_suffix(".jpg").is_file(), f"no area picture beside {text_file.name}")
         s.activate(box)
         s.key("Return")
         s.wait_no_window("OCR", lumi.pid)

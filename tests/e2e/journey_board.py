@@ -131,7 +131,7 @@ with Session("board") as s:
         s.click(*board_button(panel, 40, 39))
         s.wait("the eraser menu", lambda: s.screenshot().differs(shot, (panel.x, panel.y, 400, 400), 4) > 0.01, 5)
         s.key("Down", "Return")  # its first item: the eraser
-        time.sleep(0.3)
+        s.wait("the eraser menu closed", lambda: not s.popups(), 5)  # the pointer is the board's again
         s.drag(stroke(cx - 170, cx + 170, y_blue))
         erased = s.wait("the blue line gone", lambda: (lambda sh: sh if line_share(sh, cx - 140, cx + 140, y_blue,
                                                                                     BLUE) < 0.02 else None)(s.screenshot()), 5)

@@ -53,11 +53,9 @@ with Session("board_edges") as s:
         cx, cy = board.x + board.w // 2, board.y + board.h // 2
         middle = (cx - 150, cy - 150, 300, 300)
         s.wait("the frozen picture on the board", lambda: s.screenshot().is_picture(middle), 10)
-        time.sleep(1)
 
     with s.step("click-only area"):
-        s.click(*board_button(panel, 76, 78))  # the area button
-        time.sleep(0.5)
+        s.click(*board_button(panel, 76, 78))  # the area button; the board's click below queues behind it
         before = s.screenshot("before-click")
         s.click(cx + 200, cy + 100)
         bar = s.wait_window("서브툴", lumi.pid)
@@ -83,8 +81,7 @@ with Session("board_edges") as s:
 
     with s.step("open a transparent picture"):
         s.click(*board_button(panel, 4, 0))  # the open button
-        s.wait_window("열기", lumi.pid)
-        time.sleep(0.5)
+        s.wait_focused(s.wait_window("열기", lumi.pid))
         s._x(["xdotool", "type", "--delay", "20", str(clear)], check=True)
         s.key("Return")
         s.wait_no_window("열기", lumi.pid)

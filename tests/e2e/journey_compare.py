@@ -2,7 +2,9 @@
 previewed while the live picture goes on moving; then a hostile picture, a
 GIF of a few dozen bytes whose screen claims 16000 x 16000 pixels, is opened.
 Lumidesk says at once that it cannot read it, without taking the gigabytes
-the header asks for, and the live picture goes on."""
+the header asks for, and the live picture goes on. So it does for a GIF as
+small whose screen claims 15000 x 15000, within the pixel budget: its bytes
+cannot fill that."""
 import struct
 import time
 import zlib
@@ -68,6 +70,8 @@ with Session("compare") as s:
     prog = s.program_folder()
     hostile = s.tmp / "screen.gif"
     hostile.write_bytes(gif_claiming(16000))
+    tiny = s.tmp / "tiny.gif"
+    tiny.write_bytes(gif_claiming(15000))
     large = blank_png(12000)  # 144 million black pixels: within the budget
 
     with s.step("start"):
@@ -77,16 +81,22 @@ with Session("compare") as s:
         (prog / "save").mkdir(exist_ok=True)
         (prog / "save" / "large.png").write_bytes(large)
 
-    with s.step("open the hostile picture"):
-        panel.click(Panel.COMPARE)
-        time.sleep(1.5)
-        s.screenshot("compare")
-        known = {w.id for w in s.windows()}
+    def open_dialog():
+        """Clicks the compare pane's open button; the dialog that comes is then one of the known windows."""
+        known.clear()
+        known.update(w.id for w in s.windows())
         s.click(view.x + COMPARE_OPEN[0], view.y + COMPARE_OPEN[1])
         dialog = s.wait("the open dialog", lambda: next(
             (w for w in s.windows() if w.pid == lumi.pid and w.id not in known), None))
         known.add(dialog.id)
-        time.sleep(0.5)
+        s.wait_focused(dialog)
+        return dialog
+
+    with s.step("open the hostile picture"):
+        panel.click(Panel.COMPARE)  # the pane comes at once: the click on its button below queues behind
+        s.screenshot("compare")
+        known = set()
+        dialog = open_dialog()
 
     with s.step("preview a large picture"):
         live = (view.x + view.w // 2, view.y + 100, view.w // 2 - 10, view.h - 200)
@@ -94,7 +104,7 @@ with Session("compare") as s:
         s._x(["xdotool", "type", "--delay", "20", "large.png"], check=True)
         row = s.wait("the file highlighted in the list", lambda: selected_row(s.screenshot(), dialog), 5)
         s.click(row[0], row[1] - 18)
-        time.sleep(0.5)
+        s.wait("the name's completion list closed", lambda: not s.popups(), 5)  # it took that click and the pointer
         s.click(*row)
         still = longest_still(s, live, 4)
         preview = (dialog.x + dialog.w - 220, dialog.y + 40, 180, 160)
@@ -102,24 +112,36 @@ with Session("compare") as s:
         s.screenshot("large-previewed")
         print(f"the live picture stood still for at most {still:.2f} s while the preview was made", flush=True)
         check(still < 1.0, f"the live picture stood still for {still:.1f} s while the preview was made")
-        s.key("alt+n", "ctrl+a", "BackSpace")  # back in the file name field, emptied
-        time.sleep(0.3)
+        s.key("alt+n", "ctrl+a", "BackSpace")  # back in the file name field, emptied; the keys typed next queue behind
 
-    with s.step("open the hostile picture"):
+    def refused(path, shot, most_kb):
+        """Opens path from the dialog's name field; the box saying it cannot be read comes at once, the
+        resident peak rising by less than most_kb."""
+        with open(f"/proc/{lumi.pid}/clear_refs", "w") as refs:
+            refs.write("5")  # the peak starts again from what is resident now
         resident = memory_kb(lumi.pid, "VmRSS")
-        s._x(["xdotool", "type", "--delay", "20", str(hostile)], check=True)
+        s._x(["xdotool", "type", "--delay", "20", str(path)], check=True)
         s.key("Return")
         started = time.monotonic()
-        message = s.wait("the message that the picture cannot be read", lambda: next(
+        message = s.wait(f"the message that {path.name} cannot be read", lambda: next(
             (w for w in s.windows() if w.pid == lumi.pid and w.id not in known), None), 20)
         took = time.monotonic() - started
-        s.screenshot("refused")
+        s.screenshot(shot)
         peak = memory_kb(lumi.pid, "VmHWM")
-        print(f"refused after {took:.2f} s; resident {resident} kB before, peak {peak} kB", flush=True)
+        print(f"{path.name} refused after {took:.2f} s in a box titled {message.title!r}; resident {resident} kB "
+              f"before, peak {peak} kB", flush=True)
+        check("루미데스크" in message.title, f"the box is titled {message.title!r}, not the application's title")
         check(took < 3, f"the refusal took {took:.1f} s")
-        check(peak - resident < 256 * 1024, f"opening it took the peak from {resident} to {peak} kB")
+        check(peak - resident < most_kb, f"opening it took the peak from {resident} to {peak} kB")
         s.key("Return")
         s.wait_no_window(message.title, lumi.pid)
+
+    with s.step("open the hostile picture"):
+        refused(hostile, "refused", 256 * 1024)
+
+    with s.step("open a tiny picture claiming a size within the budget"):
+        open_dialog()
+        refused(tiny, "tiny-refused", 64 * 1024)
 
     with s.step("live picture goes on"):
         a = s.screenshot()

@@ -97,7 +97,7 @@ with Session(f"windows-{case}") as s:
                 panel.click(DRAW)
                 big = s.wait_window("Board", lumi.pid)
                 s.wait_no_window("VideoForm", lumi.pid)
-                time.sleep(1)
+                s.wait("the frozen picture on the board", lambda: s.screenshot().is_picture((cx - 150, cy - 150, 300, 300)), 10)
             minimise, gesture = BOARD_MINIMISE, ("a pen stroke", (cx - 150, cy, cx + 150, cy))
         with s.step("minimise and restore"):
             reference = minimise_restore(s, lumi, panel, main, minimise)
@@ -111,8 +111,7 @@ with Session(f"windows-{case}") as s:
             check(active == str(big.id), f"the keyboard was with window {active}, not {big.title} {big.id}")
         if case == "restore_board":
             with s.step("a sub-tool bar closed"):
-                panel.click(BOARD_AREA)
-                time.sleep(0.3)
+                panel.click(BOARD_AREA)  # the drag below queues behind it
                 drag(s, cx - 100, cy - 220, cx + 100, cy - 120)
                 bar = s.wait_window("서브툴", lumi.pid, timeout=5)
                 s.click(bar.x + SUB_ESCAPE[0], bar.y + SUB_ESCAPE[1])
@@ -139,7 +138,6 @@ with Session(f"windows-{case}") as s:
             s.click(main.x + round(x * panel.scale), main.y + round(y * panel.scale), repeat=1)
             time.sleep(1)  # the first turn alone, so the pair below starts from rest
             s._x(["xdotool", "click", "--repeat", "2", "--delay", "150", "1"], check=True)
-            time.sleep(1)
         with s.step("exit"):
             panel.click(Panel.EXIT)
             check(s.wait_exit(lumi) == 0, "Lumidesk did not exit with status 0")

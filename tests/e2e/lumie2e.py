@@ -615,8 +615,24 @@ class Session:
 
     def activate(self, window):
         self._x(["wmctrl", "-i", "-a", hex(window.id)], check=True)
+        self.wait_focused(window)
+
+    def popups(self, wm_class="Lumidesk"):
+        """The program's open menus and completion lists: viewable windows the
+        window manager does not manage, tooltips aside. One holds the pointer
+        while it is open."""
+        found = []
+        for line in self._x(["xwininfo", "-root", "-children"]).splitlines():
+            m = re.match(rf'\s+(0x[0-9a-f]+) .*\("{wm_class}" "{wm_class}"\)', line)
+            if m and "IsViewable" in self._x(["xwininfo", "-id", m.group(1)]) and \
+                    "TOOLTIP" not in self._x(["xprop", "-id", m.group(1), "_NET_WM_WINDOW_TYPE"]):
+                found.append(int(m.group(1), 16))
+        return found
+
+    def wait_focused(self, window, timeout=5):
+        """Waits until the window has the keyboard, so typed keys reach it."""
         self.wait(f"{window.title!r} focused",
-                  lambda: self._x(["xdotool", "getactivewindow"]).strip() == str(window.id), 5)
+                  lambda: self._x(["xdotool", "getactivewindow"]).strip() == str(window.id), timeout)
 
     def close(self, window):
         """Asks the window manager to close the window, as its close button
@@ -741,6 +757,32 @@ def panel_fill(p):
     # The panels' translucent dark blue-grey over whatever lies beneath.
     r, g, b = p
     return 30 <= r <= 110 and r <= g <= b and 5 <= b - r <= 18
+
+
+# The live view's floating area panel (161 x 110) and OCR kind panel (213 x 55):
+# their buttons by their place on the panel, in the panel's own units.
+AREA_PANEL = (161, 110)
+AREA_SAVE, AREA_WEB, AREA_OCR = (8 + 20, 8 + 20), (8 + 20, 60 + 20), (60 + 20, 60 + 20)
+OCR_PANEL = (213, 55)
+OCR_TEXT = (112 + 20, 8 + 20)
+
+
+def press(s, panel, button):
+    """Clicks a button of a floating panel found at panel (x, y)."""
+    s.click(panel[0] + button[0], panel[1] + button[1])
+
+
+def area_to_text(s, lumi, view, main, area_panel, save, timeout=60):
+    """The area panel's OCR button, then the text kind: waits for the result
+    box and gives it with the one text file written in save/ and its text."""
+    press(s, area_panel, AREA_OCR)
+    ocr_panel = find_panel(s, view, OCR_PANEL, outside([main.rect, area_panel]))
+    press(s, ocr_panel, OCR_TEXT)
+    box = s.wait_window("OCR", lumi.pid, timeout=timeout)
+    s.screenshot("ocr-result")
+    texts = list(Path(save).glob("*.txt"))
+    check(len(texts) == 1, f"text files in save/: {texts}")
+    return box, texts[0], texts[0].read_text(encoding="utf-8", errors="replace")
 
 
 def find_panel(s, view, size, keep):

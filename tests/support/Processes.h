@@ -8,6 +8,7 @@
 #include <QThread>
 #include <functional>
 #include <grp.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +58,33 @@ inline bool WaitFor(const std::function<bool()>& cond) {
   for (int i = 0; i < 500; ++i) {
     if (cond()) return true;
     QThread::msleep(10);
+  }
+  return false;
+}
+
+// True when process holder (0: this process) waits for process target to end
+// without a time limit: it holds a pidfd of target, and one of its threads sits
+// in poll() on one descriptor with no time-out. Where the threads' system calls
+// may not be read (another user's process without root), the pidfd alone counts.
+inline bool WaitsForProcessEnd(pid_t holder, pid_t target) {
+  const QString proc = holder ? QStringLiteral("/proc/%1").arg(holder) : QStringLiteral("/proc/self");
+  const QByteArray pidLine = "Pid:\t" + QByteArray::number(target) + "\n";
+  bool held = false;
+  for (const QString& fd : QDir(proc + "/fdinfo").entryList(QDir::Files)) {
+    QFile info(proc + "/fdinfo/" + fd);
+    held = held || (info.open(QIODevice::ReadOnly) && info.readAll().contains(pidLine));
+  }
+  if (!held) return false;
+  for (const QString& task : QDir(proc + "/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile call(proc + "/task/" + task + "/syscall");
+    if (!call.open(QIODevice::ReadOnly)) return true;
+    // "number fds nfds timeout ...": poll(fds, 1, -1) or ppoll(fds, 1, NULL, ...).
+    const QList<QByteArray> f = call.readAll().simplified().split(' ');
+    if (f.size() < 4 || f[2] != "0x1") continue;
+#ifdef SYS_poll
+    if (f[0].toLong() == SYS_poll && f[3] == "0xffffffff") return true;
+#endif
+    if (f[0].toLong() == SYS_ppoll && f[3] == "0x0") return true;
   }
   return false;
 }

@@ -2,10 +2,12 @@
 #include "tests/support/TempDir.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QThread>
+#include <csignal>
 
 namespace testsupport {
 
@@ -20,11 +22,21 @@ struct ProgramFolder {
   }
 };
 
-// Starts the program offscreen, waits until its settings are loaded (the save
-// folder exists) and a little longer, asks it to end the way a session
+// True once process pid catches signal sig: its handler is in place.
+inline bool CatchesSignal(qint64 pid, int sig) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("SigCgt:")) return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
+  return false;
+}
+
+// Starts the program offscreen, waits until it catches SIGTERM and its
+// settings are loaded (the save folder exists; the forms and the camera come
+// up before its loop looks at the signal), asks it to end the way a session
 // manager does, and returns its exit code (negative when it did not end
 // normally). env: variables to set; a null value removes one.
-inline int RunAndEnd(const ProgramFolder& pf, const QMap<QString, QString>& env = {}, int runMs = 300) {
+inline int RunAndEnd(const ProgramFolder& pf, const QMap<QString, QString>& env = {}) {
   QProcess p;
   QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
   e.insert("QT_QPA_PLATFORM", "offscreen");
@@ -40,8 +52,10 @@ inline int RunAndEnd(const ProgramFolder& pf, const QMap<QString, QString>& env 
   p.setProgram(pf.exe);
   p.start();
   if (!p.waitForStarted(10000)) return -100;
-  for (int i = 0; i < 500 && !QDir(pf.dir.File("save")).exists(); ++i) QThread::msleep(10);
-  QThread::msleep(runMs);
+  QElapsedTimer waited;
+  waited.start();
+  while (!(QDir(pf.dir.File("save")).exists() && CatchesSignal(p.processId(), SIGTERM)) && waited.elapsed() < 20000)
+    QThread::msleep(5);
   p.terminate();
   if (!p.waitForFinished(20000)) {
     p.kill();

@@ -3,6 +3,7 @@
 #include "platform/process/NamedMutex.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessWait.h"
+#include "tests/support/Processes.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/updater/UpdaterFixture.h"
 #include "updater/OVUpdater.h"
@@ -194,7 +195,8 @@ TEST_F(ProcessTest, ASecondStartEndsAtOnceAndAStaleCopyIsDeleted) {
   EXPECT_FALSE(LockHeld(LockFile));
   Child third({exe});
   ASSERT_TRUE(WaitFor([&] { return LockHeld(LockFile); }, 20000));
-  QThread::msleep(300);
+  // It answers as the running updater.
+  EXPECT_TRUE(WaitFor([&] { return TInstanceChannel(UpdaterMutexName).Knock(); }, 20000));
   EXPECT_TRUE(third.Running());
 }
 
@@ -245,7 +247,13 @@ TEST_F(ProcessTest, SelfReplacementEndToEnd) {
   EXPECT_EQ(Quits, 1);
   ASSERT_TRUE(QFileInfo(Install + "/UpdaterTmp.exe").isExecutable());
   // The copy waits for the old process before it moves anything.
-  QThread::msleep(400);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (pid_t pid : platform::FindProcessesByExePath(Install + "/UpdaterTmp.exe"))
+          if (testsupport::WaitsForProcessEnd(pid, old.Pid())) return true;
+        return false;
+      },
+      20000));
   EXPECT_EQ(Installed("OVUpdater.exe"), "old updater");
   EXPECT_TRUE(QFileInfo::exists(Install + "/UpdaterTmp.exe"));
   old.Kill();
@@ -312,7 +320,7 @@ TEST_F(ProcessTest, ReplacementModeWaitsThenMovesAndRestartsWithTheMarker) {
     RunReplacementMode({"Lumidesk-2011-07-05", "KestelSelfUpdate", oldPid}, s);
     done = true;
   });
-  QThread::msleep(300);
+  EXPECT_TRUE(WaitFor([&] { return testsupport::WaitsForProcessEnd(0, old.Pid()); }, 20000));
   EXPECT_FALSE(done);
   EXPECT_EQ(Installed("OVUpdater.exe"), "old");
   old.Kill();
@@ -428,7 +436,7 @@ TEST_F(ProcessTest, WaitingForAProcessEnds) {
   EXPECT_EQ(platform::WaitForProcessEnd(child.Pid(), 100), platform::WaitResult::TimedOut);
   const pid_t pid = child.Pid();
   std::thread killer([pid] {
-    QThread::msleep(100);
+    WaitFor([pid] { return testsupport::WaitsForProcessEnd(0, pid); }, 20000);
     ::kill(pid, SIGKILL);
   });
   EXPECT_EQ(platform::WaitForProcessEnd(pid, -1), platform::WaitResult::Ended);

@@ -453,11 +453,12 @@ TEST(TDrawCanvas, OutputIsThePictureAt100PercentWhateverTheZoom) {
   EXPECT_EQ(at300.size(), QSize(200, 100));
   EXPECT_EQ(at300, at100);
   EXPECT_EQ(at300.pixel(30, 20), QColor(255, 0, 0).rgb());
-  // An area chosen on the zoomed screen is cut from the same place of the picture.
+  // An area chosen on the zoomed screen is what was chosen there: its own
+  // size, each picture pixel three times over.
   QImage area;
   b.c().SendAreaToBitmap(TRect{90, 90, 30, 30}, &area);  // 10..30 at 100 %
-  EXPECT_EQ(area.size(), QSize(20, 20));
-  EXPECT_EQ(area, at100.copy(10, 10, 20, 20));
+  EXPECT_EQ(area.size(), QSize(60, 60));
+  EXPECT_EQ(area, at100.copy(10, 10, 20, 20).scaled(60, 60));
 
   EXPECT_TRUE(b.c().SendToFile(dir.Path() + "/out.bmp"));
   EXPECT_EQ(QImage(dir.Path() + "/out.bmp").size(), QSize(200, 100));

@@ -166,6 +166,27 @@ TEST(TDrawThread, RestorePixelBlendsTowardsTheBaseOrClears) {
   EXPECT_EQ(bmp.Pixel(3, 3), 0u);
 }
 
+TEST(TDrawThread, ErasingAStrokeGivesBackTheExactPaper) {
+  // A soft-edged pen stroke on white paper, then the eraser along it: every
+  // pixel the eraser went over is the paper again, not a level off.
+  for (TColor ink : {TColor(0x000000), TColor(0xFF0000), TColor(0x0014FF)}) {
+    Bitmap32 bmp(80, 40), base(80, 40);
+    bmp.Clear(White);
+    base.Clear(White);
+    Pump pump(nullptr, true, false);
+    pump.SetDrawBitmap(&bmp);
+    pump.SetBaseBitmap(&base);
+    pump.Draw_Move(TRealPoint{10, 20, 100});
+    pump.Push(Record(ptPen, TRealPoint{}, TRealPoint{70, 22, 100}, 4.0f, ink));
+    pump.ProcessOne();
+    ASSERT_GT(Changes(bmp, White).count, 100);
+    pump.Draw_Move(TRealPoint{8, 20, 100});
+    pump.Push(Record(ptEraser, TRealPoint{}, TRealPoint{72, 22, 100}, 16.0f));
+    pump.ProcessOne();
+    EXPECT_EQ(Changes(bmp, White).count, 0) << std::hex << ink;
+  }
+}
+
 TEST(TDrawThread, PenStampIsASoftDiscOfRadiusW) {
   Bitmap32 bmp(21, 21);
   bmp.Clear(White);

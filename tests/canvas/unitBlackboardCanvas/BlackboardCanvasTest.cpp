@@ -11,7 +11,7 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/FakeClipboard.h"
 #include "tests/support/TempDir.h"
-#include "tools/unitOCRReader.h"
+#include "ocr/unitOCRReader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -359,9 +359,10 @@ TEST_F(Board, ACopyTheClipboardRefusesIsSaidInKorean) {
   bar->vxBtnCopy->OnClick(bar->vxBtnCopy);
   EXPECT_EQ(busy.SetCount, 0);
   ASSERT_EQ(FMessages.size(), 1);
-  ASSERT_TRUE(FMessages[0].startsWith("!Lumidesk: ")) << FMessages[0].toStdString();
+  // Headed by the application's title, as every box of the program is.
+  ASSERT_TRUE(FMessages[0].startsWith(QString::fromUtf8("!루미데스크: "))) << FMessages[0].toStdString();
   // The English reason goes to the log; the box says it in the user's words.
-  const QString said = FMessages[0].mid(11);
+  const QString said = FMessages[0].mid(8);
   EXPECT_TRUE(said.contains(QRegularExpression(QStringLiteral("[\\x{AC00}-\\x{D7A3}]")))) << said.toStdString();
   EXPECT_FALSE(said.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << said.toStdString();
   EXPECT_TRUE(B->AreaMode());
@@ -422,13 +423,14 @@ TEST_F(Board, AZoomChangeForgetsTheSelectedArea) {
   EXPECT_TRUE(B->AreaMode());
   B->CopyArea();
   EXPECT_TRUE(FClipboard.empty());
-  // An area selected at the new zoom is cut from where it was selected.
+  // An area selected at the new zoom is what was selected there: from where
+  // it was selected, at its size on the screen.
   B->AreaSelected(TRect{100, 80, 300, 180});
   B->CopyArea();
   ASSERT_EQ(FClipboard.size(), 1u);
   QImage whole;
   B->DrawCanvas()->SendToBitmap(&whole);
-  EXPECT_EQ(FClipboard[0], whole.copy(50, 40, 100, 50));
+  EXPECT_EQ(FClipboard[0], whole.copy(50, 40, 100, 50).scaled(200, 100));
   // The current step again is no change: the area stays.
   B->SetZoomValue(2);
   EXPECT_TRUE(B->IsAreaSelected());
@@ -572,7 +574,8 @@ TEST_F(Board, CutFloatsTheAreaAndPasteMakesItTheBackground) {
   EXPECT_TRUE(B->AreaMode());
 
   // The picture sits centred on the 100 % canvas; its pixel (100, 100) is at
-  // canvas (px, py), at 200 % twice that. 100 x 60 there is 50 x 30 of it.
+  // canvas (px, py), at 200 % twice that. 100 x 60 there is 50 x 30 of it,
+  // each pixel twice over.
   const int cw = B->DrawCanvas()->CanvasWidth(), ch = B->DrawCanvas()->CanvasHeight();
   const int px = (cw - 400) / 2 + 100, py = (ch - 300) / 2 + 100;
   B->AreaSelected(TRect{2 * px, 2 * py, 2 * px + 100, 2 * py + 60});
@@ -583,7 +586,8 @@ TEST_F(Board, CutFloatsTheAreaAndPasteMakesItTheBackground) {
   EXPECT_EQ(B->ZoomValue(), 1);
   TObjectSelector* frame = B->SelectorList()[0].Object;
   ASSERT_NE(frame, nullptr);
-  EXPECT_EQ(frame->SelectorSize().CX, 50.0f);  // the area at 100 %
+  EXPECT_EQ(frame->SelectorSize().CX, 100.0f);  // what was selected on the screen
+  EXPECT_EQ(frame->SelectorSize().CY, 60.0f);
 
   frame->SetSelectorPosition(TexPoint{120, 90});  // dragged somewhere
   TvxObject* parent = nullptr;
@@ -597,18 +601,47 @@ TEST_F(Board, CutFloatsTheAreaAndPasteMakesItTheBackground) {
   B->DrawCanvas()->GetBackGround(&bg);
   ASSERT_EQ(bg.size(), QSize(cw, ch));
   const QPoint at = QPoint(120, 90) - B->DrawCanvas()->mapTo(B.get(), QPoint(0, 0));
-  ASSERT_TRUE(QRect(0, 0, cw, ch).contains(QRect(at, QSize(50, 30))));
+  ASSERT_TRUE(QRect(0, 0, cw, ch).contains(QRect(at, QSize(100, 60))));
   const QImage pattern = Pattern(400, 300);
   int grey = 0, wrong = 0;
   for (int y = 0; y < ch; ++y)
     for (int x = 0; x < cw; ++x) {
       const QPoint in = QPoint(x, y) - at;
-      const bool cut = in.x() >= 0 && in.x() < 50 && in.y() >= 0 && in.y() < 30;
-      const QRgb want = cut ? pattern.pixel(100 + in.x(), 100 + in.y()) : qRgb(0x66, 0x66, 0x66);
+      const bool cut = in.x() >= 0 && in.x() < 100 && in.y() >= 0 && in.y() < 60;
+      const QRgb want = cut ? pattern.pixel(100 + in.x() / 2, 100 + in.y() / 2) : qRgb(0x66, 0x66, 0x66);
       wrong += (bg.pixel(x, y) & 0xFFFFFF) != (want & 0xFFFFFF);
       grey += !cut;
     }
   EXPECT_EQ(wrong, 0) << "of " << cw * ch << " pixels, " << grey << " of them grey";
+}
+
+// Colours at the ends of the scale come back from a cut and paste as they
+// were, also when the piece was left between whole pixels.
+TEST_F(Board, APastedPieceKeepsItsExactColours) {
+  QImage picture(301, 201, QImage::Format_RGB32);
+  for (int y = 0; y < 201; ++y)
+    for (int x = 0; x < 301; ++x) picture.setPixel(x, y, (x / 30 + y / 20) % 2 ? qRgb(255, 20, 0) : qRgb(1, 255, 254));
+  ASSERT_TRUE(B->LoadPicture(Picture("ends.png", picture)));
+  const int cw = B->DrawCanvas()->CanvasWidth(), ch = B->DrawCanvas()->CanvasHeight();
+  const int px = (cw - 301) / 2, py = (ch - 201) / 2;
+  B->SetAreaMode(true);
+  B->AreaSelected(TRect{px, py, px + 301, py + 201});
+  auto* bar = dynamic_cast<TFormBoardSubLDesk*>(B->GetSubTool());
+  bar->vxBtnCut->OnClick(bar->vxBtnCut);
+  ASSERT_EQ(B->SelectorList().size(), 1);
+  TObjectSelector* frame = B->SelectorList()[0].Object;
+  ASSERT_EQ(B->width() % 2, 0);
+  frame->SetSelectorPosition(TexPoint{123.4f, 77.7f});  // dragged by the mouse, in scene units
+  TvxObject* parent = nullptr;
+  B->PasteSelector(parent, frame);
+  const TexPoint where = frame->SelectorPosition();
+  QImage bg;
+  B->DrawCanvas()->GetBackGround(&bg);
+  const QPoint at = QPoint(qRound(where.X), qRound(where.Y)) - B->DrawCanvas()->mapTo(B.get(), QPoint(0, 0));
+  int wrong = 0;
+  for (int y = 0; y < 201; ++y)
+    for (int x = 0; x < 301; ++x) wrong += (bg.pixel(at.x() + x, at.y() + y) & 0xFFFFFF) != (picture.pixel(x, y) & 0xFFFFFF);
+  EXPECT_EQ(wrong, 0) << "at " << where.X << ", " << where.Y << ": " << std::hex << bg.pixel(at.x() + 5, at.y() + 25);
 }
 
 TEST_F(Board, APastedPictureStaysWhereItWasLeft) {

@@ -26,7 +26,7 @@ const QByteArray kSeededConfig =
 TEST(LiveViewStartup, SeededSyntheticCameraRunsAndItsPropertiesAreRecorded) {
   ProgramFolder pf;
   pf.dir.Write("config.ini", kSeededConfig);
-  ASSERT_EQ(RunAndEnd(pf, {{"LUMIDESK_SYNTHETIC_CAMERA", "1"}}, 500), 0);
+  ASSERT_EQ(RunAndEnd(pf, {{"LUMIDESK_SYNTHETIC_CAMERA", "1"}}), 0);
   const QByteArray video = pf.dir.Read("video.ini");
   ASSERT_FALSE(video.isEmpty());
   // The camera ran: its stop wrote every property before the file was saved.
@@ -40,13 +40,13 @@ TEST(LiveViewStartup, SeededSyntheticCameraRunsAndItsPropertiesAreRecorded) {
 // that is not listed stays stored and nothing runs.
 TEST(LiveViewStartup, FirstRunOpensTheFirstCameraAndAnUnlistedOneNothing) {
   ProgramFolder first;
-  ASSERT_EQ(RunAndEnd(first, {{"LUMIDESK_SYNTHETIC_CAMERA", "1"}}, 500), 0);
+  ASSERT_EQ(RunAndEnd(first, {{"LUMIDESK_SYNTHETIC_CAMERA", "1"}}), 0);
   EXPECT_EQ(first.dir.Read("video.ini").count("=-999"), 0);
   EXPECT_TRUE(first.dir.Read("config.ini").contains("Device=Synthetic Camera 1\r\nFormat=Major Type: Video"));
 
   ProgramFolder gone;
   gone.dir.Write("config.ini", "[DEVICE]\r\nDevice=Unplugged Camera\r\n");
-  ASSERT_EQ(RunAndEnd(gone, {{"LUMIDESK_SYNTHETIC_CAMERA", "1"}}, 500), 0);
+  ASSERT_EQ(RunAndEnd(gone, {{"LUMIDESK_SYNTHETIC_CAMERA", "1"}}), 0);
   EXPECT_EQ(gone.dir.Read("video.ini").count("=-999"), 10);
   EXPECT_TRUE(gone.dir.Read("config.ini").contains("Device=Unplugged Camera\r\n"));
 }

@@ -18,7 +18,7 @@
 #include "tests/support/FakeFileDialog.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
-#include "tools/unitOCRAssist.h"
+#include "ocr/unitOCRAssist.h"
 
 #include <gtest/gtest.h>
 

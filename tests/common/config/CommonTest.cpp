@@ -51,11 +51,16 @@ TEST(SetJpegDensity, FilesWithoutAnEarlyTagAreUnchanged) {
 TEST(SetJpegDensity, UnopenableFileRaises) {
   TempDir dir;
   EXPECT_THROW(SetJpegDensity(dir.File("missing.jpg"), 300, 300), std::runtime_error);
-  if (::geteuid() != 0) {  // root may write anything
-    dir.Write("ro.jpg", JfifJpegHead());
-    ::chmod(dir.File("ro.jpg").toLocal8Bit().constData(), 0444);
-    EXPECT_THROW(SetJpegDensity(dir.File("ro.jpg"), 300, 300), std::runtime_error);
-  }
+}
+
+// ctest runs it as an unprivileged user also when run as root.
+TEST(SetJpegDensity, ReadOnlyFileRaises) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes every file";
+  TempDir dir;
+  dir.Write("ro.jpg", JfifJpegHead());
+  ::chmod(dir.File("ro.jpg").toLocal8Bit().constData(), 0444);
+  EXPECT_THROW(SetJpegDensity(dir.File("ro.jpg"), 300, 300), std::runtime_error);
+  EXPECT_EQ(dir.Read("ro.jpg"), JfifJpegHead());
 }
 
 TEST(Common, AppPathIsTheExecutableFolderWithASlash) {

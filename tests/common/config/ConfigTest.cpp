@@ -147,7 +147,8 @@ TEST(Config, AnUnwritableFileDoesNotStopTheOthers) {
   // The user is told once, in one box naming the file, not only on stderr.
   QStringList boxes;
   platform::MessageBoxHandler old = platform::SetMessageBoxHandler(
-      [&](QWidget*, const QString& text, const QString&, int) {
+      [&](QWidget*, const QString& text, const QString& caption, int) {
+        EXPECT_EQ(caption, QString::fromUtf8("루미데스크"));  // the application's title, as everywhere
         boxes << text;
         return platform::idOK;
       });

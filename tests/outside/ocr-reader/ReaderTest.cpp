@@ -2,7 +2,7 @@
 // of a second, so the cases are few and share their pages.
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
-#include "tools/unitOCRReader.h"
+#include "ocr/unitOCRReader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSizeF>
 #include <QTransform>
 #include <gtest/gtest.h>
 
@@ -128,6 +129,22 @@ QString RtfText(const QByteArray& ARtf) {
   return out;
 }
 
+// Pages as a document camera sees them (turned, skewed, unevenly lit, on a
+// dark desk), made by the frame generator under the given names in ADir;
+// the truth of each is NAME.truth beside NAME.jpg.
+bool MakeCameraFrames(const QString& ADir, const QStringList& ANames) {
+  QProcess p;
+  p.start("/usr/bin/python3", QStringList{CAMERA_FRAMES, ADir} + ANames);
+  return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Page size in points from pdfinfo ("Page size: 595 x 842 pts").
+QSizeF PdfPageSize(const QString& APdf) {
+  const QString info = Tool("pdfinfo", {APdf});
+  const auto m = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)").match(info);
+  return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
 }  // namespace
 
 class ReaderRun : public ::testing::Test {
@@ -141,6 +158,24 @@ protected:
     job.Kind = AKind;
     job.Language = ALanguage;
     return RunOCRReader(job);
+  }
+  // The reader's text and PDF text layer of a camera frame, scored against its truth.
+  struct TScores {
+    double Text = -1, Pdf = -1;
+  };
+  TScores ReadFrame(const QString& AName, bool APdf = true) {
+    TScores out;
+    const QString frame = FDir.File(AName + ".jpg");
+    const QString truth = Squeezed(QString::fromUtf8(FDir.Read(AName + ".truth")));
+    const TOCRReaderResult text = Read(frame, ocrText);
+    EXPECT_TRUE(text.Ok()) << AName.toStdString() << ": status " << int(text.Status);
+    out.Text = Match(truth, Squeezed(QString::fromUtf8(FDir.Read(AName + ".txt"))));
+    if (APdf) {
+      const TOCRReaderResult pdf = Read(frame, ocrPDF);
+      EXPECT_TRUE(pdf.Ok()) << AName.toStdString() << ": status " << int(pdf.Status);
+      out.Pdf = Match(truth, Squeezed(Tool("pdftotext", {pdf.OutputPath, "-"})));
+    }
+    return out;
   }
 };
 
@@ -304,4 +339,104 @@ TEST_F(ReaderRun, AnyFailureExitsNonZeroWithoutOutput) {
   }
   // Nothing half written is left in the folder either.
   EXPECT_EQ(QDir(FDir.Path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"garbage.jpg", "ok.jpg"}));
+}
+
+// Each frame is read at least as well as the engine's better mode (--psm 3
+// or --psm 6) reads it, less 0.03; the figures are those modes' own on
+// these frames. Before: English skewed 2.5 degrees 0.59, the Korean page
+// 0.33, and the mixed page at 1920x1080 "nothing read" (exit 7).
+TEST_F(ReaderRun, CameraFramesAreReadAsWellAsTheEngineReadsThem) {
+  struct Case {
+    const char* name;
+    double least;
+  };
+  const Case cases[] = {
+      {"eng-a4-2048-skew2.5", 0.993 - 0.03},
+      {"kor-b5-2048-skew1", 0.974 - 0.03},
+      {"mixed-b5-1920-skew1.5", 0.931 - 0.03},
+  };
+  QStringList names;
+  for (const Case& c : cases) names << c.name;
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
+  for (const Case& c : cases) {
+    const TScores s = ReadFrame(c.name);
+    EXPECT_GE(s.Text, c.least) << c.name;
+    // The PDF's text layer holds what the text holds.
+    EXPECT_GE(s.Pdf, s.Text - 0.05) << c.name;
+  }
+}
+
+// The columns are those of the page, not of the frame: the desk around a
+// two-column page hid its gutter (before: exit 7 on the Korean page, 0.36
+// on the English one, whose lines the engine reads across both columns).
+TEST_F(ReaderRun, TwoColumnPagesOnTheDeskAreReadColumnByColumn) {
+  const QStringList names{"kor2-a4-2048-skew1", "eng2-a4-1920-skew-2"};
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
+  // The goal is 0.85; they read above 0.97, and a page read across both columns reaches 0.84.
+  for (const QString& name : names) EXPECT_GE(ReadFrame(name, false).Text, 0.93) << name.toStdString();
+}
+
+// A clean two-column scan with a gutter: read across, its lines would
+// interleave the columns (the engine's block mode reads it 0.86).
+TEST_F(ReaderRun, AScannedTwoColumnPageIsReadColumnByColumn) {
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), {"clean-kor2-a4"}));
+  EXPECT_GE(ReadFrame("clean-kor2-a4", false).Text, 0.93);
+}
+
+// Pages lie on the desk any way round. Before: upside down read as garbage
+// with exit 0 (0.01), and the page on its side had no text in its PDF.
+TEST_F(ReaderRun, PagesTurnedOnTheDeskReadAsWellAsUpright) {
+  const QStringList names{"kor-b5-2048-skew1", "kor-b5-2048-turn180-skew1", "kor-b5-2048-turn90-skew1.5",
+                          "eng-a4-2048-turn180-skew2.5"};
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
+  const TScores upright = ReadFrame(names[0], false);
+  for (const QString& name : names.mid(1)) {
+    const TScores s = ReadFrame(name);
+    EXPECT_GE(s.Text, name.startsWith("kor") ? upright.Text - 0.05 : 0.97) << name.toStdString();
+    EXPECT_GE(s.Pdf, s.Text - 0.05) << name.toStdString();
+  }
+}
+
+// An area dragged tightly round one line: no lines to tell which way the
+// print runs, and its letters standing side by side look like lines down a
+// page on its side.
+TEST_F(ReaderRun, ATightAreaAroundOneLineIsReadUpright) {
+  for (const QSize size : {QSize(1400, 70), QSize(700, 60)}) {
+    QImage area(size, QImage::Format_RGB32);
+    area.fill(Qt::white);
+    QPainter p(&area);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(size.height() / 2);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const QString line = size.width() > 1000 ? kEnglish : QString("Small area one line");
+    p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, line);
+    p.end();
+    const QString file = FDir.File("line.jpg");
+    ASSERT_TRUE(area.save(file, "JPG", 90));
+    ASSERT_TRUE(Read(file, ocrText, ocrEnglish).Ok());
+    EXPECT_EQ(QString::fromUtf8(FDir.Read("line.txt")).trimmed().toStdString(), line.toStdString()) << size.width();
+  }
+}
+
+// A picture without a density: a page cut out of the desk is taken to be A4
+// long; any other picture is 300 dpi. Before: the engine's 70 dpi, a frame
+// of 2048 x 1536 became a page of 29 x 22 inches.
+TEST_F(ReaderRun, APictureWithoutADensityBecomesAPageOfPaperSize) {
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), {"eng-a4-2048-skew2.5"}));
+  const TOCRReaderResult frame = Read(FDir.File("eng-a4-2048-skew2.5.jpg"), ocrPDF);
+  ASSERT_TRUE(frame.Ok());
+  const QSizeF a4 = PdfPageSize(frame.OutputPath);
+  EXPECT_NEAR(std::max(a4.width(), a4.height()), 842, 842 * 0.02) << a4.width() << " x " << a4.height();
+
+  QImage shot = Page({kEnglish}, QSize(1800, 600));
+  shot.setDotsPerMeterX(0);
+  shot.setDotsPerMeterY(0);
+  const QString still = FDir.File("still.png");
+  ASSERT_TRUE(shot.save(still, "PNG"));
+  const TOCRReaderResult pdf = Read(still, ocrPDF);
+  ASSERT_TRUE(pdf.Ok());
+  const QSizeF size = PdfPageSize(pdf.OutputPath);
+  EXPECT_NEAR(size.width(), 1800 * 72 / 300.0, 1) << size.width();
+  EXPECT_NEAR(size.height(), 600 * 72 / 300.0, 1) << size.height();
 }

@@ -3,7 +3,7 @@
 #include "platform/process/Library.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
-#include "tools/unitOCRAssist.h"
+#include "ocr/unitOCRAssist.h"
 
 #include <QDir>
 #include <QFont>

@@ -278,7 +278,7 @@ TEST(Codecs, ReplacedFileKeepsItsPermissions) {
 }
 
 TEST(Codecs, UnwritableFolderIsAnError) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere; ctest runs this as an unprivileged user";
   TempDir dir;
   QDir(dir.Path()).mkdir("ro");
   chmod(QFile::encodeName(dir.File("ro")).constData(), 0555);

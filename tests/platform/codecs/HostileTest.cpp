@@ -19,6 +19,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define LUMIDESK_SANITIZED 1
 #elif defined(__has_feature)
@@ -51,6 +58,29 @@ QByteArray GifClaimingScreen(int side) {
   gif += QByteArray("\x2C", 1) + Le16(0) + Le16(0) + Le16(1) + Le16(1) + QByteArray(1, '\0');
   gif += QByteArray("\x02\x02\x44\x01\x00\x3B", 6);  // code size 2, one data block, end
   return gif;
+}
+
+// A frame claiming side x side around two bytes of image data.
+QByteArray GifFrameClaiming(int side) {
+  QByteArray gif("GIF89a");
+  gif += Le16(side) + Le16(side) + QByteArray("\x80\x00\x00", 3);
+  gif += QByteArray("\x00\x00\x00\xFF\xFF\xFF", 6);
+  gif += QByteArray("\x2C", 1) + Le16(0) + Le16(0) + Le16(side) + Le16(side) + QByteArray(1, '\0');
+  gif += QByteArray("\x02\x02\x44\x01\x00\x3B", 6);
+  return gif;
+}
+
+// An 8-bit run-length BMP claiming side x side: a few runs, then its end.
+QByteArray BmpRunLengthClaiming(int side) {
+  QByteArray runs;
+  for (int i = 0; i < 16; ++i) runs += QByteArray("\xFF\x01", 2);
+  runs += QByteArray("\x00\x01", 2);
+  const quint32 offset = 14 + 40 + 256 * 4;
+  QByteArray info = Le32(40) + Le32(quint32(side)) + Le32(quint32(side)) + Le16(1) + Le16(8) + Le32(1) +
+                    Le32(quint32(runs.size())) + Le32(2835) + Le32(2835) + Le32(256) + Le32(0);
+  QByteArray palette;
+  for (int i = 0; i < 256; ++i) palette += Le32(quint32(i * 0x010101));
+  return QByteArray("BM") + Le32(offset + quint32(runs.size())) + Le32(0) + Le32(offset) + info + palette + runs;
 }
 
 QByteArray Deflated(const QByteArray& raw) {
@@ -112,24 +142,28 @@ QImage Noise(int w, int h) {
   return image;
 }
 
-// A JPEG whose frame header claims side x side, cut off after AKeep bytes.
-QByteArray JpegClaiming(int side, int keep) {
-  QByteArray jpeg = Encoded(Noise(64, 64), "jpeg");
+// A JPEG of a AFrom x AFrom picture whose frame header claims side x side,
+// cut off after AKeep bytes (all of them when negative: it ends at its end marker).
+QByteArray JpegClaiming(int side, int keep, int from = 64) {
+  QByteArray jpeg = Encoded(Noise(from, from), "jpeg");
   const int sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
   jpeg[sof + 5] = char(side >> 8);
   jpeg[sof + 6] = char(side & 0xFF);
   jpeg[sof + 7] = char(side >> 8);
   jpeg[sof + 8] = char(side & 0xFF);
-  return jpeg.left(keep);
+  return keep < 0 ? jpeg : jpeg.left(keep);
 }
 
-QByteArray TiffClaiming(quint32 side) {
+// An 8-bit grey TIFF of width x height, its one strip of AData compressed by ACompression.
+QByteArray Tiff(quint32 width, quint32 height, int compression, const QByteArray& data) {
   struct Entry {
     int Tag, Type;
     quint32 Value;
   };
-  const Entry entries[] = {{256, 4, side}, {257, 4, side}, {258, 3, 8},    {259, 3, 1}, {262, 3, 1},
-                           {273, 4, 0},    {277, 3, 1},    {278, 4, side}, {279, 4, 1}};
+  const Entry entries[] = {{256, 4, width},  {257, 4, height}, {258, 3, 8},
+                           {259, 3, quint32(compression)},    {262, 3, 1},
+                           {273, 4, 0},      {277, 3, 1},      {278, 4, height},
+                           {279, 4, quint32(data.size())}};
   const int count = int(std::size(entries));
   const quint32 dataAt = 8 + 2 + quint32(count) * 12 + 4;
   QByteArray tiff = QByteArray("II*\0", 4) + Le32(8) + Le16(count);
@@ -137,8 +171,10 @@ QByteArray TiffClaiming(quint32 side) {
     const quint32 value = e.Tag == 273 ? dataAt : e.Value;
     tiff += Le16(e.Tag) + Le16(e.Type) + Le32(1) + (e.Type == 3 ? Le16(int(value)) + Le16(0) : Le32(value));
   }
-  return tiff + Le32(0) + QByteArray(1, '\x80');
+  return tiff + Le32(0) + data;
 }
+
+QByteArray TiffClaiming(quint32 side) { return Tiff(side, side, 1, QByteArray(1, '\x80')); }
 
 QByteArray BmpClaiming(int side) {
   QByteArray info = Le32(40) + Le32(quint32(side)) + Le32(quint32(side)) + Le16(1) + Le16(24) + Le32(0) +
@@ -160,7 +196,13 @@ qint64 PeakGrowthKb(const std::function<void()>& AWork) {
   reset.close();
   const qint64 before = field("VmRSS:");
   AWork();
-  return resettable ? field("VmHWM:") - before : 0;
+  const qint64 peak = field("VmHWM:");
+  if (!resettable || before < 0 || peak < 0) {
+    // Marks the test skipped, never passed on a bound not measured; its other checks still count.
+    [] { GTEST_SKIP() << "peak memory cannot be measured here (/proc/self/clear_refs, VmRSS, VmHWM)"; }();
+    return 0;
+  }
+  return peak - before;
 }
 
 struct TLoadPath {
@@ -224,7 +266,14 @@ TEST(HostilePictures, RefusedOnEveryPathQuicklyAndSmall) {
       {"cut.gif", cut("gif"), "ends early"},
       {"cut.tif", cut("tif"), "ends early"},
       {"cut.bmp", cut("bmp"), "ends early"},
+      // Inside the budget, but the bytes cannot fill what they claim.
+      {"tiny-screen.gif", GifClaimingScreen(15000), "ends early"},
+      {"tiny-frame.gif", GifFrameClaiming(15000), "ends early"},
+      {"grown.jpg", JpegClaiming(15000, -1, 640), "ends early"},
+      {"grown-less.jpg", JpegClaiming(2000, -1, 640), "ends early"},
+      {"runs.bmp", BmpRunLengthClaiming(15000), "ends early"},
   };
+  qint64 worstMs = 0, worstKb = 0;
   for (const THostileFile& file : files) {
     dir.Write(file.Name, file.Bytes);
     const QString name = dir.File(file.Name);
@@ -239,8 +288,12 @@ TEST(HostilePictures, RefusedOnEveryPathQuicklyAndSmall) {
       EXPECT_TRUE(reason.contains(QLatin1String(file.Reason), Qt::CaseInsensitive)) << reason.toStdString();
       EXPECT_LT(ms, kMaxRefusalMs);
       EXPECT_LT(memoryKb, kMaxRefusalMemoryKb);
+      worstMs = std::max(worstMs, ms);
+      worstKb = std::max(worstKb, memoryKb);
     }
   }
+  std::printf("slowest refusal %lld ms, largest peak growth %lld kB\n", static_cast<long long>(worstMs),
+              static_cast<long long>(worstKb));
 }
 
 // A picture within the budget loads holding at most one full-size copy
@@ -317,4 +370,140 @@ TEST(HostilePictures, RunningOutOfMemoryIsAPictureError) {
           << file << " through the " << path.Name;
     }
 #endif
+}
+
+namespace {
+
+// A progressive JPEG of a smooth pattern, chroma at full size when AFull.
+QByteArray ProgressiveJpeg(int w, int h, bool AFull) {
+  jpeg_compress_struct c = {};
+  jpeg_error_mgr err = {};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = JDIMENSION(w);
+  c.image_height = JDIMENSION(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 80, TRUE);
+  if (AFull)
+    for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+  jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(size_t(w) * 3);
+  while (c.next_scanline < c.image_height) {
+    const unsigned y = c.next_scanline;
+    for (int x = 0; x < w; ++x) {
+      row[size_t(x) * 3] = static_cast<unsigned char>(x / 7 + y / 5);
+      row[size_t(x) * 3 + 1] = static_cast<unsigned char>((x ^ y) >> 4);
+      row[size_t(x) * 3 + 2] = static_cast<unsigned char>(y / 11);
+    }
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&c, &p, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  QByteArray bytes(reinterpret_cast<const char*>(out), int(size));
+  std::free(out);
+  return bytes;
+}
+
+// The plain library's own decoding, without any limit of ours: the pixels
+// any other program shows.
+QImage ReferenceJpeg(const QByteArray& bytes) {
+  jpeg_decompress_struct d = {};
+  jpeg_error_mgr err = {};
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_EXT_BGRX;
+  jpeg_start_decompress(&d);
+  QImage image(int(d.output_width), int(d.output_height), QImage::Format_RGB32);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW p = image.scanLine(int(d.output_scanline));
+    jpeg_read_scanlines(&d, &p, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  return image;
+}
+
+// A BMP of 24-bit pixels, written top row first (a negative height).
+QByteArray TopDownBmp(const QImage& image) {
+  const int w = image.width(), h = image.height(), stride = (w * 3 + 3) / 4 * 4;
+  QByteArray pixels;
+  for (int y = 0; y < h; ++y) {
+    QByteArray row(stride, '\0');
+    for (int x = 0; x < w; ++x) {
+      const QRgb c = image.pixel(x, y);
+      row[x * 3] = char(qBlue(c));
+      row[x * 3 + 1] = char(qGreen(c));
+      row[x * 3 + 2] = char(qRed(c));
+    }
+    pixels += row;
+  }
+  const QByteArray info = Le32(40) + Le32(quint32(w)) + Le32(quint32(-h)) + Le16(1) + Le16(24) + Le32(0) +
+                          Le32(quint32(pixels.size())) + Le32(2835) + Le32(2835) + Le32(0) + Le32(0);
+  return QByteArray("BM") + Le32(54 + quint32(pixels.size())) + Le32(0) + Le32(54) + info + pixels;
+}
+
+// A legitimate side x side TIFF of 8-bit zeros, each row packed into runs.
+QByteArray TiffOfZeros(int side) {
+  QByteArray row;
+  for (int left = side; left > 0; left -= 128) row += QByteArray(1, char(1 - std::min(left, 128))) + QByteArray(1, '\0');
+  QByteArray data;
+  for (int y = 0; y < side; ++y) data += row;
+  return Tiff(quint32(side), quint32(side), 32773, data);
+}
+
+}  // namespace
+
+// Pictures as ordinary programs write them open with their own pixels.
+TEST(OrdinaryPictures, ProgressiveAndTopDownPicturesOpenExactly) {
+  TempDir dir;
+  const QImage small = Noise(5, 3);
+  dir.Write("top-down.bmp", TopDownBmp(small));
+  // Above what the decoder's fixed working memory held (about 44 million
+  // pixels with full-size chroma, 85 million with quarter-size).
+  dir.Write("progressive.jpg", ProgressiveJpeg(6800, 6800, true));
+  const struct {
+    const char* Name;
+    QImage Expected;
+  } kCases[] = {{"top-down.bmp", small}, {"progressive.jpg", ReferenceJpeg(dir.Read("progressive.jpg"))}};
+  for (const auto& c : kCases) {
+    platform::Bitmap32 bitmap;
+    QString reason;
+    try {
+      platform::LoadPicture(dir.File(c.Name), bitmap);
+    } catch (const platform::EPictureError& e) {
+      reason = e.Message;
+    }
+    if (!reason.isEmpty()) {
+      ADD_FAILURE() << c.Name << ": " << reason.toStdString();
+      continue;
+    }
+    ASSERT_EQ(QSize(bitmap.Width(), bitmap.Height()), c.Expected.size()) << c.Name;
+    int64_t differing = 0;
+    for (int y = 0; y < bitmap.Height(); ++y)
+      for (int x = 0; x < bitmap.Width(); ++x)
+        differing += (bitmap.Pixel(x, y) & 0xFFFFFF) != (c.Expected.pixel(x, y) & 0xFFFFFF);
+    EXPECT_EQ(differing, 0) << c.Name;
+  }
+}
+
+// A preview of a large picture that cannot be decoded at a reduced size is
+// refused from its header, not decoded whole.
+TEST(HostilePictures, PreviewsOfLargeWholeDecodedPicturesAreRefusedSmall) {
+  TempDir dir;
+  dir.Write("zeros.tif", TiffOfZeros(15000));
+  platform::TPicturePreview preview;
+  const qint64 memoryKb =
+      PeakGrowthKb([&] { preview = platform::LoadPreview(dir.File("zeros.tif"), {200, 200}); });
+  EXPECT_TRUE(preview.Image.isNull());
+  EXPECT_TRUE(preview.Error.contains("preview")) << preview.Error.toStdString();
+  EXPECT_LT(memoryKb, kMaxRefusalMemoryKb);
 }

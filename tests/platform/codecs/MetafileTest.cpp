@@ -78,6 +78,13 @@ QByteArray WithDibSize(QByteArray data, int32_t w, int32_t h) {
   return data;
 }
 
+// dib.wmf with its picture's header size, bit depth or colour count changed.
+QByteArray WithDibField(QByteArray data, int offset, uint32_t value, int bytes) {
+  const int dib = data.indexOf(QByteArray("\x28\0\0\0\x02\0\0\0", 8));
+  std::memcpy(data.data() + dib + offset, &value, size_t(bytes));
+  return data;
+}
+
 }  // namespace
 
 TEST(Metafile, FormatByExtensionInAnyCase) {
@@ -169,6 +176,9 @@ TEST(Metafile, BrokenFilesRaiseAndKeepThePicture) {
       {"record.wmf", WithLargestRecord(good, 0x60000000u), "header is broken"},
       {"bigdib.wmf", WithDibSize(SeedBytes("dib.wmf"), 40000, 40000), "too large"},
       {"shortdib.wmf", WithDibSize(SeedBytes("dib.wmf"), 4000, 4000), "cut short"},  // 16 bytes for 16 Mpixels
+      // A picture header the bitmap reader cannot walk: it spun there for good (found by the fuzzer).
+      {"dibheader.wmf", SeedBytes("dib_header_unwalkable.wmf"), "cut short"},
+      {"dibbits.wmf", WithDibField(SeedBytes("dib.wmf"), 14, 7, 2), "cut short"},
       {"widepen.wmf", WithPenWidth(good, 9000), "too much work"},  // minutes of stamping, else
       {"farshape.wmf", WithTriangleCorner(good, 30000, 30000), "too much work"},  // counted whole
   };

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QThread>
@@ -221,10 +222,17 @@ TEST(FileDialogs, QtPictureDialogPreviewsTheCurrentFile) {
       emit d->currentChanged(dir.Path());  // a folder clears it
       if (!picture->pixmap().isNull()) shown = QSize();
       // A file the cursor has already left never shows, however late it arrives.
+      for (QFutureWatcherBase* decode : d->findChildren<QFutureWatcherBase*>()) decode->setProperty("earlier", true);
       emit d->currentChanged(dir.File("big.jpg"));
       emit d->currentChanged(dir.Path());
-      QThread::msleep(200);
-      WaitUntil([&] { return !picture->pixmap().isNull(); }, 300);
+      int pending = 0;  // its decode, counted once the pane has handled its end
+      for (QFutureWatcherBase* decode : d->findChildren<QFutureWatcherBase*>()) {
+        if (decode->property("earlier").toBool()) continue;
+        ++pending;
+        QObject::connect(decode, &QFutureWatcherBase::finished, [&pending] { --pending; });
+      }
+      EXPECT_EQ(pending, 1);
+      EXPECT_TRUE(WaitUntil([&] { return pending == 0; }, 20000));
       stale = !picture->pixmap().isNull();
     }
     d->reject();

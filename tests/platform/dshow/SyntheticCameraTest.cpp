@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 
 using namespace platform::dshow;
@@ -129,6 +130,36 @@ TEST(SyntheticCamera, PageCarriesDarkPrintOnLightPaper) {
   EXPECT_GT(dark / n, 0.02);
   EXPECT_LT(dark / n, 0.4);
   EXPECT_GT(light / n, 0.4);
+}
+
+// The variable lays the page slightly turned on a dark desk: the frame's
+// corners are desk, its middle paper, and the paper's top edge climbs or
+// falls across the frame.
+TEST(SyntheticCamera, TheSkewVariableLaysThePageTurnedOnADesk) {
+  testsupport::EnvGuard skew("LUMIDESK_SYNTHETIC_CAMERA_SKEW", "3");
+  CameraVariable one("1");
+  const std::vector<TDeviceInfo> devices = SyntheticCameraDevices();
+  ASSERT_EQ(devices.size(), 1u);
+  std::unique_ptr<IVideoDevice> device = OpenSyntheticCamera(devices[0]);
+  auto* cam = dynamic_cast<TSyntheticCamera*>(device.get());
+  ASSERT_NE(cam, nullptr);
+  const int w = 1280, h = 720;
+  ASSERT_TRUE(cam->SetFormat({FourCC_YUYV, w, h, 16, 1, 30}));
+  ASSERT_TRUE(cam->Start([](const TFrameBuffer&) {}));
+  cam->Stop();
+  std::vector<uint8_t> f;
+  cam->RenderFrame(0, f);
+  auto luma = [&](int x, int y) { return f[(static_cast<size_t>(y) * w + x) * 2]; };
+  for (const auto& [x, y] : {std::pair{4, 4}, {w - 5, 4}, {4, h - 5}, {w - 5, h - 5}}) EXPECT_LT(luma(x, y), 90) << x << "," << y;
+  EXPECT_GT(luma(w / 2, h / 2 - h / 3), 150);
+  // The first light row from the top at a quarter and at three quarters of the width.
+  auto topEdge = [&](int x) {
+    int y = 0;
+    while (y < h && luma(x, y) < 150) ++y;
+    return y;
+  };
+  const int drop = topEdge(w * 3 / 4) - topEdge(w / 4);
+  EXPECT_NEAR(drop, std::tan(3 * M_PI / 180) * w / 2, 6) << topEdge(w / 4) << " " << topEdge(w * 3 / 4);
 }
 
 class SyntheticProperty : public ::testing::TestWithParam<std::pair<int, int32_t>> {};

@@ -2,6 +2,7 @@
 #include "tests/platform/http/LoopbackHttpServer.h"
 
 #include "tests/support/EnvGuard.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -160,7 +161,8 @@ TEST(HttpClient, DisconnectFromAnotherThreadEndsATransferThatReceivesNothing) {
   qint64 afterDisconnect = -1;
   QElapsedTimer t;
   std::thread worker([&] { ok = http.Get(server.Url("/still"), body); afterDisconnect = t.elapsed(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The request is out: the transfer waits for an answer.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return server.Requests().contains("/still"); }, 2500));
   t.start();
   http.Disconnect();
   worker.join();

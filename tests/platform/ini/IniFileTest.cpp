@@ -131,7 +131,7 @@ TEST(IniFile, WriteBackKeepsTheFilesPermissions) {
 }
 
 TEST(IniFile, AFileThatCannotBeReadIsNeverReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file; ctest runs this as an unprivileged user";
   TempDir dir;
   dir.Write("a.ini", "; precious\r\n[S]\r\nOther=x\r\n");
   ASSERT_EQ(::chmod(dir.File("a.ini").toLocal8Bit().constData(), 0200), 0);

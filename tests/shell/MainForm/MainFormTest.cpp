@@ -192,7 +192,12 @@ TEST_F(Panel, EveryTagOfTheLiveFaceHasItsEffect) {
          EXPECT_EQ(Live()->RotateAngle(), 90);
          EXPECT_EQ(Config->DefaultConfig.DefaultRotation, rvRotate90);
        }},
-      {9, [&] { return panel->vxBtnNegative; }, [&] { EXPECT_TRUE(Live()->DSVideo()->VideoInvert()); }},
+      {9, [&] { return panel->vxBtnNegative; },
+       [&] {
+         EXPECT_TRUE(Live()->DSVideo()->VideoInvert());
+         Click(panel->vxBtnNegative);  // and back
+         EXPECT_FALSE(Live()->DSVideo()->VideoInvert());
+       }},
       {13, [&] { return panel->vxBtnOpen; },
        [&] {
          ASSERT_FALSE(shell.empty());

@@ -11,7 +11,8 @@
 #include "platform/vcl/Application.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
-#include "tools/unitOCRAssist.h"
+#include "tests/support/WaitUntil.h"
+#include "ocr/unitOCRAssist.h"
 
 #include <gtest/gtest.h>
 
@@ -206,8 +207,29 @@ TEST_F(EBook, AFolderOfThirteenPagesListsAllAndContinuesAtTwelve) {
   // Thumbnails fit 200 by 200 without being enlarged.
   auto* item = dynamic_cast<TEBookListBoxItem*>(list->ListItems(0));
   ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->ItemImage().Width(), 64);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return item->ItemImage().Width() == 64; }));
   EXPECT_TRUE(boxes.isEmpty());
+}
+
+// The thumbnails are made off the window's thread, one after another in the
+// list's order; a page that cannot be read keeps its place, and the user is
+// told which file it is.
+TEST_F(EBook, AnUnreadablePageIsToldAndThumbnailsComeOffTheWindowsThread) {
+  const QImage page = Quadrants(64, 48).ToImage();
+  platform::SavePicture(page, Page(0));
+  work.Write("Atlas_00001.jpg", "not a picture at all");
+  platform::SavePicture(page, Page(2));
+  OpenFolder();
+  ASSERT_EQ(ListedNames(), (QStringList{"Atlas_00000.jpg", "Atlas_00001.jpg", "Atlas_00002.jpg"}));
+  auto item = [&](int i) { return dynamic_cast<TEBookListBoxItem*>(list->ListItems(i)); };
+  // Nothing decoded on the window's thread: no picture until its events run.
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(item(i)->ItemImage().Empty()) << i;
+  EXPECT_TRUE(boxes.isEmpty());
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !item(2)->ItemImage().Empty(); }));
+  EXPECT_EQ(item(0)->ItemImage().Width(), 64);
+  EXPECT_TRUE(item(1)->ItemImage().Empty());
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].contains(Page(1))) << boxes[0].toStdString();
 }
 
 TEST_F(EBook, ShotsCutTheOverlapOfAreaAndPicture) {

@@ -8,7 +8,7 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/SceneClick.h"
 #include "tests/support/TempDir.h"
-#include "tools/unitOCRAssist.h"
+#include "ocr/unitOCRAssist.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/tools/unitOCRAssist/OCRAssistFixture.h"
+#include "tests/ocr/unitOCRAssist/OCRAssistFixture.h"
 
 #include "platform/process/TickCount.h"
 

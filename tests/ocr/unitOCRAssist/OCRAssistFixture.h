@@ -2,7 +2,7 @@
 #include "common/u_common.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
-#include "tools/unitOCRAssist.h"
+#include "ocr/unitOCRAssist.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "tools/unitOCRReader.h"
+#include "ocr/unitOCRReader.h"
 
 #include "platform/folders/Folders.h"
 #include "platform/process/Process.h"

@@ -1,4 +1,4 @@
-#include "tests/tools/unitOCRAssist/OCRAssistFixture.h"
+#include "tests/ocr/unitOCRAssist/OCRAssistFixture.h"
 
 class OCRAssistBareName : public OCRAssistFixture {};
 

@@ -1,4 +1,4 @@
-#include "tools/unitOCRAssist.h"
+#include "ocr/unitOCRAssist.h"
 
 #include "common/u_common.h"
 #include "common/unitTools.h"

@@ -1,4 +1,4 @@
-#include "tools/unitOCRReader.h"
+#include "ocr/unitOCRReader.h"
 
 #include "platform/process/Process.h"
 #include "tests/support/EnvGuard.h"

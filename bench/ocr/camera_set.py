@@ -1,0 +1,99 @@
+#!/usr/bin/python3
+"""Reader.exe against the engine's own program over the whole set of camera frames.
+
+    camera_set.py READER [FRAME_DIR] [NAME...]
+
+For each frame (made by tests/outside/ocr-reader/camera_frames.py when
+FRAME_DIR lacks it): the engine's program with --psm 3 and --psm 6, and the
+reader's text and PDF (its text layer through pdftotext), each scored as the
+difflib ratio of the whitespace-free NFKC text against the truth. One OpenMP
+thread each; the reader's text run and the engine's --psm 6 run follow each
+other, and their CPU time (user + system of the child) is compared.
+Prints the table, then the speed rows.
+"""
+import difflib
+import os
+import resource
+import subprocess
+import sys
+import tempfile
+import unicodedata
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+GENERATOR = os.path.join(HERE, "..", "..", "tests", "outside", "ocr-reader", "camera_frames.py")
+ENV = dict(os.environ, OMP_THREAD_LIMIT="1")
+
+
+def score(truth, got):
+    a = "".join(unicodedata.normalize("NFKC", truth).split())
+    b = "".join(unicodedata.normalize("NFKC", got).split())
+    return difflib.SequenceMatcher(None, a, b, autojunk=False).ratio()
+
+
+def run(argv):
+    """Exit status and CPU seconds of the child."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    code = subprocess.run(argv, env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return code, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
+def read(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def main(argv):
+    if len(argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    reader = argv[1]
+    frames = argv[2] if len(argv) > 2 else tempfile.mkdtemp(prefix="camera-set-")
+    names = argv[3:] or subprocess.run(["/usr/bin/python3", GENERATOR, "--list"], check=True,
+                                       capture_output=True, text=True).stdout.split()
+    missing = [n for n in names if not os.path.exists(f"{frames}/{n}.jpg")]
+    if missing:
+        subprocess.run(["/usr/bin/python3", GENERATOR, frames] + missing, check=True)
+    work = tempfile.mkdtemp(prefix="camera-set-out-")
+    print("| frame | psm 3 | psm 6 | reader text | reader PDF | reader exit | CPU reader/psm 6 |")
+    print("|---|---|---|---|---|---|---|")
+    total_reader = total_engine = 0.0
+    worst = (0.0, "")
+    for name in names:
+        src = f"{frames}/{name}.jpg"
+        truth = read(f"{frames}/{name}.truth")
+        psm = {}
+        for mode in ("3", "6"):
+            base = f"{work}/{name}.psm{mode}"
+            code, cpu = run(["tesseract", src, base, "--psm", mode, "-l", "kor+eng"])
+            psm[mode] = (score(truth, read(base + ".txt")), cpu)
+        out = f"{work}/{name}.txt"
+        code, cpu = run([reader, "48", "2", src, out])
+        text = score(truth, read(out))
+        pdf = f"{work}/{name}.pdf"
+        run([reader, "48", "1", src, pdf])
+        layer = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True).stdout if os.path.exists(pdf) else ""
+        ratio = cpu / psm["6"][1]
+        if not name.startswith("clean-"):
+            total_reader += cpu
+            total_engine += psm["6"][1]
+            worst = max(worst, (ratio, name))
+        print(f"| {name} | {psm['3'][0]:.3f} | {psm['6'][0]:.3f} | {text:.3f} | {score(truth, layer):.3f} | {code} "
+              f"| {cpu:.2f}/{psm['6'][1]:.2f} s = {ratio:.2f} |", flush=True)
+    if total_engine > 0:
+        print()
+        goal_row("ocr: Reader.exe / tesseract --psm 6, camera frames, text, CPU", total_reader / total_engine, 1.3)
+        goal_row(f"ocr: Reader.exe / tesseract --psm 6, worst frame ({worst[1]})", worst[0], 1.6)
+    return 0
+
+
+def goal_row(what, value, goal):
+    """A row of scripts/bench.sh's table of goals, as the benchmark programs print them."""
+    print(f"goal | {what:<64} | {value:9.3f}    | <= {goal:<7g}    | {'met' if value <= goal else 'NOT met'}")
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,317 @@
+#!/usr/bin/python3
+"""Pages as a document camera sees them, with the text they carry.
+
+    camera_frames.py OUT_DIR [NAME...]   writes NAME.jpg and NAME.truth (its text) for each frame
+    camera_frames.py --list              names every frame of the set
+
+A page of our own sentences is drawn at 300 dpi, then laid on a dark noisy
+desk the way a camera above the desk frames it: turned, slightly skewed,
+filling 85-90 % of the frame, lit unevenly, a little blurred, JPEG 85, no
+density. "clean-*" pages are the 300 dpi page itself, with its density.
+A name always gives the same page, skew, place and light; the grain of the
+desk and the sensor noise follow from the frames made before it in the same
+run, so the same list of names gives the same files.
+"""
+import random
+import sys
+
+from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
+
+FONTS = "/usr/share/fonts/truetype/"
+SERIF_KO = FONTS + "nanum/NanumMyeongjo.ttf"
+SANS_KO = FONTS + "nanum/NanumGothic.ttf"
+SERIF_EN = FONTS + "dejavu/DejaVuSerif.ttf"
+SANS_EN_BOLD = FONTS + "dejavu/DejaVuSans-Bold.ttf"
+DPI = 300
+PAPER = {"A4": (210, 297), "B5": (176, 250)}
+
+KOREAN = [
+    "오늘 아침에는 비가 조금 내렸지만 오후가 되자 하늘이 맑게 개었다.",
+    "우리 동네 도서관은 주말에도 문을 열어서 많은 사람들이 책을 빌리러 온다.",
+    "어머니는 시장에서 사 온 채소로 맛있는 된장찌개를 끓여 주셨다.",
+    "학생들은 다음 주에 있을 시험을 준비하느라 밤늦게까지 공부하고 있다.",
+    "새로 지은 박물관에는 조선 시대의 생활 모습을 보여 주는 유물이 있다.",
+    "버스를 기다리는 동안 친구에게 짧은 편지를 쓰기로 마음먹었다.",
+    "이 회사는 지난해보다 매출이 크게 늘어 직원들에게 상여금을 주었다.",
+    "가을이 되면 산마다 붉고 노란 단풍이 들어 등산객이 많이 찾아온다.",
+    "선생님께서는 어려운 문제일수록 차근차근 생각해 보라고 말씀하셨다.",
+    "할아버지는 매일 새벽 일찍 일어나 마당을 쓸고 화분에 물을 주신다.",
+    "도시의 교통 문제를 해결하기 위해 시민들의 의견을 모으는 회의가 열렸다.",
+    "그는 여행을 떠나기 전에 지도와 안내서를 꼼꼼하게 살펴보았다.",
+    "아이들은 공원 놀이터에서 해가 질 때까지 즐겁게 뛰어놀았다.",
+    "건강을 지키려면 규칙적으로 운동하고 골고루 먹는 습관이 중요하다.",
+    "이번 축제에서는 지역 농산물을 싸게 살 수 있는 장터가 함께 열린다.",
+    "그녀는 오래된 사진첩을 펼쳐 보며 어린 시절의 추억을 떠올렸다.",
+    "연구진은 새로운 재료를 이용해 더 가볍고 튼튼한 자전거를 만들었다.",
+    "겨울 방학 동안 우리 가족은 바닷가 마을에 있는 친척 집을 방문했다.",
+    "회의가 길어지는 바람에 점심 식사는 간단하게 김밥으로 해결했다.",
+    "작가는 이 소설에서 평범한 사람들의 삶을 따뜻한 시선으로 그려 냈다.",
+    "봄이 오면 강가를 따라 벚꽃이 피어 많은 사람들이 산책을 즐긴다.",
+    "동생은 방학 숙제로 우리 마을의 옛이야기를 조사해서 발표했다.",
+    "시골 장터에서는 할머니들이 직접 기른 나물과 곡식을 팔고 계셨다.",
+    "새 학기가 시작되자 교실마다 아이들의 웃음소리가 가득 찼다.",
+]
+
+ENGLISH = [
+    "The morning train was late again, so most of us read the paper on the platform.",
+    "A small library at the end of our street opens every weekend and lends old maps.",
+    "She wrote the recipe on the back of an envelope and left it by the kettle.",
+    "Students in the second year prepare their projects long before the spring exams.",
+    "The new museum shows how farmers lived in the valley two hundred years ago.",
+    "While waiting for the bus he decided to write a short letter to his brother.",
+    "Last year the company sold more bicycles than ever and hired twelve new people.",
+    "In autumn the hills turn red and yellow and walkers come from every town nearby.",
+    "Our teacher told us to think slowly whenever a problem looked too hard at first.",
+    "Every morning my grandfather sweeps the yard and waters the plants by the gate.",
+    "The council met on Tuesday to hear what people think about the traffic downtown.",
+    "Before the journey they checked the maps and packed two extra pairs of socks.",
+    "Children played in the park until the sun went down behind the old water tower.",
+    "Regular exercise and a varied diet matter more than any single expensive habit.",
+    "The harvest fair sells local apples, honey and bread at very reasonable prices.",
+    "Looking through the old album, he remembered the summer they spent by the sea.",
+    "The research team built a lighter frame from a material nobody had tried before.",
+    "During the winter holiday our family visited cousins in a quiet fishing village.",
+    "The meeting ran long, so lunch was a quick sandwich eaten at the desk.",
+    "The novel follows ordinary people through one hard year with warmth and humour.",
+]
+
+MIXED = [
+    "2024년 3월 15일 오후 2시에 본관 301호에서 Project Kickoff 회의가 열린다.",
+    "참가 신청은 www.example.org 에서 받으며 정원은 120명이다.",
+    "새 모델 LX-500의 무게는 1.8 kg이고 배터리는 약 12시간 간다.",
+    "Python 3.11 버전부터 오류 메시지가 더 자세하게 표시된다.",
+    "이번 분기 매출은 4억 7천만 원으로 지난 분기보다 8.5% 늘었다.",
+    "서울에서 부산까지 KTX로 2시간 40분쯤 걸린다.",
+    "회의 자료는 PDF 파일로 정리해서 금요일까지 Email로 보내 주세요.",
+    "도서관은 평일 09:00부터 21:00까지, 주말에는 18:00까지 연다.",
+    "USB 메모리에 저장된 사진 350장을 노트북으로 옮겼다.",
+    "제품 번호 A-1024와 B-2048은 같은 공장에서 만들어졌다.",
+    "온도가 영하 5도 아래로 내려가면 Water Pipe가 얼 수 있다.",
+    "이 강의는 Data Science 입문 과정으로 모두 16주 동안 진행된다.",
+    "택배 상자의 크기는 40 x 30 x 25 cm이고 무게는 3kg 이하이다.",
+    "Open Source 프로그램을 쓰면 비용을 30% 넘게 줄일 수 있다.",
+    "버스 7번과 152번이 시청 앞 정류장에 선다.",
+    "2층 회의실의 Wi-Fi 이름은 Meeting-Room-2 이다.",
+]
+
+
+def font(path, points):
+    return ImageFont.truetype(path, round(points * DPI / 72))
+
+
+def wrap(draw, text, fnt, width):
+    """Lines of text no wider than width, broken at blanks."""
+    lines, line = [], ""
+    for word in text.split(" "):
+        trial = word if not line else line + " " + word
+        if draw.textlength(trial, font=fnt) <= width or not line:
+            line = trial
+        else:
+            lines.append(line)
+            line = word
+    if line:
+        lines.append(line)
+    return lines
+
+
+def blank_page(paper):
+    w, h = (round(mm / 25.4 * DPI) for mm in PAPER[paper])
+    return Image.new("RGB", (w, h), "white")
+
+
+def text_page(paper, sentences, fontpath, points, columns=1, spacing=1.6, margin_mm=22):
+    """Sentences as running paragraphs (three sentences each) in one or more columns; returns page, truth."""
+    page = blank_page(paper)
+    d = ImageDraw.Draw(page)
+    fnt = font(fontpath, points)
+    margin = round(margin_mm / 25.4 * DPI)
+    gutter = round(8 / 25.4 * DPI)
+    colw = (page.width - 2 * margin - (columns - 1) * gutter) // columns
+    step = round(points * DPI / 72 * spacing)
+    lines = []
+    for p in range(0, len(sentences), 3):
+        lines += wrap(d, " ".join(sentences[p:p + 3]), fnt, colw)
+        lines.append("")
+    per_column = (page.height - 2 * margin) // step
+    truth = []
+    for c in range(columns):
+        chunk = lines[c * per_column:(c + 1) * per_column]
+        x = margin + c * (colw + gutter)
+        for i, line in enumerate(chunk):
+            d.text((x, margin + i * step), line, font=fnt, fill=(20, 20, 20))
+        truth += chunk
+    return page, "\n".join(truth)
+
+
+def table_page(paper):
+    page = blank_page(paper)
+    d = ImageDraw.Draw(page)
+    fnt = font(SANS_KO, 12)
+    head = font(SANS_KO, 16)
+    margin = round(20 / 25.4 * DPI)
+    truth = ["2024년 지역별 판매 현황"]
+    d.text((margin, margin), truth[0], font=head, fill="black")
+    rows = [["지역", "품목", "수량", "금액(원)"]]
+    items = [("서울", "Notebook", "120", "15,600,000"), ("부산", "Monitor", "85", "8,925,000"),
+             ("대구", "Keyboard", "240", "2,160,000"), ("인천", "Mouse", "310", "1,240,000"),
+             ("광주", "Printer", "42", "6,090,000"), ("대전", "Camera", "57", "9,405,000"),
+             ("울산", "Speaker", "96", "2,880,000"), ("수원", "Tablet", "73", "11,680,000"),
+             ("창원", "Router", "64", "3,200,000"), ("전주", "Scanner", "38", "4,560,000")]
+    rows += [list(r) for r in items]
+    colx = [0, 0.22, 0.52, 0.70, 1.0]
+    width = page.width - 2 * margin
+    top = margin + round(head.size * 2.2)
+    rowh = round(fnt.size * 2.4)
+    for r, row in enumerate(rows):
+        y = top + r * rowh
+        for c, cell in enumerate(row):
+            d.text((margin + colx[c] * width + fnt.size * 0.6, y + rowh * 0.25), cell, font=fnt, fill="black")
+        truth.append(" ".join(row))
+    for r in range(len(rows) + 1):
+        d.line([(margin, top + r * rowh), (margin + width, top + r * rowh)], fill="black", width=3)
+    for x in colx:
+        d.line([(margin + x * width, top), (margin + x * width, top + len(rows) * rowh)], fill="black", width=3)
+    y = top + len(rows) * rowh + rowh
+    for line in wrap(d, " ".join(MIXED[:6]), fnt, width):
+        d.text((margin, y), line, font=fnt, fill="black")
+        truth.append(line)
+        y += round(fnt.size * 1.7)
+    return page, "\n".join(truth)
+
+
+def heading_picture_page(paper):
+    page = blank_page(paper)
+    d = ImageDraw.Draw(page)
+    margin = round(22 / 25.4 * DPI)
+    head = font(SANS_EN_BOLD, 22)
+    title = "Notes from the River Valley"
+    d.text((margin, margin), title, font=head, fill="black")
+    # A picture: a sky, hills and a sun, in the page's top half.
+    top = margin + round(head.size * 2)
+    pw, ph = page.width - 2 * margin, round(page.height * 0.28)
+    pic = Image.new("RGB", (pw, ph))
+    pd = ImageDraw.Draw(pic)
+    for y in range(ph):
+        pd.line([(0, y), (pw, y)], fill=(110 + y * 100 // ph, 150 + y * 60 // ph, 200))
+    pd.ellipse([pw * 0.7, ph * 0.1, pw * 0.85, ph * 0.1 + pw * 0.15], fill=(250, 220, 90))
+    pd.polygon([(0, ph), (pw * 0.3, ph * 0.45), (pw * 0.6, ph), ], fill=(60, 110, 60))
+    pd.polygon([(pw * 0.35, ph), (pw * 0.7, ph * 0.55), (pw, ph * 0.8), (pw, ph)], fill=(40, 90, 50))
+    page.paste(pic, (margin, top))
+    fnt = font(SERIF_EN, 11)
+    y = top + ph + round(fnt.size * 1.5)
+    truth = [title]
+    for p in range(0, 12, 3):
+        for line in wrap(d, " ".join(ENGLISH[p:p + 3]), fnt, pw):
+            d.text((margin, y), line, font=fnt, fill=(20, 20, 20))
+            truth.append(line)
+            y += round(fnt.size * 1.6)
+        y += round(fnt.size * 1.6)
+    return page, "\n".join(truth)
+
+
+def page_of(kind):
+    if kind == "eng":
+        return text_page("A4", ENGLISH, SERIF_EN, 11)
+    if kind == "kor":
+        return text_page("B5", KOREAN, SERIF_KO, 12)
+    if kind == "korA4":
+        return text_page("A4", KOREAN, SERIF_KO, 11)
+    if kind == "mixed":
+        return text_page("B5", MIXED, SANS_KO, 12)
+    if kind == "kor2":
+        return text_page("A4", KOREAN, SERIF_KO, 11, columns=2)
+    if kind == "eng2":
+        return text_page("A4", ENGLISH, SERIF_EN, 10, columns=2)
+    if kind == "table":
+        return table_page("B5")
+    if kind == "picture":
+        return heading_picture_page("A4")
+    if kind == "korwide":  # 10 pt with wide line spacing
+        return text_page("A4", KOREAN, SERIF_KO, 10, spacing=2.4)
+    raise ValueError(kind)
+
+
+def camera_frame(page, size, skew, turn, fill, seed):
+    """The page on a desk as a camera of the given size frames it."""
+    rnd = random.Random(seed)
+    fw, fh = size
+    if turn:
+        page = page.rotate(turn, expand=True)
+    mask = Image.new("L", page.size, 255)
+    page = page.rotate(skew, resample=Image.BICUBIC, expand=True, fillcolor="black")
+    mask = mask.rotate(skew, resample=Image.BICUBIC, expand=True, fillcolor=0)
+    scale = min(fw * fill / page.width, fh * fill / page.height)
+    ps = (round(page.width * scale), round(page.height * scale))
+    page = page.resize(ps, Image.LANCZOS)
+    mask = mask.resize(ps, Image.LANCZOS)
+    # A dark desk with a grain of its own.
+    desk = Image.new("RGB", size, (48, 40, 34))
+    desk = ImageChops.add(desk, Image.effect_noise(size, 18).convert("RGB"), offset=-128)
+    x = (fw - ps[0]) // 2 + rnd.randint(-fw // 50, fw // 50)
+    y = (fh - ps[1]) // 2 + rnd.randint(-fh // 60, fh // 60)
+    x, y = max(0, min(fw - ps[0], x)), max(0, min(fh - ps[1], y))
+    desk.paste(page, (x, y), mask)
+    # Light falling off to about 60 % across the frame from one side.
+    side = 2 * max(size)
+    light = Image.linear_gradient("L").resize((side, side))
+    light = light.rotate(rnd.choice([0, 90, 180, 270]) + rnd.uniform(-30, 30), resample=Image.BILINEAR)
+    light = light.crop(((side - fw) // 2, (side - fh) // 2, (side + fw) // 2, (side + fh) // 2))
+    light = light.point(lambda v: 255 - v * 0.6)
+    frame = ImageChops.multiply(desk, Image.merge("RGB", [light] * 3))
+    frame = frame.filter(ImageFilter.GaussianBlur(0.9))
+    noise = Image.effect_noise(size, 6).convert("RGB")
+    frame = ImageChops.add(frame, noise, scale=1.0, offset=-128)
+    return frame
+
+
+# name: (page kind, frame size or None for the clean 300 dpi page, skew in degrees, quarter turn, fill)
+FRAMES = {
+    "eng-a4-2048-skew2.5": ("eng", (2048, 1536), 2.5, 0, 0.88),
+    "mixed-b5-2048-skew-2.5": ("mixed", (2048, 1536), -2.5, 0, 0.87),
+    "kor-b5-2048-skew1": ("kor", (2048, 1536), 1.0, 0, 0.89),
+    "mixed-b5-2048-straight": ("mixed", (2048, 1536), 0.0, 0, 0.88),
+    "mixed-b5-1920-skew1.5": ("mixed", (1920, 1080), 1.5, 0, 0.90),
+    "kor-a4-2048-skew-1.5": ("korA4", (2048, 1536), -1.5, 0, 0.88),
+    "kor2-a4-2048-skew1": ("kor2", (2048, 1536), 1.0, 0, 0.89),
+    "eng2-a4-1920-skew-2": ("eng2", (1920, 1080), -2.0, 0, 0.88),
+    "table-b5-2048-skew2": ("table", (2048, 1536), 2.0, 0, 0.88),
+    "picture-a4-2048-skew-1": ("picture", (2048, 1536), -1.0, 0, 0.87),
+    "kor-b5-2048-turn90-skew1.5": ("kor", (2048, 1536), 1.5, 90, 0.88),
+    "kor-b5-2048-turn180-skew1": ("kor", (2048, 1536), 1.0, 180, 0.89),
+    "eng-a4-2048-turn180-skew2.5": ("eng", (2048, 1536), 2.5, 180, 0.88),
+    "eng-a4-1920-turn270-skew-1": ("eng", (1920, 1080), -1.0, 270, 0.88),
+    "mixed-b5-1280-skew1": ("mixed", (1280, 720), 1.0, 0, 0.90),
+    "eng-a4-1280-skew-2": ("eng", (1280, 720), -2.0, 0, 0.90),
+    "kor2-a4-1920-turn90-skew-3": ("kor2", (1920, 1080), -3.0, 90, 0.88),
+    "clean-korwide-a4": ("korwide", None, 0, 0, 1),
+    "clean-eng-a4": ("eng", None, 0, 0, 1),
+    "clean-kor2-a4": ("kor2", None, 0, 0, 1),
+}
+
+
+def write(out_dir, name):
+    kind, size, skew, turn, fill = FRAMES[name]
+    page, truth = page_of(kind)
+    if size is None:
+        page.save(f"{out_dir}/{name}.jpg", quality=90, dpi=(DPI, DPI))
+    else:
+        seed = sum(name.encode())
+        camera_frame(page, size, skew, turn, fill, seed).save(f"{out_dir}/{name}.jpg", quality=85)
+    with open(f"{out_dir}/{name}.truth", "w", encoding="utf-8") as f:
+        f.write(truth + "\n")
+
+
+def main(argv):
+    if argv[1:] == ["--list"]:
+        print("\n".join(FRAMES))
+        return 0
+    if len(argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    for name in argv[2:] or FRAMES:
+        write(argv[1], name)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
