@@ -540,7 +540,7 @@ void TDrawCanvas::AddStampLayer(const Bitmap32& Bmp, bool Transparent) {
         if (p[i] == key) p[i] &= 0x00FFFFFFu;
     }
     OnClick = [this] { StampClick(); };
-    const QPoint c = mapFromGlobal(QCursor::pos());
+    const QPoint c = CursorPos();
     const int w = Bmp.Width(), h = Bmp.Height();
     layer->SetLocation({float(c.x() - w / 2), float(c.y() - h / 2), float(c.x() + w / 2), float(c.y() + h / 2)});
   } catch (...) {
@@ -1124,7 +1124,7 @@ void TDrawCanvas::CMMouseLeave() {
 }
 
 void TDrawCanvas::WMTimer() {
-  const QPoint c = mapFromGlobal(QCursor::pos());
+  const QPoint c = CursorPos();
   if (std::abs(c.x() - FInteligentPos.x()) < 5 && std::abs(c.y() - FInteligentPos.y()) < 5) {
     const TPenTool t = FPenTool == ptMove ? FInteligentPen : ptMove;
     SetPenTool(t);

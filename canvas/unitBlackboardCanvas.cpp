@@ -107,7 +107,8 @@ TFormBlackboardCanvas::~TFormBlackboardCanvas() {
 }
 
 void TFormBlackboardCanvas::CreateDrawCanvas(TvxCanvasObject* ACanvasObject) {
-  const QRect full = screen() ? screen()->geometry() : QRect(0, 0, 1024, 768);
+  // The canvas is as large as the screen in device pixels: one canvas pixel on one screen pixel.
+  const QSize full = screen() ? screen()->geometry().size() * screen()->devicePixelRatio() : QSize(1024, 768);
   FDrawCanvas = new TDrawCanvas(ACanvasObject->CanvasObject(), full.width(), full.height(), true,
                                 QImage::Format_RGB888, false);
   FDrawCanvas->SetBackGround(TColor(0x666666));
@@ -232,10 +233,11 @@ void TFormBlackboardCanvas::SetAreaMode(bool Value) {
 
 void TFormBlackboardCanvas::AreaSelected(TRect rect) {
   FSelectedArea = rect;
-  TexRect a = RectToexRect(QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1)));
-  const QPoint at = FDrawCanvas->mapTo(this, QPoint(0, 0));
-  a.X += float(at.x());
-  a.Y += float(at.y());
+  // The area counts in the canvas's device pixels, the sub-tool bar in the board's window pixels.
+  const QPointF at = QPointF(FDrawCanvas->mapTo(this, QPoint(0, 0)));
+  const QPointF from = at + FDrawCanvas->WindowPoint(QPoint(rect.Left, rect.Top));
+  const QPointF to = at + FDrawCanvas->WindowPoint(QPoint(rect.Right, rect.Bottom));
+  const TexRect a{float(from.x()), float(from.y()), float(to.x() - from.x()), float(to.y() - from.y())};
   FIsAreaSelected = true;
   FDrawCanvas->FlagArea = true;
   const TexRect sub{0, 0, float(FSubCommand->width()), float(FSubCommand->height())};
@@ -445,6 +447,10 @@ void TFormBlackboardCanvas::TakeThisImage(const TvxBitmap& AvxBitmap) {
   frame->CallBackOnPaste = [this](TvxObject*& AParent, TvxVisualObject* AObject) { PasteSelector(AParent, AObject); };
   FSelGroup->AddItem(frame);
   FSelectorList.append(TSelectorListEntry{QString(), frame});
+  // The picture's pixels are screen pixels: at a whole desktop scale the
+  // frame is that many times smaller in the board's window pixels.
+  const float ratio = float(FDrawCanvas->Ratio());
+  frame->SetSelectorSize(TexSize{float(AvxBitmap.Width()) / ratio, float(AvxBitmap.Height()) / ratio});
   const TexSize s = frame->SelectorSize();
   frame->SetSelectorPosition(TexPoint{(float(width()) - s.CX) / 2, (float(height()) - s.CY) / 2});
 }
@@ -457,7 +463,10 @@ void TFormBlackboardCanvas::PasteSelector(TvxObject*& /*AParent*/, TvxVisualObje
   // stays where the user left it even when the canvas is taller than the
   // board (a screen-sized canvas over the work area).
   FDrawCanvas->SetBackGround(TColor(0x666666));
-  const QPoint at = FDrawCanvas->mapTo(this, QPoint(0, 0)) - vxScene1->pos();
+  // The canvas counts in device pixels, the scene in window pixels.
+  const int ratio = FDrawCanvas->Ratio();
+  const QPointF at =
+      QPointF(FDrawCanvas->mapTo(this, QPoint(0, 0)) - vxScene1->pos()) + FDrawCanvas->WindowPoint(QPoint(0, 0));
   QImage shot(FDrawCanvas->CanvasWidth(), FDrawCanvas->CanvasHeight(), QImage::Format_RGB32);
   shot.fill(QColor(0x66, 0x66, 0x66));
   // A piece neither turned nor resized goes in pixel for pixel, at the whole
@@ -467,14 +476,20 @@ void TFormBlackboardCanvas::PasteSelector(TvxObject*& /*AParent*/, TvxVisualObje
   const TvxBitmap* piece = frame ? &frame->Fill().Bitmap : nullptr;
   const TexSize size = frame ? frame->SelectorSize() : TexSize{};
   const bool asItIs = piece && !piece->Empty() && frame->RotateAngle() == 0 &&
-                      std::abs(size.CX - float(piece->Width())) < 0.5f &&
-                      std::abs(size.CY - float(piece->Height())) < 0.5f;
+                      std::abs(size.CX * float(ratio) - float(piece->Width())) < 0.5f &&
+                      std::abs(size.CY * float(ratio) - float(piece->Height())) < 0.5f;
   if (asItIs) frame->SetVisible(false);
-  vxScene1->render(&shot, -at);
+  shot.setDevicePixelRatio(ratio);
+  {
+    QPainter painter(&shot);
+    painter.translate(-at);
+    vxScene1->render(&painter);
+  }
+  shot.setDevicePixelRatio(1);
   if (asItIs) {
     const TexPoint where = frame->SelectorPosition();
     QPainter painter(&shot);
-    painter.drawImage(QPoint(qRound(where.X), qRound(where.Y)) - at, piece->View());
+    painter.drawImage(((QPointF(where.X, where.Y) - at) * ratio).toPoint(), piece->View());
   }
   if (frame) frame->SetVisible(false);
   FCanvasObject->Show();
@@ -515,8 +530,11 @@ bool TFormBlackboardCanvas::LoadPicture(const QString& AFileName) {
     ShowError(e.UserText);
     return false;
   }
-  if (pic.width() > width() || pic.height() > height()) {
-    const TexPoint s = exFitSize(float(pic.width()), float(pic.height()), float(width()), float(height()));
+  // The board's size in device pixels: the picture shows pixel for pixel.
+  const QSize room = size() * FDrawCanvas->Ratio();
+  if (pic.width() > room.width() || pic.height() > room.height()) {
+    const TexPoint s =
+        exFitSize(float(pic.width()), float(pic.height()), float(room.width()), float(room.height()));
     const int w = int(std::lrint(s.X)), h = int(std::lrint(s.Y));
     if (w < 1 || h < 1) {
       ShowError(QString::fromUtf8(kPictureTooThin));

@@ -1258,11 +1258,10 @@ bool TMainForm::OpenBoardWith(const QString& AFileName) {
   const TvxBitmap& shown = frame->Bitmap();
   const int rotation = Config ? int(Config->DefaultConfig.DefaultRotation) : 0;
   const bool quarter = rotation == 1 || rotation == 3;
-  // The live view counts in screen pixels, the board in the desktop's
-  // scaled units: the picture comes onto the board as large as it showed.
-  const double units = FVideoForm->vxScene->SceneScale();
-  double w = (quarter ? double(shown.Height()) * frame->Scale().Y : double(shown.Width()) * frame->Scale().X) * units;
-  double h = (quarter ? double(shown.Width()) * frame->Scale().X : double(shown.Height()) * frame->Scale().Y) * units;
+  // The live view and the board both count in screen pixels: the picture
+  // comes onto the board as large as it showed, at any desktop scale.
+  double w = quarter ? double(shown.Height()) * frame->Scale().Y : double(shown.Width()) * frame->Scale().X;
+  double h = quarter ? double(shown.Width()) * frame->Scale().X : double(shown.Height()) * frame->Scale().Y;
   if (std::lrint(w) <= 0 || std::lrint(h) <= 0) {
     w = picture.width();  // no frame has shown yet: the shot's own size
     h = picture.height();
@@ -1284,8 +1283,7 @@ bool TMainForm::OpenBoardWith(const QString& AFileName) {
   FCanvasForm->show();
   platform::FloatOver(this, FCanvasForm);
   const QRectF at = frame->AbsoluteMatrix().mapRect(frame->LocalRect());
-  FCanvasForm->DrawCanvas()->SetCanvasPosition(
-      QPoint(int(std::lrint(at.left() * units)), int(std::lrint(at.top() * units))));
+  FCanvasForm->DrawCanvas()->SetCanvasPosition(QPoint(int(std::lrint(at.left())), int(std::lrint(at.top()))));
   if (FVideoForm->isVisible()) FVideoForm->hide();
   return true;
 }

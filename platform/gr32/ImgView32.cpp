@@ -1,9 +1,12 @@
 #include "platform/gr32/ImgView32.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -20,15 +23,52 @@ QPoint ClampToViewport(QPoint Wanted, QSize Size, QSize Parent) {
 TImgView32::TImgView32(QWidget* Parent) : QWidget(Parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
+  FSize = QWidget::size() * Ratio();
   FLayers.OnChange = [this](const TFloatRect& r) {
-    update(QRect(int(r.Left) - 1, int(r.Top) - 1, int(r.Width()) + 3, int(r.Height()) + 3));
+    UpdateDevice(QRect(int(r.Left) - 1, int(r.Top) - 1, int(r.Width()) + 3, int(r.Height()) + 3));
   };
 }
 
 TImgView32::~TImgView32() { FLayers.OnChange = nullptr; }
 
-int TImgView32::ParentWidth() const { return parentWidget() ? parentWidget()->width() : width(); }
-int TImgView32::ParentHeight() const { return parentWidget() ? parentWidget()->height() : height(); }
+int TImgView32::Ratio() const { return std::max(1, int(std::lround(devicePixelRatioF()))); }
+
+void TImgView32::move(QPoint Value) {
+  const int r = Ratio();
+  auto down = [r](int v) { return v >= 0 ? v / r : -((r - 1 - v) / r); };
+  const QPoint at(down(Value.x()), down(Value.y()));
+  FSub = Value - at * r;
+  FLayers.Scale = r;
+  // A view that does not fill its outermost window pixels lets the parent
+  // show there.
+  setAttribute(Qt::WA_OpaquePaintEvent, FSub.isNull() && FSize.width() % r == 0 && FSize.height() % r == 0);
+  QWidget::setGeometry(at.x(), at.y(), (FSub.x() + FSize.width() + r - 1) / r, (FSub.y() + FSize.height() + r - 1) / r);
+}
+
+void TImgView32::resize(int W, int H) {
+  const QPoint at = pos();
+  FSize = QSize(W, H);
+  move(at);
+}
+
+QPoint TImgView32::DevicePoint(QPointF WindowPos) const {
+  const int r = Ratio();
+  return QPoint(int(WindowPos.x() * r), int(WindowPos.y() * r)) - FSub;
+}
+
+QPoint TImgView32::CursorPos() const { return DevicePoint(QWidget::mapFromGlobal(QPointF(QCursor::pos()))); }
+
+QPointF TImgView32::WindowPoint(QPoint Value) const { return QPointF(Value + FSub) / Ratio(); }
+
+void TImgView32::UpdateDevice(const QRectF& Rect) {
+  const int r = Ratio();
+  update(QRectF((Rect.topLeft() + QPointF(FSub)) / r, Rect.size() / r).toAlignedRect());
+}
+
+void TImgView32::Changed(const QRect& Rect) { UpdateDevice(Rect); }
+
+int TImgView32::ParentWidth() const { return parentWidget() ? parentWidget()->width() * Ratio() : width(); }
+int TImgView32::ParentHeight() const { return parentWidget() ? parentWidget()->height() * Ratio() : height(); }
 
 void TImgView32::MoveTo(QPoint Wanted) {
   move(ClampToViewport(Wanted, size(), QSize(ParentWidth(), ParentHeight())));
@@ -53,7 +93,8 @@ void TImgView32::SetColor(const QColor& Value) {
 
 void TImgView32::UpdateMark(const TOverlayMark& Mark) {
   if (Mark.Kind == TMarkKind::mkNone) return;
-  update(Mark.Corners.normalized().adjusted(-3, -3, 3, 3));
+  const int m = 3 * Ratio();
+  UpdateDevice(Mark.Corners.normalized().adjusted(-m, -m, m, m));
 }
 
 void TImgView32::SetRubberBand(const TOverlayMark& Value) {
@@ -72,7 +113,12 @@ void TImgView32::SetAreaMark(const TOverlayMark& Value) {
 
 void TImgView32::paintEvent(QPaintEvent* Event) {
   QPainter p(this);
-  const QRect dirty = Event->rect();
+  // Device pixels from here on: the picture is blitted 1:1 to the screen.
+  const int r = Ratio();
+  p.scale(1.0 / r, 1.0 / r);
+  p.translate(FSub);
+  p.setClipRect(rect());
+  const QRect dirty = QRect(Event->rect().topLeft() * r - FSub, Event->rect().size() * r) & rect();
   if (!FBitmap.Empty()) {
     const QRect pic = dirty & QRect(0, 0, FBitmap.Width(), FBitmap.Height());
     if (!pic.isEmpty()) {
@@ -89,8 +135,8 @@ void TImgView32::paintEvent(QPaintEvent* Event) {
   FLayers.PaintAll(p);
   for (const TOverlayMark* m : {&FRubberBand, &FAreaMark}) {
     if (m->Kind == TMarkKind::mkNone) continue;
-    // Dotted black, width 2: the look of the outline the user drags.
-    QPen pen(Qt::black, 2, Qt::DotLine);
+    // Dotted black, 2 window pixels wide: the look of the outline the user drags.
+    QPen pen(Qt::black, 2 * r, Qt::DotLine);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     const QRect c = m->Corners;
@@ -129,7 +175,7 @@ bool ButtonOf(const QMouseEvent* e, TMouseButton& b) {
 
 void TImgView32::BeginViewDrag() {
   FViewDrag = true;
-  FViewDragStart = QCursor::pos();
+  FViewDragStart = QCursor::pos() * Ratio();
   FViewDragOrigin = pos();
 }
 
@@ -137,7 +183,8 @@ void TImgView32::mousePressEvent(QMouseEvent* Event) {
   TMouseButton b;
   if (!ButtonOf(Event, b)) return;
   FPressed = true;
-  const int x = int(Event->position().x()), y = int(Event->position().y());
+  const QPoint at = DevicePoint(Event->position());
+  const int x = at.x(), y = at.y();
   TCustomLayer* layer = FLayers.LayerAt(x, y);
   if (auto* rb = dynamic_cast<TRubberbandLayer*>(layer); rb && b == mbLeft) {
     FDragLayer = rb;
@@ -148,10 +195,11 @@ void TImgView32::mousePressEvent(QMouseEvent* Event) {
 
 void TImgView32::mouseMoveEvent(QMouseEvent* Event) {
   if (FViewDrag) {
-    MoveTo(FViewDragOrigin + (Event->globalPosition().toPoint() - FViewDragStart));
+    MoveTo(FViewDragOrigin + ((Event->globalPosition() * Ratio()).toPoint() - FViewDragStart));
     return;
   }
-  const int x = int(Event->position().x()), y = int(Event->position().y());
+  const QPoint at = DevicePoint(Event->position());
+  const int x = at.x(), y = at.y();
   if (FDragLayer) FDragLayer->MouseMove(x, y);
   if (OnMouseMove) OnMouseMove(this, ShiftOf(Event), x, y, FLayers.LayerAt(x, y));
 }
@@ -159,14 +207,15 @@ void TImgView32::mouseMoveEvent(QMouseEvent* Event) {
 void TImgView32::mouseReleaseEvent(QMouseEvent* Event) {
   TMouseButton b;
   if (!ButtonOf(Event, b)) return;
-  const bool click = FPressed && rect().contains(Event->position().toPoint());
+  const QPoint at = DevicePoint(Event->position());
+  const bool click = FPressed && rect().contains(at);
   FPressed = false;
   if (FViewDrag) {
     // The drag takes the release, as a window move loop does.
     FViewDrag = false;
     return;
   }
-  const int x = int(Event->position().x()), y = int(Event->position().y());
+  const int x = at.x(), y = at.y();
   if (FDragLayer) {
     FDragLayer->MouseUp();
     FDragLayer = nullptr;

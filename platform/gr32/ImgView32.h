@@ -5,6 +5,10 @@
 // itself instead of inverting screen pixels. The widget lives in a parent
 // whose client area is the viewport; every move and resize goes through one
 // clamp that centres a smaller view and lets a larger one leave no gap.
+// The view counts in screen (device) pixels, whatever the desktop's whole
+// scale factor: its picture shows pixel for pixel, and its position, size,
+// pointer positions and layer locations are device pixels. The Qt widget
+// covers the device rectangle in window pixels, rounded outwards.
 #include "platform/gr32/Bitmap32.h"
 #include "platform/gr32/Layers.h"
 #include "platform/scene/vxTypes.h"  // the one TMouseButton and TShiftState of the class library
@@ -44,7 +48,25 @@ public:
 
   // The picture changed: repaint all of it, or only Rect.
   void Changed() { update(); }
-  void Changed(const QRect& Rect) { update(Rect); }
+  void Changed(const QRect& Rect);
+
+  // Geometry in device pixels. These hide QWidget's window-pixel ones, so
+  // the view's own code and its users through the view count in device
+  // pixels; through a QWidget pointer the window pixels remain.
+  int Ratio() const;  // device pixels per window pixel, a whole number
+  QPoint pos() const { return QWidget::pos() * Ratio() + FSub; }
+  int x() const { return pos().x(); }
+  int y() const { return pos().y(); }
+  QSize size() const { return FSize; }
+  int width() const { return FSize.width(); }
+  int height() const { return FSize.height(); }
+  QRect rect() const { return QRect(QPoint(0, 0), FSize); }
+  void move(QPoint Value);
+  void resize(int W, int H);
+  // The pointer's place in the view.
+  QPoint CursorPos() const;
+  // A view point in the widget's own window pixels.
+  QPointF WindowPoint(QPoint Value) const;
 
   int ParentWidth() const;
   int ParentHeight() const;
@@ -88,6 +110,8 @@ protected:
 
 private:
   static TShiftState ShiftOf(const QMouseEvent* Event);
+  QPoint DevicePoint(QPointF WindowPos) const;
+  void UpdateDevice(const QRectF& Rect);
   void UpdateMark(const TOverlayMark& Mark);
   Bitmap32 FBitmap;
   TLayerCollection FLayers;
@@ -97,6 +121,8 @@ private:
   bool FViewDrag = false;
   QPoint FViewDragStart, FViewDragOrigin;
   bool FPressed = false;
+  QSize FSize;
+  QPoint FSub;  // the device position's remainder past the widget's window pixel
 };
 
 }  // namespace platform

@@ -40,7 +40,11 @@ void TBitmapLayer::Paint(QPainter& painter) const {
   painter.restore();
 }
 
-TFloatRect TRubberbandLayer::Bounds() const { return Inflate(Location(), HandleSize + 2.0f); }
+float TRubberbandLayer::Handle() const { return float(HandleSize * LayerCollection()->Scale); }
+
+TFloatRect TRubberbandLayer::Bounds() const {
+  return Inflate(Location(), Handle() + 2.0f * float(LayerCollection()->Scale));
+}
 
 void TRubberbandLayer::SetLocation(const TFloatRect& Value) {
   TFloatRect v = Value;
@@ -58,28 +62,28 @@ void TRubberbandLayer::Paint(QPainter& painter) const {
   painter.setBrush(Qt::NoBrush);
   const TFloatRect r = Location();
   painter.drawRect(ToQ(r).adjusted(0, 0, -1, -1));
-  painter.setPen(QPen(Qt::black, 1));
+  painter.setPen(QPen(Qt::black, LayerCollection()->Scale));
   painter.setBrush(Qt::white);
   const float xs[] = {r.Left, (r.Left + r.Right) / 2, r.Right}, ys[] = {r.Top, (r.Top + r.Bottom) / 2, r.Bottom};
   for (float y : ys)
     for (float x : xs)
       if (!(x == xs[1] && y == ys[1]))
-        painter.drawRect(QRectF(x - HandleSize, y - HandleSize, 2 * HandleSize, 2 * HandleSize));
+        painter.drawRect(QRectF(x - Handle(), y - Handle(), 2 * Handle(), 2 * Handle()));
   painter.restore();
 }
 
 bool TRubberbandLayer::HitTest(int X, int Y) const {
-  const TFloatRect r = Inflate(Location(), HandleSize);
+  const TFloatRect r = Inflate(Location(), Handle());
   return X >= r.Left && X < r.Right && Y >= r.Top && Y < r.Bottom;
 }
 
 int TRubberbandLayer::EdgesAt(int X, int Y) const {
   const TFloatRect r = Location();
   int e = 0;
-  if (std::fabs(X - r.Left) <= HandleSize) e |= eLeft;
-  else if (std::fabs(X - r.Right) <= HandleSize) e |= eRight;
-  if (std::fabs(Y - r.Top) <= HandleSize) e |= eTop;
-  else if (std::fabs(Y - r.Bottom) <= HandleSize) e |= eBottom;
+  if (std::fabs(X - r.Left) <= Handle()) e |= eLeft;
+  else if (std::fabs(X - r.Right) <= Handle()) e |= eRight;
+  if (std::fabs(Y - r.Top) <= Handle()) e |= eTop;
+  else if (std::fabs(Y - r.Bottom) <= Handle()) e |= eBottom;
   return e ? e : eAll;
 }
 

@@ -71,7 +71,7 @@ public:
   using TPositionedLayer::TPositionedLayer;
   TPositionedLayer* ChildLayer = nullptr;
   float MinWidth = 1, MinHeight = 1;
-  static constexpr int HandleSize = 4;
+  static constexpr int HandleSize = 4;  // in window pixels
 
   void SetLocation(const TFloatRect& Value) override;
   TFloatRect Bounds() const override;
@@ -85,6 +85,7 @@ public:
   bool Dragging() const { return FDragEdges != 0; }
 
 private:
+  float Handle() const;  // HandleSize in the view's pixels
   enum : int { eLeft = 1, eTop = 2, eRight = 4, eBottom = 8, eAll = 15 };
   int EdgesAt(int X, int Y) const;
   int FDragEdges = 0;
@@ -117,6 +118,8 @@ public:
   TCustomLayer* LayerAt(int X, int Y) const;
   void PaintAll(QPainter& painter) const;
 
+  // The view's pixels per window pixel: handles keep their size on the screen.
+  int Scale = 1;
   // Told the area (client pixels) a layer needs repainted.
   std::function<void(const TFloatRect&)> OnChange;
   void Changed(const TFloatRect& r) const {

@@ -5,7 +5,7 @@ window covers the screen from (0, 0) under fluxbox, whose toolbar takes part
 of it; icewm's taskbar lists only the program's window, also while a toast
 shows, with the board's sub-tool bar open and with the book window; a 4K
 desktop at double scale shows the panel at double size and the live picture
-pixel for pixel; under fluxbox and icewm the keyboard goes back to the big
+and the board pixel for pixel; under fluxbox and icewm the keyboard goes back to the big
 window after a restore and after a dialog closes. One case a run, named by its
 argument."""
 import sys
@@ -26,6 +26,7 @@ SETTINGS_TITLE = "환경 설정 (Lumidesk) v1.09"
 SAVE_TITLE = "다른 이름으로 저장"
 BOOK_TITLE = "책 스캔"
 BOARD_SAVE = (6 + 4 + 16, 62 + 39 + 16)  # the board menu's save button
+CUT = (112 + 20, 8 + 20)  # the area sub-tool bar's cut button
 
 
 def near(p, colour, tolerance=40):
@@ -217,6 +218,46 @@ elif case == "double_scale":
                               share=0.5)
             check(on_board is not None and all(abs(a - b) <= 8 for a, b in zip(on_board, page)),
                   f"the page is at {on_board} on the board, at {page} in the live view")
+        with s.step("a pen stroke on the board is as thin on the screen as the pen"):
+            # Across the page's white, on an odd row: the board's pixels are the
+            # screen's, so the 3-pixel pen is about 3 rows thick where the pointer went.
+            y = on_board[1] + 301
+            x0, x1 = on_board[0] + 100, on_board[0] + 600
+            s.drag([(x, y) for x in range(x0, x1 + 1, 25)])
+            time.sleep(0.5)
+            shot = s.screenshot("stroke")
+            rows = [[y + d for d in range(-12, 13) if near(shot.pixel(x, y + d), BLUE, 60)]
+                    for x in range(x0 + 20, x1 - 20, 10)]
+            thick = sorted(len(r) for r in rows)[len(rows) // 2]
+            check(1 <= thick <= 4, f"the 3-pixel pen draws {thick} screen rows thick at double scale")
+            middle = sorted(sum(r) / len(r) for r in rows if r)[len(rows) // 2]
+            check(abs(middle - y) <= 1, f"the stroke runs along row {middle}, the pointer along row {y}")
+        with s.step("an area around the stroke: its sub-tool bar beside it, its cut as large as it was"):
+            s.click(main.x + round(BOARD_AREA[0] * 0.85 * 2), main.y + round(BOARD_AREA[1] * 0.85 * 2))
+            time.sleep(0.5)
+            area = (x0 + 50, y - 40, 300, 80)
+            drag(s, area[0], area[1], area[0] + area[2], area[1] + area[3])
+
+            def beside(bar):
+                gap = max(area[1] - (bar.y + bar.h), bar.y - (area[1] + area[3]))
+                return 0 <= gap <= 24 and bar.x < area[0] + area[2] and bar.x + bar.w > area[0]
+
+            bar = s.wait_window("서브툴", lumi.pid, timeout=5)
+            deadline = time.monotonic() + 3  # shown first, then moved beside the area
+            while not beside(bar) and time.monotonic() < deadline:
+                time.sleep(0.1)
+                bar = s.wait_window("서브툴", lumi.pid, timeout=5)
+            check(beside(bar), f"the sub-tool bar is at {bar.rect}, the area at {area}")
+            time.sleep(0.3)
+            s.click(bar.x + CUT[0] * 2, bar.y + CUT[1] * 2)
+            time.sleep(1)
+            shot = s.screenshot("cut")
+            # The piece floats in the board's middle, its stroke along its middle row.
+            cx, cy = board.x + board.w // 2, board.y + board.h // 2
+            rows = [[cy + d for d in range(-30, 31) if near(shot.pixel(x, cy + d), BLUE, 60)]
+                    for x in range(cx - 100, cx + 100, 10)]
+            thick = sorted(len(r) for r in rows)[len(rows) // 2]
+            check(1 <= thick <= 4, f"the cut stroke floats {thick} screen rows thick at double scale")
 
 elif case in ("focus_fluxbox", "focus_icewm"):
     wm = case.split("_")[1]
