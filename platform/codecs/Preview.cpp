@@ -444,19 +444,20 @@ QString TiffFault(QIODevice& device) {
     if (bytes > 4 && int64_t(number(entries, at + 8, 4)) + bytes > fileSize) return kEndsEarlyText;
     // The first value, where it sits in the entry itself (one short or long).
     const int64_t value = bytes <= 4 ? int64_t(number(entries, at + 8, kTypeBytes[type] == 2 ? 2 : 4)) : -1;
-    if (tag == 256) width = value;
-    if (tag == 257) height = value;
+    // A tag given twice: libtiff may keep either value, so the larger counts.
+    if (tag == 256) width = std::max(width, value);
+    if (tag == 257) height = std::max(height, value);
     if (tag == 258) {
-      bits = value;
-      bitsAt = value >= 0 ? -1 : int64_t(number(entries, at + 8, 4));
+      bits = std::max(bits, value);
+      if (value < 0) bitsAt = int64_t(number(entries, at + 8, 4));
     }
     if (tag == 259) compression = value;
-    if (tag == 277) samples = value;
+    if (tag == 277) samples = std::max(samples, value);
   }
   if (bitsAt >= 0) {  // one per sample, stored apart: the first stands for all
     const QByteArray first = device.seek(bitsAt) ? device.read(2) : QByteArray();
     if (first.size() < 2) return kEndsEarlyText;
-    bits = number(first, 0, 2);
+    bits = std::max(bits, int64_t(number(first, 0, 2)));
   }
   // Most raw bytes one byte of the file can give: none for plain strips,
   // 64 for runs, 1032 for deflate, 2731 for LZW; others (fax, JPEG) more.

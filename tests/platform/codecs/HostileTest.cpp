@@ -272,6 +272,14 @@ TEST(HostilePictures, RefusedOnEveryPathQuicklyAndSmall) {
       {"grown.jpg", JpegClaiming(15000, -1, 640), "ends early"},
       {"grown-less.jpg", JpegClaiming(2000, -1, 640), "ends early"},
       {"runs.bmp", BmpRunLengthClaiming(15000), "ends early"},
+      // Found by the fuzzer: samples per pixel given twice, 257 then 0; libtiff keeps 257 and asks for a
+      // 12.9 GB strip for a 16777221 x 3 picture.
+      {"samples-twice.tif",
+       QByteArray::fromBase64("SUkqAAgAAAAJAAABBAABAAAABQAAAQEBBAABAAAAAwAAAAIBAwABAAAACAAAAAMBAwABAAAABYAAAAYBAwABAAAA"
+                              "AQAAABEBBAABAAAAegAAABUBAwABAAAAAQEWAAAAAAAEAwEAAAAAABUBBAABAAAAAAAAAAcAAGNjY2NjY2Nj"
+                              "Y2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2Nj"
+                              "Y2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2OG/CD8IAMg"),
+       "ends early"},
   };
   qint64 worstMs = 0, worstKb = 0;
   for (const THostileFile& file : files) {
