@@ -1195,6 +1195,16 @@ void TMainForm::FocusWindowChanged(QWindow* AWindow) {
     if (!frameGeometry().contains(QCursor::pos())) PassKeyboardOn(this);
     return;
   }
+  if (FormEbook && FormEbook->isVisible() && !FormEbook->isMinimized() && AWindow == FVideoForm->windowHandle()) {
+    // The live view lies under the book window, which the window manager
+    // stacks below the focused window once the keyboard leaves it (a full-
+    // screen window loses its layer): a fallback onto the live view would
+    // cover the book. The keyboard goes back to the book.
+    QTimer::singleShot(0, this, [this] {
+      if (FormEbook && FormEbook->isVisible() && FVideoForm->isActiveWindow()) FormEbook->activateWindow();
+    });
+    return;
+  }
   if (!FormDummy || AWindow != FormDummy->windowHandle()) {
     NoteWorkWindow(AWindow);
     return;

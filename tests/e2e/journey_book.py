@@ -89,6 +89,10 @@ with Session("book") as s:
         s.screenshot("folder-dialog")
         s.key("Return")
         s.wait_no_window("Lumidesk", lumi.pid)
+        # The book window's buttons are what the user clicks next: it must be back on top, not under the
+        # live view that the window manager may hand the keyboard to when the dialog goes.
+        buttons = (SAVE_LEFT[0] - 48, SAVE_LEFT[1] - 24, QUIT[0] - SAVE_LEFT[0] + 96, 48)
+        s.wait("the book window's buttons on the screen", lambda: s.screenshot().differs(first, buttons, 4) < 0.05, 5)
 
     with s.step("shoot both pages"):
         s.click(*SAVE_LEFT)
