@@ -416,7 +416,26 @@ void TVideoForm::MatchScreenPixels() {
   // One picture pixel on one screen pixel whatever the desktop's scale: the
   // scene counts in the screen's own pixels.
   const QScreen* screen = QGuiApplication::primaryScreen();
-  vxScene->SetSceneScale(float(1.0 / (screen ? screen->devicePixelRatio() : 1.0)));
+  const float ratio = float(screen ? screen->devicePixelRatio() : 1.0);
+  vxScene->SetSceneScale(1 / ratio);
+  // The view's own panels are drawn at the desktop's scale like every other
+  // box; the compare pane and the splitter grow with them. Places and sizes
+  // the user set keep their share of the screen.
+  if (ratio == FControlScale) return;
+  const float k = ratio / FControlScale;
+  FControlScale = ratio;
+  LayoutDual->SetWidth(LayoutDual->Width() * k);
+  Splitter->SetWidth(Splitter->Width() * k);
+  Splitter->SetMinSize(Splitter->MinSize() * k);
+  for (TvxRectangle* panel : {pnlCompare, pnlAreaLDesk, pnlAreaPagewell, pnlOCRSub}) {
+    panel->SetScale(vxPoint(ratio, ratio));
+    panel->SetPosition(panel->Position().X * k, panel->Position().Y * k);
+  }
+}
+
+TexRect TVideoForm::ControlBounds(const TvxVisualObject* AControl) const {
+  return TexRect{AControl->Position().X, AControl->Position().Y, AControl->Width() * AControl->Scale().X,
+                 AControl->Height() * AControl->Scale().Y};
 }
 
 void TVideoForm::resizeEvent(QResizeEvent* AEvent) {
@@ -682,7 +701,7 @@ void TVideoForm::ShowSubTool(TvxVisualObject* ASubTool, TexRect AMainRect, TexSe
     ASubTool->SetPosition(0, 0);
     return;
   }
-  const TexRect placed = exPlaceSubRect(GetexBounds(ASubTool), AMainRect, APlacement, 1);
+  const TexRect placed = exPlaceSubRect(ControlBounds(ASubTool), AMainRect, APlacement, 1);
   ASubTool->SetPosition(placed.X, placed.Y);
 }
 
@@ -692,9 +711,9 @@ void TVideoForm::SetModeOCR(bool AValue) {
     return;
   }
   TvxRectangle* areaPanel = ProductVariant == 0 ? pnlAreaLDesk : pnlAreaPagewell;
-  const TexRect anchor = GetexBounds(areaPanel);
+  const TexRect anchor = ControlBounds(areaPanel);
   const TexSetSubPlacement placement =
-      exChooseSubPlacement(GetexBounds(pnlOCRSub), anchor, TexSize{Root1->Width(), Root1->Height()});
+      exChooseSubPlacement(ControlBounds(pnlOCRSub), anchor, TexSize{Root1->Width(), Root1->Height()});
   ShowSubTool(pnlOCRSub, anchor, placement);
   pnlOCRSub->SetTag(1);  // the OCR reads the selected area
 }

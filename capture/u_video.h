@@ -75,6 +75,11 @@ public:
   TNotifyEvent CallParentCommand() const { return FCallParentCommand; }
   void SetCallParentCommand(TNotifyEvent AEvent) { FCallParentCommand = std::move(AEvent); }
   bool ModeArea() const { return FModeArea; }
+  // How many screen pixels the view's own panels take for one of theirs: the
+  // desktop's scale, as every other box.
+  float ControlScale() const { return FControlScale; }
+  // A floating panel's place and its size as drawn.
+  TexRect ControlBounds(const TvxVisualObject* AControl) const;
   void SetModeArea(bool AValue);
   bool ModeOCR() const { return pnlOCRSub->Visible(); }
   void SetModeOCR(bool AValue);
@@ -181,6 +186,7 @@ private:
   TvxPoint FvxAreaEnd;
   bool FAreaPress = false;
   bool FModeArea = false;
+  float FControlScale = 1;
   TvxObjectDragger* FDragger = nullptr;
   TGridShape* FGridShape = nullptr;
   TNotifyEvent FCallParentCommand;

@@ -977,8 +977,10 @@ void TMainForm::ShowAreaSubTool(TvxVisualObject* ASubTool, bool AShow) {
     return;
   }
   const TexRect anchor = GetexBounds(FVideoForm->AreaSelection);
+  // The view's scene counts in screen pixels, its window in the desktop's.
+  const float k = FVideoForm->ControlScale();
   const TexSetSubPlacement placement = exChooseSubPlacement(
-      GetexBounds(ASubTool), anchor, TexSize{float(FVideoForm->width()), float(FVideoForm->height())});
+      FVideoForm->ControlBounds(ASubTool), anchor, TexSize{FVideoForm->width() * k, FVideoForm->height() * k});
   FVideoForm->ShowSubTool(ASubTool, anchor, placement);
 }
 
@@ -995,7 +997,10 @@ void TMainForm::SetVideoOCRPanel(bool AShow) {
     const float s = vxScene->SceneScale();
     const TvxPoint tl = imgBackground->LocalToAbsolute(vxPoint(0, 0));
     const TvxPoint br = imgBackground->LocalToAbsolute(vxPoint(imgBackground->Width(), imgBackground->Height()));
-    const TexRect anchor{float(x()) + tl.X * s, float(y()) + tl.Y * s, (br.X - tl.X) * s, (br.Y - tl.Y) * s};
+    // The view's scene counts in screen pixels, the desktop in its own.
+    const float k = FVideoForm->ControlScale();
+    const TexRect anchor{(float(x()) + tl.X * s) * k, (float(y()) + tl.Y * s) * k, (br.X - tl.X) * s * k,
+                         (br.Y - tl.Y) * s * k};
     FVideoForm->ShowSubTool(FVideoForm->pnlOCRSub, anchor, TexSetSubPlacement{exRight, exAlignNear});
   } else {
     FVideoForm->pnlOCRSub->SetVisible(false);

@@ -4,14 +4,15 @@ and the board (everything stays on the screen, the stroke stays); the book
 window covers the screen from (0, 0) under fluxbox, whose toolbar takes part
 of it; icewm's taskbar lists only the program's window, also while a toast
 shows, with the board's sub-tool bar open and with the book window; a 4K
-desktop at double scale shows the panel at double size and the live picture
-and the board pixel for pixel; under fluxbox and icewm the keyboard goes back to the big
-window after a restore and after a dialog closes. One case a run, named by its
+desktop at double scale shows the panel and the live view's compare and area
+panels at double size and the live picture and the board pixel for pixel; under
+fluxbox and icewm the keyboard goes back to the big window after a restore and
+after a dialog closes. One case a run, named by its
 argument."""
 import sys
 import time
 
-from lumie2e import Panel, Session, box_of, check, drag
+from lumie2e import AREA_PANEL, Panel, Session, box_of, check, drag, outside, panel_fill
 
 CASES = ("projector", "book_fluxbox", "taskbar_icewm", "double_scale", "focus_fluxbox", "focus_icewm")
 BLACK = (0, 0, 0)
@@ -27,6 +28,8 @@ SAVE_TITLE = "다른 이름으로 저장"
 BOOK_TITLE = "책 스캔"
 BOARD_SAVE = (6 + 4 + 16, 62 + 39 + 16)  # the board menu's save button
 CUT = (112 + 20, 8 + 20)  # the area sub-tool bar's cut button
+COMPARE_CLOSE = (163 + 20, 8 + 20)  # the compare pane's close button, on its panel
+AREA_CLOSE = (112 + 20, 60 + 20)  # the live view's area panel's close button, in its own units
 
 
 def near(p, colour, tolerance=40):
@@ -209,6 +212,39 @@ elif case == "double_scale":
             page = box_of(shot, view.rect, lambda p: min(p) > 200, lambda x, y: True, step=4, share=0.5)
             check(page is not None and abs(page[2] - 720) <= 8 and abs(page[3] - 1280) <= 8,
                   f"the live page is {page and page[2]}x{page and page[3]} screen pixels, not 720x1280")
+        with s.step("the compare pane: its buttons' panel at twice its size, its close button hit"):
+            s.click(main.x + round(Panel.COMPARE[0] * 0.85 * 2), main.y + round(Panel.COMPARE[1] * 0.85 * 2))
+            time.sleep(1)
+            # The pane's buttons' panel is 214x55 at (263, 1) at scale 1 (the compare journey clicks it there).
+            pane = (view.x, view.y, 1200, 400)
+            found = box_of(s.screenshot("compare"), pane, panel_fill, outside([main.rect]), share=0.5)
+            check(found is not None and abs(found[2] - 428) <= 8 and abs(found[3] - 110) <= 8,
+                  f"the compare pane's panel is {found and found[2]}x{found and found[3]} at double scale, "
+                  f"not about 428x110")
+            s.click(found[0] + COMPARE_CLOSE[0] * 2, found[1] + COMPARE_CLOSE[1] * 2)
+            s.wait("the compare pane closed by its close button",
+                   lambda: box_of(s.screenshot(), found, panel_fill, outside([]), share=0.5) is None, 5)
+            time.sleep(0.5)
+            page = box_of(s.screenshot(), view.rect, lambda p: min(p) > 200, lambda x, y: True, step=4, share=0.5)
+        with s.step("an area on the live picture: its panel at twice its size, its buttons hit"):
+            s.click(main.x + round(Panel.AREA[0] * 0.85 * 2), main.y + round(Panel.AREA[1] * 0.85 * 2))
+            time.sleep(0.5)
+            drag(s, page[0] + 100, page[1] + 300, page[0] + 400, page[1] + 500)
+
+            def area_panel():
+                return box_of(s.screenshot(), view.rect, panel_fill, outside([main.rect]), share=0.5)
+
+            found = s.wait("the area panel", area_panel, 10)
+            time.sleep(0.5)
+            found = area_panel()
+            s.screenshot("area-panel")
+            # The panel is 161x110 at scale 1 (the area journeys find it by that size).
+            check(abs(found[2] - AREA_PANEL[0] * 2) <= 8 and abs(found[3] - AREA_PANEL[1] * 2) <= 8,
+                  f"the area panel is {found[2]}x{found[3]} at double scale, not about "
+                  f"{AREA_PANEL[0] * 2}x{AREA_PANEL[1] * 2}")
+            s.click(found[0] + AREA_CLOSE[0] * 2, found[1] + AREA_CLOSE[1] * 2)
+            s.wait("the area panel closed by its close button",
+                   lambda: box_of(s.screenshot(), found, panel_fill, outside([]), share=0.5) is None, 5)
         with s.step("the board shows the picture where and as large as the live view did"):
             # The panel is drawn at twice its size: its buttons lie twice as far in.
             s.click(main.x + round(DRAW[0] * 0.85 * 2), main.y + round(DRAW[1] * 0.85 * 2))
