@@ -326,16 +326,18 @@ struct TPageGeometry {
   bool Changed() const { return Paper || Quads != 0 || Angle != 0 || Scale != 1; }
 };
 
-TPix Straighten(Pix* APix, float AAngle) {
+// Paper on a desk is turned in dark, as the desk, so that the paper is found
+// again; anything else is all page and turned in white.
+TPix Straighten(Pix* APix, float AAngle, bool AOnDesk) {
   if (AAngle == 0) return TPix(pixClone(APix));
-  // The corners turned in stay as dark as the desk, so the paper is found again.
-  return TPix(pixRotate(APix, AAngle * 3.14159265f / 180, L_ROTATE_AREA_MAP, L_BRING_IN_BLACK, 0, 0));
+  return TPix(pixRotate(APix, AAngle * 3.14159265f / 180, L_ROTATE_AREA_MAP,
+                        AOnDesk ? L_BRING_IN_BLACK : L_BRING_IN_WHITE, 0, 0));
 }
 
 TPix ApplyGeometry(Pix* APix, const TPageGeometry& AGeo) {
   TPix page = AGeo.Paper ? Clip(APix, AGeo.Outer) : TPix(pixClone(APix));
   if (page && AGeo.Quads) page = TPix(pixRotateOrth(page.P, AGeo.Quads));
-  if (page && AGeo.Angle != 0) page = Straighten(page.P, AGeo.Angle);
+  if (page && AGeo.Angle != 0) page = Straighten(page.P, AGeo.Angle, AGeo.Paper);
   if (page && AGeo.Paper) page = Clip(page.P, AGeo.Inner);
   if (page && AGeo.Scale != 1) page = TPix(pixScale(page.P, AGeo.Scale, AGeo.Scale));
   return page;
@@ -753,7 +755,7 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
     FindTurnAndSkew(api, flat.P, ink.P, AOut.Dpi, geo.Quads, geo.Angle);
   }
   if (geo.Quads) page = TPix(pixRotateOrth(page.P, geo.Quads));
-  if (page && geo.Angle != 0) page = Straighten(page.P, geo.Angle);
+  if (page && geo.Angle != 0) page = Straighten(page.P, geo.Angle, geo.Paper);
   if (page && geo.Paper) {
     // Once straight, the paper is cut again, tightly and a little inside its edge.
     TRect again{0, 0, pixGetWidth(page.P), pixGetHeight(page.P)};

@@ -334,6 +334,37 @@ TEST_F(ReaderRun, PicturesOtherThanJpegAreEmbeddedWithoutLoss) {
   }
 }
 
+// An area dragged over a page lying a little askew, with no desk in it, is
+// straightened: the corners turned in are paper, white (they were black).
+TEST_F(ReaderRun, AStraightenedAreaIsTurnedInWhite) {
+  const QImage upright = Page({kEnglish, kKorean, kEnglish, kKorean}, QSize(1600, 700));
+  QImage area(upright.size(), QImage::Format_RGB32);
+  area.fill(Qt::white);
+  area.setDotsPerMeterX(upright.dotsPerMeterX());
+  area.setDotsPerMeterY(upright.dotsPerMeterY());
+  {
+    QPainter p(&area);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(800, 350);
+    p.rotate(2);
+    p.translate(-800, -350);
+    p.drawImage(0, 0, upright);
+  }
+  const QString source = FDir.File("area.jpg");
+  ASSERT_TRUE(area.save(source, "JPG", 95));
+  const TOCRReaderResult pdf = Read(source, ocrPDF, ocrEnglish);
+  ASSERT_TRUE(pdf.Ok());
+  EXPECT_TRUE(Squeezed(Tool("pdftotext", {pdf.OutputPath, "-"})).contains(Squeezed(kEnglish)));
+  Tool("pdfimages", {"-png", pdf.OutputPath, FDir.File("shown")});
+  const QImage shown(FDir.File("shown-000.png"));
+  ASSERT_FALSE(shown.isNull());
+  // Straightened, not the picture as it came.
+  EXPECT_GT(DifferingPixels(shown, area), 0);
+  for (const QPoint corner : {QPoint(0, 0), QPoint(shown.width() - 1, 0), QPoint(0, shown.height() - 1),
+                              QPoint(shown.width() - 1, shown.height() - 1)})
+    EXPECT_GT(qGray(shown.pixel(corner)), 200) << corner.x() << "," << corner.y();
+}
+
 TEST_F(ReaderRun, FolderPatternMakesOnePdfPagePerJpegInNameOrder) {
   ASSERT_TRUE(QDir().mkpath(FDir.File("book 책")));
   const QStringList words = {"ALPHA", "BRAVO", "CHARLIE"};
