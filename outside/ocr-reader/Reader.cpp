@@ -10,7 +10,7 @@
 // with a non-zero status and no output file.
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
-#include <tesseract/renderer.h>
+#include <tesseract/resultiterator.h>
 
 #include <algorithm>
 #include <cctype>
@@ -27,6 +27,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "TextPdf.h"
 
 namespace {
 
@@ -167,20 +169,6 @@ private:
   std::string FTempName;
   int FFd = -1;
 };
-
-// Decodes one UTF-8 sequence at s[i]; advances i. Broken bytes give U+FFFD.
-char32_t NextCodePoint(const std::string& s, size_t& i) {
-  const auto b = static_cast<unsigned char>(s[i++]);
-  if (b < 0x80) return b;
-  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-  if (extra < 0) return 0xFFFD;
-  char32_t cp = b & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
-    cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-  }
-  return cp;
-}
 
 void AppendUnicodeEscape(std::string& out, uint16_t unit) {
   // RTF's \u takes a signed 16-bit number; "?" is the fallback for readers without Unicode.
@@ -338,16 +326,18 @@ struct TPageGeometry {
   bool Changed() const { return Paper || Quads != 0 || Angle != 0 || Scale != 1; }
 };
 
-TPix Straighten(Pix* APix, float AAngle) {
+// Paper on a desk is turned in dark, as the desk, so that the paper is found
+// again; anything else is all page and turned in white.
+TPix Straighten(Pix* APix, float AAngle, bool AOnDesk) {
   if (AAngle == 0) return TPix(pixClone(APix));
-  // The corners turned in stay as dark as the desk, so the paper is found again.
-  return TPix(pixRotate(APix, AAngle * 3.14159265f / 180, L_ROTATE_AREA_MAP, L_BRING_IN_BLACK, 0, 0));
+  return TPix(pixRotate(APix, AAngle * 3.14159265f / 180, L_ROTATE_AREA_MAP,
+                        AOnDesk ? L_BRING_IN_BLACK : L_BRING_IN_WHITE, 0, 0));
 }
 
 TPix ApplyGeometry(Pix* APix, const TPageGeometry& AGeo) {
   TPix page = AGeo.Paper ? Clip(APix, AGeo.Outer) : TPix(pixClone(APix));
   if (page && AGeo.Quads) page = TPix(pixRotateOrth(page.P, AGeo.Quads));
-  if (page && AGeo.Angle != 0) page = Straighten(page.P, AGeo.Angle);
+  if (page && AGeo.Angle != 0) page = Straighten(page.P, AGeo.Angle, AGeo.Paper);
   if (page && AGeo.Paper) page = Clip(page.P, AGeo.Inner);
   if (page && AGeo.Scale != 1) page = TPix(pixScale(page.P, AGeo.Scale, AGeo.Scale));
   return page;
@@ -439,12 +429,81 @@ int LettersOf(const char* AText) {
   return n;
 }
 
+// Lays out one line's words for the PDF: each word reaches to where the
+// next begins, so a viewer keeps a line whose words stand far apart (a
+// table's row) one line; the engine's boxes of words in a line of Korean can
+// reach over the words after them, so none reaches further. A space follows
+// a word only where the engine read one.
+void PlaceLineWords(std::vector<TTextWord>& ALine, const std::vector<int>& ABlanksBefore,
+                    std::vector<TTextWord>& AWords) {
+  for (size_t i = 0; i < ALine.size(); ++i) {
+    TTextWord& w = ALine[i];
+    if (i > 0) w.Left = std::max(w.Left, ALine[i - 1].Right);
+    if (i + 1 < ALine.size()) {
+      w.Right = std::max(w.Left + 1, ALine[i + 1].Left);
+      w.SpaceAfter = ABlanksBefore[i + 1] > 0;
+    }
+    w.Right = std::max(w.Right, w.Left + 1);
+    AWords.push_back(std::move(w));
+  }
+  ALine.clear();
+}
+
+// The text's size: a line's own height, or more where lines stand far apart.
+// A viewer takes lines further apart than about one and a half times their
+// size for separate blocks, and then puts their words out of order.
+void SizeText(std::vector<TTextWord>& AWords, size_t AFrom) {
+  std::vector<int> pitches;
+  for (size_t i = AFrom + 1; i < AWords.size(); ++i) {
+    const int pitch = AWords[i].Baseline - AWords[i - 1].Baseline;
+    if (AWords[i].Baseline > AWords[i - 1].Baseline && pitch < 3 * std::max(1, AWords[i].Size)) pitches.push_back(pitch);
+  }
+  if (pitches.empty()) return;
+  std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+  const int least = pitches[pitches.size() / 2] * 4 / 5;
+  for (size_t i = AFrom; i < AWords.size(); ++i) AWords[i].Size = std::max(AWords[i].Size, least);
+}
+
+// The words of the engine's last reading, moved by (ADx, ADy) onto the page.
+void CollectWords(tesseract::TessBaseAPI& api, int ADx, int ADy, std::vector<TTextWord>& AWords) {
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  if (!it) return;
+  const size_t first = AWords.size();
+  std::vector<TTextWord> line;
+  std::vector<int> blanks;
+  int top = 0, bottom = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  do {
+    if (it->Empty(tesseract::RIL_WORD)) continue;
+    if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+      PlaceLineWords(line, blanks, AWords);
+      blanks.clear();
+      int left = 0, right = 0;
+      it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
+      if (!it->Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2)) x1 = left, x2 = right, y1 = y2 = bottom;
+    }
+    std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+    if (!text || !text[0]) continue;
+    TTextWord w;
+    w.Text = text.get();
+    it->BoundingBox(tesseract::RIL_WORD, &w.Left, &w.Top, &w.Right, &w.Bottom);
+    const int middle = (w.Left + w.Right) / 2;
+    w.Baseline = x2 != x1 ? y1 + (y2 - y1) * (middle - x1) / (x2 - x1) : y1;
+    w.Size = bottom - top;
+    w.Left += ADx, w.Right += ADx, w.Top += ADy, w.Bottom += ADy, w.Baseline += ADy;
+    line.push_back(std::move(w));
+    blanks.push_back(it->BlanksBeforeWord());
+  } while (it->Next(tesseract::RIL_WORD));
+  PlaceLineWords(line, blanks, AWords);
+  SizeText(AWords, first);
+}
+
 // Reads a rectangle of a page in one mode; false when the engine failed.
 // The rectangle is cut out rather than set with SetRectangle: the engine
 // takes its lines from the whole picture whenever the rectangle is as wide
-// as the picture, at the rectangle's own height.
+// as the picture, at the rectangle's own height. With AWords, the words
+// read are added to it in the page's pixels.
 bool ReadRectangle(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const TRect& ARect, tesseract::PageSegMode AMode,
-                   std::string& AText, int& AConf) {
+                   std::string& AText, int& AConf, std::vector<TTextWord>* AWords = nullptr) {
   TPix part(Clip(APage, ARect));
   if (!part) return false;
   api.SetImage(part.P);
@@ -455,14 +514,16 @@ bool ReadRectangle(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const TRec
   if (!text) return false;
   AText = text.get();
   AConf = api.MeanTextConf();
+  if (AWords) CollectWords(api, ARect.x, ARect.y, *AWords);
   return true;
 }
 
 // Each column as one block of lines; where that reads as noise (a picture, a
 // heading, lines of many sizes) the single-column mode too, and the surer
-// reading is kept. Empty text with AConf 0 when nothing was read.
+// reading is kept. Empty text with AConf 0 when nothing was read. With
+// AWords, the kept readings' words too, for the PDF's text.
 bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const std::vector<TColumn>& AColumns,
-                 std::string& AText, int& AConf) {
+                 std::string& AText, int& AConf, std::vector<TTextWord>* AWords = nullptr) {
   AText.clear();
   AConf = 0;
   long long weighted = 0, letters = 0;
@@ -470,17 +531,22 @@ bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const std::v
     const TRect column{c.X, 0, c.W, pixGetHeight(APage)};
     std::string text;
     int conf = 0;
-    if (!ReadRectangle(api, APage, ADpi, column, tesseract::PSM_SINGLE_BLOCK, text, conf)) return false;
+    std::vector<TTextWord> words, otherWords;
+    if (!ReadRectangle(api, APage, ADpi, column, tesseract::PSM_SINGLE_BLOCK, text, conf, AWords ? &words : nullptr))
+      return false;
     if (conf < kClear) {
       std::string other;
       int otherConf = 0;
-      if (!ReadRectangle(api, APage, ADpi, column, tesseract::PSM_SINGLE_COLUMN, other, otherConf)) return false;
-      if (otherConf > conf) text = std::move(other), conf = otherConf;
+      if (!ReadRectangle(api, APage, ADpi, column, tesseract::PSM_SINGLE_COLUMN, other, otherConf,
+                         AWords ? &otherWords : nullptr))
+        return false;
+      if (otherConf > conf) text = std::move(other), conf = otherConf, words = std::move(otherWords);
     }
     const int n = LettersOf(text.c_str());
     weighted += static_cast<long long>(n) * conf;
     letters += n;
     AText += text;
+    if (AWords) AWords->insert(AWords->end(), words.begin(), words.end());
   }
   AConf = letters > 0 ? static_cast<int>(weighted / letters) : 0;
   return true;
@@ -689,7 +755,7 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
     FindTurnAndSkew(api, flat.P, ink.P, AOut.Dpi, geo.Quads, geo.Angle);
   }
   if (geo.Quads) page = TPix(pixRotateOrth(page.P, geo.Quads));
-  if (page && geo.Angle != 0) page = Straighten(page.P, geo.Angle);
+  if (page && geo.Angle != 0) page = Straighten(page.P, geo.Angle, geo.Paper);
   if (page && geo.Paper) {
     // Once straight, the paper is cut again, tightly and a little inside its edge.
     TRect again{0, 0, pixGetWidth(page.P), pixGetHeight(page.P)};
@@ -756,69 +822,52 @@ bool HoldsText(const std::vector<std::string>& texts) {
   return false;
 }
 
-// The text layer needs one reading of the whole page in one place: one
-// block of lines (each line's words keep their places, so a viewer still
-// finds the columns), the single-column mode too where that reads as noise.
-bool ReadPdfPage(tesseract::TessBaseAPI& api) {
-  api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
-  if (api.Recognize(nullptr) != 0) return false;
-  const int conf = api.MeanTextConf();
-  if (conf >= kClear) return true;
-  api.SetPageSegMode(tesseract::PSM_SINGLE_COLUMN);
-  if (api.Recognize(nullptr) == 0 && api.MeanTextConf() > conf) return true;
-  api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
-  return api.Recognize(nullptr) == 0;
-}
-
-// The PDF renderer writes to standard output when its base name is "-";
-// standard output is pointed at the pending file meanwhile.
-int RenderPdf(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages, int fd, const std::string& title,
-              std::string& ASubject) {
-  std::fflush(stdout);
-  const int saved = ::dup(STDOUT_FILENO);
-  if (saved < 0 || ::dup2(fd, STDOUT_FILENO) < 0) {
-    if (saved >= 0) ::close(saved);
-    return exWrite;
-  }
-  int code = exOk;
-  {
-    tesseract::TessPDFRenderer renderer("-", api.GetDatapath(), false);
-    if (!renderer.BeginDocument(title.c_str())) code = exWrite;
-    for (size_t i = 0; code == exOk && i < pages.size(); ++i) {
-      Pix* pix = pixRead(pages[i].c_str());
-      if (!pix) {
-        ASubject = pages[i];
-        code = exPage;
-        break;
-      }
-      TPreparedPage prepared;
-      bool read = PreparePageForReading(api, pix, prepared);
-      // The page shown is the page read: cut out of the desk, upright and
-      // straight. A picture that needed none of that is embedded as it is
-      // (with its file name the renderer takes a JPEG file unchanged).
-      TPix shown = read && prepared.Geo.Changed() ? ApplyGeometry(pix, prepared.Geo) : TPix(pixClone(pix));
-      read = read && shown && pixGetWidth(shown.P) == pixGetWidth(prepared.Page.P) &&
-             pixGetHeight(shown.P) == pixGetHeight(prepared.Page.P);
-      if (read) {
-        api.SetInputName(prepared.Geo.Changed() ? "" : pages[i].c_str());
-        api.SetImage(prepared.Page.P);
-        api.SetSourceResolution(prepared.Dpi);
-        read = ReadPdfPage(api);
-        api.SetInputImage(pixClone(shown.P));  // the engine owns what it is given
-      }
-      if (!read || !renderer.AddImage(&api)) {
-        ASubject = pages[i];
-        code = exRecognise;
-      }
-      pixDestroy(&pix);
+// A PDF of the pages: each page's picture as it was read (cut out of the
+// desk, upright and straight, at its own scale) with the words read laid
+// over it where they stand. A picture that needed none of that is embedded as
+// it is. The text layer is the very reading the text kind gives.
+int RenderPdf(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages, TPendingOutput& AOut,
+              const std::string& title, std::string& ASubject) {
+  std::string font = api.GetDatapath();
+  if (!font.empty() && font.back() != '/') font += '/';
+  TTextPdf pdf([&AOut](const std::string& ABytes) { return AOut.Write(ABytes); }, font + "pdf.ttf");
+  if (!pdf.Begin()) return exWrite;
+  for (const std::string& path : pages) {
+    TPix pix(pixRead(path.c_str()));
+    if (!pix) {
+      ASubject = path;
+      return exPage;
     }
-    if (!renderer.EndDocument() || !renderer.happy()) code = code == exOk ? exWrite : code;
+    api.SetInputName(path.c_str());
+    TPreparedPage prepared;
+    std::vector<TTextWord> words;
+    std::string text;
+    int conf = 0;
+    bool read = PreparePageForReading(api, pix.P, prepared) &&
+                ReadColumns(api, prepared.Page.P, prepared.Dpi, prepared.Columns, text, conf, &words);
+    TPageGeometry geo = prepared.Geo;
+    const int scale = geo.Scale;
+    geo.Scale = 1;
+    TPix shown = read && geo.Changed() ? ApplyGeometry(pix.P, geo) : TPix(pixClone(pix.P));
+    read = read && shown && pixGetWidth(shown.P) * scale == pixGetWidth(prepared.Page.P) &&
+           pixGetHeight(shown.P) * scale == pixGetHeight(prepared.Page.P);
+    if (!read) {
+      ASubject = path;
+      return exRecognise;
+    }
+    if (scale != 1) {
+      for (TTextWord& w : words) {
+        w.Left /= scale, w.Top /= scale, w.Right /= scale, w.Bottom /= scale;
+        w.Baseline /= scale, w.Size /= scale;
+      }
+    }
+    TPdfPicture picture;
+    if (!MakePdfPicture(shown.P, geo.Changed() ? std::string() : path, pixGetInputFormat(pix.P) == IFF_JFIF_JPEG,
+                        picture) ||
+        !pdf.AddPage(picture, double(prepared.Dpi) / scale, words))
+      return exWrite;
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) code = code == exOk ? exWrite : code;
-  std::clearerr(stdout);
-  ::dup2(saved, STDOUT_FILENO);
-  ::close(saved);
-  return code;
+  return pdf.End(title) ? exOk : exWrite;
 }
 
 // The document's title: the book's folder for a folder of pages, else the picture's name.
@@ -886,7 +935,7 @@ int main(int argc, char** argv) {
   if (pending.Fd() < 0) return Fail(exWrite, "cannot write in the folder of " + output);
   std::string subject;
   if (kind == "1") {
-    const int code = RenderPdf(api, pages, pending.Fd(), TitleOf(source), subject);
+    const int code = RenderPdf(api, pages, pending, TitleOf(source), subject);
     if (code == exPage) return Fail(code, "cannot read the picture " + subject, subject);
     if (code != exOk) return Fail(code, "PDF not made");
   } else {

@@ -102,6 +102,15 @@ double Match(const QString& ATruth, const QString& AGot) {
   return 2.0 * row[b.size()] / double(a.size() + b.size());
 }
 
+int DifferingPixels(const QImage& A, const QImage& B) {
+  const QImage a = A.convertToFormat(QImage::Format_RGB32), b = B.convertToFormat(QImage::Format_RGB32);
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+  return n;
+}
+
 QString Tool(const QString& AProgram, const QStringList& AArgs) {
   QProcess p;
   p.start(AProgram, AArgs);
@@ -288,15 +297,83 @@ TEST_F(ReaderRun, PdfLaysTheTextOverTheUnchangedPicture) {
   EXPECT_EQ(FDir.Read("images/img-000.jpg"), FDir.Read("page.jpg"));
 }
 
+// A picture that is no JPEG keeps every pixel in the PDF, in colour, grey
+// or black and white; the words are still found over it.
+TEST_F(ReaderRun, PicturesOtherThanJpegAreEmbeddedWithoutLoss) {
+  // Lines in two colours over a faint blue stripe.
+  QImage colour = Page({kEnglish, kKorean}, QSize(1240, 500));
+  {
+    QPainter p(&colour);
+    p.setCompositionMode(QPainter::CompositionMode_Lighten);
+    p.fillRect(0, 290, 1240, 100, QColor(150, 40, 30));
+    p.setCompositionMode(QPainter::CompositionMode_Multiply);
+    p.fillRect(0, 420, 1240, 60, QColor(235, 240, 255));
+  }
+  const struct {
+    const char* name;
+    QImage picture;
+  } cases[] = {
+      {"colour", colour},
+      {"grey", colour.convertToFormat(QImage::Format_Grayscale8)},
+      {"mono", colour.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)},
+  };
+  for (const auto& c : cases) {
+    const QString source = FDir.File(QString(c.name) + ".png");
+    ASSERT_TRUE(c.picture.save(source, "PNG")) << c.name;
+    const TOCRReaderResult pdf = Read(source, ocrPDF, ocrEnglish);
+    ASSERT_TRUE(pdf.Ok()) << c.name;
+    EXPECT_TRUE(Squeezed(Tool("pdftotext", {pdf.OutputPath, "-"})).contains(Squeezed(kEnglish))) << c.name;
+    // The page is the picture at its own resolution, and holds it pixel for pixel.
+    const QSizeF size = PdfPageSize(pdf.OutputPath);
+    EXPECT_NEAR(size.width(), c.picture.width() * 72 / 300.0, 0.1) << c.name;
+    EXPECT_NEAR(size.height(), c.picture.height() * 72 / 300.0, 0.1) << c.name;
+    const QString images = FDir.File(QString(c.name) + "-img");
+    Tool("pdfimages", {"-png", pdf.OutputPath, images});
+    const QImage page(images + "-000.png");
+    EXPECT_EQ(DifferingPixels(page, c.picture), 0) << c.name;
+  }
+}
+
+// An area dragged over a page lying a little askew, with no desk in it, is
+// straightened: the corners turned in are paper, white (they were black).
+TEST_F(ReaderRun, AStraightenedAreaIsTurnedInWhite) {
+  const QImage upright = Page({kEnglish, kKorean, kEnglish, kKorean}, QSize(1600, 700));
+  QImage area(upright.size(), QImage::Format_RGB32);
+  area.fill(Qt::white);
+  area.setDotsPerMeterX(upright.dotsPerMeterX());
+  area.setDotsPerMeterY(upright.dotsPerMeterY());
+  {
+    QPainter p(&area);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(800, 350);
+    p.rotate(2);
+    p.translate(-800, -350);
+    p.drawImage(0, 0, upright);
+  }
+  const QString source = FDir.File("area.jpg");
+  ASSERT_TRUE(area.save(source, "JPG", 95));
+  const TOCRReaderResult pdf = Read(source, ocrPDF, ocrEnglish);
+  ASSERT_TRUE(pdf.Ok());
+  EXPECT_TRUE(Squeezed(Tool("pdftotext", {pdf.OutputPath, "-"})).contains(Squeezed(kEnglish)));
+  Tool("pdfimages", {"-png", pdf.OutputPath, FDir.File("shown")});
+  const QImage shown(FDir.File("shown-000.png"));
+  ASSERT_FALSE(shown.isNull());
+  // Straightened, not the picture as it came.
+  EXPECT_GT(DifferingPixels(shown, area), 0);
+  for (const QPoint corner : {QPoint(0, 0), QPoint(shown.width() - 1, 0), QPoint(0, shown.height() - 1),
+                              QPoint(shown.width() - 1, shown.height() - 1)})
+    EXPECT_GT(qGray(shown.pixel(corner)), 200) << corner.x() << "," << corner.y();
+}
+
 TEST_F(ReaderRun, FolderPatternMakesOnePdfPagePerJpegInNameOrder) {
-  ASSERT_TRUE(QDir().mkpath(FDir.File("book")));
+  ASSERT_TRUE(QDir().mkpath(FDir.File("book 책")));
   const QStringList words = {"ALPHA", "BRAVO", "CHARLIE"};
   // Written last to first, so neither creation order nor luck gives name order.
   for (int i = 2; i >= 0; --i)
-    ASSERT_TRUE(Page({words[i]}, QSize(1240, 500)).save(FDir.File(QString("book/Book_%1.jpg").arg(i, 5, 10, QChar('0'))), "JPG"));
-  FDir.Write("book/notes.txt", "not a page");
+    ASSERT_TRUE(Page({words[i]}, QSize(1240, 500)).save(FDir.File(QString("book 책/Book_%1.jpg").arg(i, 5, 10, QChar('0'))), "JPG"));
+  FDir.Write("book 책/notes.txt", "not a page");
   TOCRReaderJob job;
-  job.Source = FDir.File("book") + "/*.jpg";
+  job.Source = FDir.File("book 책") + "/*.jpg";
   job.Output = FDir.File("book.pdf");
   job.Kind = ocrPDF;
   job.Language = ocrEnglish;
@@ -304,7 +381,7 @@ TEST_F(ReaderRun, FolderPatternMakesOnePdfPagePerJpegInNameOrder) {
   ASSERT_TRUE(r.Ok()) << int(r.Status);
   const QString info = Tool("pdfinfo", {r.OutputPath});
   EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+3\\b")));
-  EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+book\\n"))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+book 책\\n"))) << info.toStdString();
   for (int i = 0; i < 3; ++i) {
     const QString n = QString::number(i + 1);
     EXPECT_TRUE(Tool("pdftotext", {"-f", n, "-l", n, r.OutputPath, "-"}).contains(words[i])) << i;
@@ -369,11 +446,19 @@ TEST_F(ReaderRun, CameraFramesAreReadAsWellAsTheEngineReadsThem) {
 // The columns are those of the page, not of the frame: the desk around a
 // two-column page hid its gutter (before: exit 7 on the Korean page, 0.36
 // on the English one, whose lines the engine reads across both columns).
+// The PDF's text is the same reading, where it once read the page across
+// both columns (Korean 0.83 against 0.96 as text, English 0.93 against 0.99,
+// the table 0.95 against 0.97). A table's rows stay rows in the PDF: a
+// viewer takes cells that stand far apart for columns of their own.
 TEST_F(ReaderRun, TwoColumnPagesOnTheDeskAreReadColumnByColumn) {
-  const QStringList names{"kor2-a4-2048-skew1", "eng2-a4-1920-skew-2"};
+  const QStringList names{"kor2-a4-2048-skew1", "eng2-a4-1920-skew-2", "table-b5-2048-skew2"};
   ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
-  // The goal is 0.85; they read above 0.97, and a page read across both columns reaches 0.84.
-  for (const QString& name : names) EXPECT_GE(ReadFrame(name, false).Text, 0.93) << name.toStdString();
+  // The goal is 0.85; they read above 0.95, and a page read across both columns reaches 0.84.
+  for (const QString& name : names) {
+    const TScores s = ReadFrame(name);
+    EXPECT_GE(s.Text, 0.93) << name.toStdString();
+    EXPECT_GE(s.Pdf, s.Text - 0.02) << name.toStdString();
+  }
 }
 
 // A clean two-column scan with a gutter: read across, its lines would

@@ -1,0 +1,64 @@
+// A PDF of pictures, one a page, with the text read from each laid over it
+// invisibly: a viewer shows the picture and finds, selects and copies the text.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct Pix;
+
+// Decodes one UTF-8 sequence at s[i]; advances i. Broken bytes give U+FFFD.
+char32_t NextCodePoint(const std::string& s, size_t& i);
+
+// One word as read, in pixels of the page's picture.
+struct TTextWord {
+  std::string Text;  // UTF-8
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int Baseline = 0;    // of its line, at the word, from the top
+  int Size = 0;  // the text's size: at least its line's height
+  bool SpaceAfter = false;  // the engine read a space between it and the next
+};
+
+// A picture as the PDF holds it.
+struct TPdfPicture {
+  enum TFilter { Jpeg, Flate };
+  TFilter Filter = Flate;
+  std::string Data;
+  int Width = 0, Height = 0;
+  int Components = 1;  // 1 grey, 3 RGB
+  int Bits = 8;        // 1 for black and white (set bits black), else 8
+};
+
+// A JPEG file is taken as it is (its bytes unchanged) where a PDF can hold it;
+// anything else is encoded from APix: as JPEG when it came from a JPEG file,
+// since it holds nothing a JPEG lost already, else without loss.
+bool MakePdfPicture(Pix* APix, const std::string& AJpegFile, bool ACameFromJpeg, TPdfPicture& AOut);
+
+class TTextPdf {
+public:
+  using TSink = std::function<bool(const std::string&)>;
+  // AFontFile: a TrueType font embedded for the text; without it the text
+  // names a font the viewer stands in for, which changes nothing on the page.
+  TTextPdf(TSink ASink, std::string AFontFile);
+
+  bool Begin();
+  // The page is as large as the picture at ADpi pixels to the inch.
+  bool AddPage(const TPdfPicture& APicture, double ADpi, const std::vector<TTextWord>& AWords);
+  bool End(const std::string& ATitle);
+
+private:
+  int NewObject();
+  bool StartObject(int ANumber);
+  bool Put(const std::string& ABytes);
+  bool PutStream(int ANumber, const std::string& ADictionary, const std::string& AData, bool ACompress);
+  bool WriteFont();
+
+  TSink FSink;
+  std::string FFontFile;
+  long long FOffset = 0;
+  std::vector<long long> FOffsets{0};  // by object number; 0 is the free head
+  std::vector<int> FPages;
+  int FFont = 0;
+  bool FOk = true;
+};
