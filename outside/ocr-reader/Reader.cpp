@@ -213,6 +213,10 @@ std::string MakeRtf(const std::vector<std::string>& pages) {
 // way: it is taken without trying another mode or another way round.
 constexpr int kClear = 75;
 
+// Print read the wrong way up reads below this; blurred or Korean print the
+// right way up often reads above it without reaching kClear.
+constexpr int kPrint = 60;
+
 // Lines of print lower than this many pixels are enlarged before reading.
 constexpr int kSmallLine = 14;
 
@@ -343,13 +347,12 @@ TPix ApplyGeometry(Pix* APix, const TPageGeometry& AGeo) {
   return page;
 }
 
-// The usual height of a line of print in the ink of a straight page: the
-// middle one of the runs of inked rows. 0 without lines.
-int LineHeight(Pix* AInk) {
-  Numa* rows = pixCountPixelsByRow(AInk, nullptr);
-  if (!rows) return 0;
-  const int n = numaGetCount(rows), quiet = std::max(1, pixGetWidth(AInk) / 200);
+// The heights of the runs of inked rows of a straight page's ink, top down.
+std::vector<int> InkedRows(Pix* AInk) {
   std::vector<int> runs;
+  Numa* rows = pixCountPixelsByRow(AInk, nullptr);
+  if (!rows) return runs;
+  const int n = numaGetCount(rows), quiet = std::max(1, pixGetWidth(AInk) / 200);
   int run = 0;
   for (int y = 0; y <= n; ++y) {
     l_int32 v = 0;
@@ -362,6 +365,13 @@ int LineHeight(Pix* AInk) {
     }
   }
   numaDestroy(&rows);
+  return runs;
+}
+
+// The usual height of a line of print in the ink of a straight page: the
+// middle one of the runs of inked rows. 0 without lines.
+int LineHeight(Pix* AInk) {
+  std::vector<int> runs = InkedRows(AInk);
   if (runs.empty()) return 0;
   std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
   return runs[runs.size() / 2];
@@ -497,6 +507,18 @@ void CollectWords(tesseract::TessBaseAPI& api, int ADx, int ADy, std::vector<TTe
   SizeText(AWords, first);
 }
 
+// Whether a rectangle of a straight page's ink holds lines of print of many
+// sizes (a heading over the text) or a picture: a run of inked rows half as
+// high again as the usual line.
+bool LinesOfManySizes(Pix* AInk, const TRect& ARect) {
+  TPix part(Clip(AInk, ARect));
+  std::vector<int> runs = part ? InkedRows(part.P) : std::vector<int>();
+  if (runs.empty()) return false;
+  const int highest = *std::max_element(runs.begin(), runs.end());
+  std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
+  return 2 * highest >= 3 * runs[runs.size() / 2];
+}
+
 // Reads a rectangle of a page in one mode; false when the engine failed.
 // The rectangle is cut out rather than set with SetRectangle: the engine
 // takes its lines from the whole picture whenever the rectangle is as wide
@@ -518,11 +540,13 @@ bool ReadRectangle(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const TRec
   return true;
 }
 
-// Each column as one block of lines; where that reads as noise (a picture, a
-// heading, lines of many sizes) the single-column mode too, and the surer
-// reading is kept. Empty text with AConf 0 when nothing was read. With
-// AWords, the kept readings' words too, for the PDF's text.
-bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const std::vector<TColumn>& AColumns,
+// Each column as one block of lines; where that reads as noise and the
+// column holds a picture or lines of many sizes, the single-column mode too,
+// and the surer reading is kept (on a blurred page of even lines that mode
+// reads the same again, at the same cost). Empty text with AConf 0 when
+// nothing was read. With AWords, the kept readings' words too, for the PDF's
+// text.
+bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk, int ADpi, const std::vector<TColumn>& AColumns,
                  std::string& AText, int& AConf, std::vector<TTextWord>* AWords = nullptr) {
   AText.clear();
   AConf = 0;
@@ -534,7 +558,7 @@ bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const std::v
     std::vector<TTextWord> words, otherWords;
     if (!ReadRectangle(api, APage, ADpi, column, tesseract::PSM_SINGLE_BLOCK, text, conf, AWords ? &words : nullptr))
       return false;
-    if (conf < kClear) {
+    if (conf < kClear && LinesOfManySizes(AInk, column)) {
       std::string other;
       int otherConf = 0;
       if (!ReadRectangle(api, APage, ADpi, column, tesseract::PSM_SINGLE_COLUMN, other, otherConf,
@@ -694,12 +718,18 @@ void FindTurnAndSkew(tesseract::TessBaseAPI& api, Pix* AFlat, Pix* AInk, int ADp
   // A single line leaves no gaps across, only between its letters down, and
   // those "lines" would be hardly longer than high: short of clear, long
   // lines one way and none the other, every way is tried.
-  const bool sure = gaps[likely] >= 0.3 && gaps[1 - likely] <= 0.1 &&
-                    LinesAreLong(likely ? middleDown.P : middle.P, angle[likely]);
+  const bool longLines = LinesAreLong(likely ? middleDown.P : middle.P, angle[likely]);
+  const bool sure = gaps[likely] >= 0.3 && gaps[1 - likely] <= 0.1 && longLines;
+  // Across the lines of two columns their gutter is a wide gap too: where
+  // the lines leave twice the gaps, the quarter turns are read only when
+  // neither way along the lines reads as print.
+  const bool likelier = gaps[likely] >= 0.3 && gaps[likely] >= 2 * gaps[1 - likely] && longLines;
   std::vector<int> tries{likely, likely + 2};
   if (!sure) tries.insert(tries.end(), {1 - likely, 3 - likely});
   int bestConf = -1;
-  for (const int quads : tries) {
+  for (size_t i = 0; i < tries.size(); ++i) {
+    if (i == 2 && likelier && bestConf >= kPrint) break;
+    const int quads = tries[i];
     TPix turned(pixRotateOrth(AFlat, quads)), turnedInk(pixRotateOrth(AInk, quads));
     if (!turned || !turnedInk) continue;
     std::string text;
@@ -790,7 +820,7 @@ bool ReadPage(tesseract::TessBaseAPI& api, Pix* APix, std::string& AText) {
   TPreparedPage prepared;
   if (!PreparePageForReading(api, APix, prepared)) return false;
   int conf = 0;
-  return ReadColumns(api, prepared.Page.P, prepared.Dpi, prepared.Columns, AText, conf);
+  return ReadColumns(api, prepared.Page.P, prepared.Ink.P, prepared.Dpi, prepared.Columns, AText, conf);
 }
 
 // Every page's text; on failure the exit code, with the page as ASubject.
@@ -844,7 +874,7 @@ int RenderPdf(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages
     std::string text;
     int conf = 0;
     bool read = PreparePageForReading(api, pix.P, prepared) &&
-                ReadColumns(api, prepared.Page.P, prepared.Dpi, prepared.Columns, text, conf, &words);
+                ReadColumns(api, prepared.Page.P, prepared.Ink.P, prepared.Dpi, prepared.Columns, text, conf, &words);
     TPageGeometry geo = prepared.Geo;
     const int scale = geo.Scale;
     geo.Scale = 1;

@@ -469,10 +469,12 @@ TEST_F(ReaderRun, AScannedTwoColumnPageIsReadColumnByColumn) {
 }
 
 // Pages lie on the desk any way round. Before: upside down read as garbage
-// with exit 0 (0.01), and the page on its side had no text in its PDF.
+// with exit 0 (0.01), and the page on its side had no text in its PDF. A
+// two-column page on its side has its gutter across its lines: its lines
+// are still found without reading it every way round.
 TEST_F(ReaderRun, PagesTurnedOnTheDeskReadAsWellAsUpright) {
   const QStringList names{"kor-b5-2048-skew1", "kor-b5-2048-turn180-skew1", "kor-b5-2048-turn90-skew1.5",
-                          "eng-a4-2048-turn180-skew2.5"};
+                          "eng-a4-2048-turn180-skew2.5", "kor2-a4-1920-turn90-skew-3"};
   ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
   const TScores upright = ReadFrame(names[0], false);
   for (const QString& name : names.mid(1)) {
