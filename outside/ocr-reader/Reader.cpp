@@ -347,12 +347,13 @@ TPix ApplyGeometry(Pix* APix, const TPageGeometry& AGeo) {
   return page;
 }
 
-// The heights of the runs of inked rows of a straight page's ink, top down.
-std::vector<int> InkedRows(Pix* AInk) {
-  std::vector<int> runs;
+// The usual height of a line of print in the ink of a straight page: the
+// middle one of the runs of inked rows. 0 without lines.
+int LineHeight(Pix* AInk) {
   Numa* rows = pixCountPixelsByRow(AInk, nullptr);
-  if (!rows) return runs;
+  if (!rows) return 0;
   const int n = numaGetCount(rows), quiet = std::max(1, pixGetWidth(AInk) / 200);
+  std::vector<int> runs;
   int run = 0;
   for (int y = 0; y <= n; ++y) {
     l_int32 v = 0;
@@ -365,13 +366,6 @@ std::vector<int> InkedRows(Pix* AInk) {
     }
   }
   numaDestroy(&rows);
-  return runs;
-}
-
-// The usual height of a line of print in the ink of a straight page: the
-// middle one of the runs of inked rows. 0 without lines.
-int LineHeight(Pix* AInk) {
-  std::vector<int> runs = InkedRows(AInk);
   if (runs.empty()) return 0;
   std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
   return runs[runs.size() / 2];
@@ -507,18 +501,6 @@ void CollectWords(tesseract::TessBaseAPI& api, int ADx, int ADy, std::vector<TTe
   SizeText(AWords, first);
 }
 
-// Whether a rectangle of a straight page's ink holds lines of print of many
-// sizes (a heading over the text) or a picture: a run of inked rows half as
-// high again as the usual line.
-bool LinesOfManySizes(Pix* AInk, const TRect& ARect) {
-  TPix part(Clip(AInk, ARect));
-  std::vector<int> runs = part ? InkedRows(part.P) : std::vector<int>();
-  if (runs.empty()) return false;
-  const int highest = *std::max_element(runs.begin(), runs.end());
-  std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
-  return 2 * highest >= 3 * runs[runs.size() / 2];
-}
-
 // Reads a rectangle of a page in one mode; false when the engine failed.
 // The rectangle is cut out rather than set with SetRectangle: the engine
 // takes its lines from the whole picture whenever the rectangle is as wide
@@ -540,13 +522,11 @@ bool ReadRectangle(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const TRec
   return true;
 }
 
-// Each column as one block of lines; where that reads as noise and the
-// column holds a picture or lines of many sizes, the single-column mode too,
-// and the surer reading is kept (on a blurred page of even lines that mode
-// reads the same again, at the same cost). Empty text with AConf 0 when
-// nothing was read. With AWords, the kept readings' words too, for the PDF's
-// text.
-bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk, int ADpi, const std::vector<TColumn>& AColumns,
+// Each column as one block of lines; where that reads as noise (a picture, a
+// heading, lines of many sizes) the single-column mode too, and the surer
+// reading is kept. Empty text with AConf 0 when nothing was read. With
+// AWords, the kept readings' words too, for the PDF's text.
+bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const std::vector<TColumn>& AColumns,
                  std::string& AText, int& AConf, std::vector<TTextWord>* AWords = nullptr) {
   AText.clear();
   AConf = 0;
@@ -558,7 +538,7 @@ bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk, int ADpi, c
     std::vector<TTextWord> words, otherWords;
     if (!ReadRectangle(api, APage, ADpi, column, tesseract::PSM_SINGLE_BLOCK, text, conf, AWords ? &words : nullptr))
       return false;
-    if (conf < kClear && LinesOfManySizes(AInk, column)) {
+    if (conf < kClear) {
       std::string other;
       int otherConf = 0;
       if (!ReadRectangle(api, APage, ADpi, column, tesseract::PSM_SINGLE_COLUMN, other, otherConf,
@@ -583,13 +563,36 @@ TPix Flatten(Pix* AGrey) {
 }
 
 // The ink of a flattened page: 1 where printed. Dark parts touching the
-// edge are the desk or the paper's edge, never print: they are whitened
-// on the page too, so the engine never takes them for letters.
+// edge are the desk or the paper's edge, never print: they are whitened on
+// the page too, so the engine never takes them for letters. A letter cut by
+// the edge of an area (a descender) is kept: it is no larger than a line of
+// print, not flat, and stands beside the rest of its word.
 TPix InkOf(Pix* AFlat) {
   TPix dark(pixThresholdToBinary(AFlat, 180));
   TPix ink(dark ? pixRemoveBorderConnComps(dark.P, 8) : nullptr);
   TPix border(ink ? pixXor(nullptr, dark.P, ink.P) : nullptr);
-  if (border) pixSetMasked(AFlat, border.P, 0xffffffff);
+  if (!border) return ink;
+  const int line = LineHeight(ink.P);
+  Pixa* parts = nullptr;
+  Boxa* boxes = line > 0 ? pixConnComp(border.P, &parts, 8) : nullptr;
+  for (int i = 0; boxes && i < boxaGetCount(boxes); ++i) {
+    l_int32 x = 0, y = 0, w = 0, h = 0;
+    boxaGetBoxGeometry(boxes, i, &x, &y, &w, &h);
+    // A rule or the paper's edge cut short by the area is flat; a letter is not.
+    if (w > 2 * line || h > 2 * line || 3 * h < line) continue;
+    const int near = std::max(2, line / 2);
+    TPix around(Clip(ink.P, TRect{x - near, y - near, w + 2 * near, h + 2 * near}));
+    l_int32 empty = 1;
+    if (!around || pixZero(around.P, &empty) != 0 || empty) continue;
+    // Back from the border's parts into the ink.
+    Pix* part = pixaGetPix(parts, i, L_CLONE);
+    pixRasterop(border.P, x, y, w, h, PIX_SRC ^ PIX_DST, part, 0, 0);
+    pixRasterop(ink.P, x, y, w, h, PIX_SRC | PIX_DST, part, 0, 0);
+    pixDestroy(&part);
+  }
+  boxaDestroy(&boxes);
+  pixaDestroy(&parts);
+  pixSetMasked(AFlat, border.P, 0xffffffff);
   return ink;
 }
 
@@ -820,7 +823,7 @@ bool ReadPage(tesseract::TessBaseAPI& api, Pix* APix, std::string& AText) {
   TPreparedPage prepared;
   if (!PreparePageForReading(api, APix, prepared)) return false;
   int conf = 0;
-  return ReadColumns(api, prepared.Page.P, prepared.Ink.P, prepared.Dpi, prepared.Columns, AText, conf);
+  return ReadColumns(api, prepared.Page.P, prepared.Dpi, prepared.Columns, AText, conf);
 }
 
 // Every page's text; on failure the exit code, with the page as ASubject.
@@ -874,7 +877,7 @@ int RenderPdf(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages
     std::string text;
     int conf = 0;
     bool read = PreparePageForReading(api, pix.P, prepared) &&
-                ReadColumns(api, prepared.Page.P, prepared.Ink.P, prepared.Dpi, prepared.Columns, text, conf, &words);
+                ReadColumns(api, prepared.Page.P, prepared.Dpi, prepared.Columns, text, conf, &words);
     TPageGeometry geo = prepared.Geo;
     const int scale = geo.Scale;
     geo.Scale = 1;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -504,6 +505,28 @@ TEST_F(ReaderRun, ATightAreaAroundOneLineIsReadUpright) {
     ASSERT_TRUE(Read(file, ocrText, ocrEnglish).Ok());
     EXPECT_EQ(QString::fromUtf8(FDir.Read("line.txt")).trimmed().toStdString(), line.toStdString()) << size.width();
   }
+}
+
+// An area dragged so tightly that the edge cuts through a descender: the
+// cut letter touches the edge like the desk does, but it is print (before:
+// "Measurin" and "the Room" on two lines).
+TEST_F(ReaderRun, ALetterCutByTheEdgeOfAnAreaIsRead) {
+  const QString line = "Measuring the Room";
+  QImage area(360, 60, QImage::Format_RGB32);
+  area.fill(QColor(0xF2, 0xF0, 0xE6));
+  QPainter p(&area);
+  QFont font("DejaVu Serif");
+  font.setPixelSize(30);
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(QColor(0x15, 0x3A, 0x8A));
+  // The baseline so low that the descender's lowest pixels lie outside.
+  p.drawText(QPoint(12, area.height() - QFontMetrics(font).descent() + 3), line);
+  p.end();
+  const QString file = FDir.File("title.jpg");
+  ASSERT_TRUE(area.save(file, "JPG", 90));
+  ASSERT_TRUE(Read(file, ocrText, ocrEnglish).Ok());
+  EXPECT_EQ(QString::fromUtf8(FDir.Read("title.txt")).trimmed().toStdString(), line.toStdString());
 }
 
 // A picture without a density: a page cut out of the desk is taken to be A4
