@@ -12,6 +12,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -280,6 +281,18 @@ void PngError(png_structp png, png_const_charp text) {
 }
 
 void PngWarning(png_structp, png_const_charp) {}
+
+// libpng only warns about a chunk longer than its chunk limit and then asks
+// for a block of the length the chunk declares, up to 2 GB, before reading a
+// byte of it. No block it needs for a picture within the width limit is
+// larger than this; a larger one is refused and the chunk fails to read.
+constexpr png_alloc_size_t kPngLargestBlock = 16u << 20;
+
+png_voidp PngMalloc(png_structp, png_alloc_size_t ASize) {
+  return ASize > kPngLargestBlock ? nullptr : std::malloc(ASize);
+}
+
+void PngFree(png_structp, png_voidp ABlock) { std::free(ABlock); }
 
 void PngRead(png_structp png, png_bytep out, png_size_t length) {
   auto* job = static_cast<TPngJob*>(png_get_io_ptr(png));
@@ -617,7 +630,8 @@ void DecodePng(const uint8_t* data, size_t size, const QSize& ABox, TPicturePrev
   job->Data = data;
   job->Size = size;
   job->Limit = ALimit;
-  job->Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job.get(), PngError, PngWarning);
+  job->Png =
+      png_create_read_struct_2(PNG_LIBPNG_VER_STRING, job.get(), PngError, PngWarning, nullptr, PngMalloc, PngFree);
   if (job->Png) job->Info = png_create_info_struct(job->Png);
   if (!job->Png || !job->Info) {
     png_destroy_read_struct(job->Png ? &job->Png : nullptr, nullptr, nullptr);
