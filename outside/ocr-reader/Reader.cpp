@@ -196,12 +196,10 @@ std::string MakeRtf(const std::vector<std::string>& pages) {
         // other control characters carry nothing readable
       } else if (c < 0x80) {
         out += static_cast<char>(c);
-      } else if (c < 0x10000) {
-        AppendUnicodeEscape(out, static_cast<uint16_t>(c));
       } else {
-        const char32_t v = c - 0x10000;
-        AppendUnicodeEscape(out, static_cast<uint16_t>(0xD800 + (v >> 10)));
-        AppendUnicodeEscape(out, static_cast<uint16_t>(0xDC00 + (v & 0x3FF)));
+        uint16_t units[2];
+        const int n = Utf16Units(c, units);
+        for (int k = 0; k < n; ++k) AppendUnicodeEscape(out, units[k]);
       }
     }
   }
@@ -651,14 +649,18 @@ TRect BusiestBand(Pix* AInk) {
   return TRect{0, from, w, to - from};
 }
 
-// The share of rows without ink between the first and the last inked row,
-// once the ink is turned by AAngle degrees: the gaps between lines of print.
-double GapShare(Pix* AInk, float AAngle) {
-  TPix straight(AAngle == 0 ? pixClone(AInk)
-                            : pixRotate(AInk, AAngle * 3.14159265f / 180, L_ROTATE_SHEAR, L_BRING_IN_WHITE, 0, 0));
-  Numa* rows = straight ? pixCountPixelsByRow(straight.P, nullptr) : nullptr;
+// Ink turned by AAngle degrees, so lines skewed by that much lie flat.
+TPix StraightInk(Pix* AInk, float AAngle) {
+  return TPix(AAngle == 0 ? pixClone(AInk)
+                          : pixRotate(AInk, AAngle * 3.14159265f / 180, L_ROTATE_SHEAR, L_BRING_IN_WHITE, 0, 0));
+}
+
+// The share of rows without ink between the first and the last inked row of
+// straight ink: the gaps between lines of print.
+double GapShare(Pix* AStraight) {
+  Numa* rows = pixCountPixelsByRow(AStraight, nullptr);
   if (!rows) return 0;
-  const int n = numaGetCount(rows), quiet = std::max(1, pixGetWidth(straight.P) / 200);
+  const int n = numaGetCount(rows), quiet = std::max(1, pixGetWidth(AStraight) / 200);
   int first = -1, last = -1, gaps = 0;
   for (int y = 0; y < n; ++y) {
     l_int32 v = 0;
@@ -677,12 +679,10 @@ double GapShare(Pix* AInk, float AAngle) {
   return first < 0 ? 0 : double(gaps) / (last - first + 1);
 }
 
-// Whether the rows of ink, once turned by AAngle degrees, run at least eight
-// times as long as they are high, as lines of print do.
-bool LinesAreLong(Pix* AInk, float AAngle) {
-  TPix straight(AAngle == 0 ? pixClone(AInk)
-                            : pixRotate(AInk, AAngle * 3.14159265f / 180, L_ROTATE_SHEAR, L_BRING_IN_WHITE, 0, 0));
-  Numa* columns = straight ? pixCountPixelsByColumn(straight.P) : nullptr;
+// Whether the rows of straight ink run at least eight times as long as they
+// are high, as lines of print do.
+bool LinesAreLong(Pix* AStraight) {
+  Numa* columns = pixCountPixelsByColumn(AStraight);
   if (!columns) return false;
   int first = -1, last = -1;
   for (int x = 0; x < numaGetCount(columns); ++x) {
@@ -694,7 +694,7 @@ bool LinesAreLong(Pix* AInk, float AAngle) {
     }
   }
   numaDestroy(&columns);
-  const int line = LineHeight(straight.P);
+  const int line = LineHeight(AStraight);
   return line > 0 && first >= 0 && last - first + 1 >= 8 * line;
 }
 
@@ -716,12 +716,14 @@ void FindTurnAndSkew(tesseract::TessBaseAPI& api, Pix* AFlat, Pix* AInk, int ADp
   l_float32 angle[2] = {}, conf[2] = {};
   pixFindSkew(middle.P, &angle[0], &conf[0]);
   pixFindSkew(middleDown.P, &angle[1], &conf[1]);
-  const double gaps[2] = {GapShare(middle.P, angle[0]), GapShare(middleDown.P, angle[1])};
+  const TPix straight[2] = {StraightInk(middle.P, angle[0]), StraightInk(middleDown.P, angle[1])};
+  if (!straight[0] || !straight[1]) return;
+  const double gaps[2] = {GapShare(straight[0].P), GapShare(straight[1].P)};
   const int likely = gaps[1] > gaps[0] ? 1 : 0;
   // A single line leaves no gaps across, only between its letters down, and
   // those "lines" would be hardly longer than high: short of clear, long
   // lines one way and none the other, every way is tried.
-  const bool longLines = LinesAreLong(likely ? middleDown.P : middle.P, angle[likely]);
+  const bool longLines = LinesAreLong(straight[likely].P);
   const bool sure = gaps[likely] >= 0.3 && gaps[1 - likely] <= 0.1 && longLines;
   // Across the lines of two columns their gutter is a wide gap too: where
   // the lines leave twice the gaps, the quarter turns are read only when
@@ -818,12 +820,13 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
   return true;
 }
 
-// Reads one picture; empty text when nothing was read. False when the engine failed.
-bool ReadPage(tesseract::TessBaseAPI& api, Pix* APix, std::string& AText) {
-  TPreparedPage prepared;
-  if (!PreparePageForReading(api, APix, prepared)) return false;
+// Reads one picture as APrepared; empty text when nothing was read. False
+// when the engine failed. With AWords, the words read too.
+bool ReadPage(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& APrepared, std::string& AText,
+              std::vector<TTextWord>* AWords = nullptr) {
   int conf = 0;
-  return ReadColumns(api, prepared.Page.P, prepared.Dpi, prepared.Columns, AText, conf);
+  return PreparePageForReading(api, APix, APrepared) &&
+         ReadColumns(api, APrepared.Page.P, APrepared.Dpi, APrepared.Columns, AText, conf, AWords);
 }
 
 // Every page's text; on failure the exit code, with the page as ASubject.
@@ -837,7 +840,8 @@ int RecognisePages(tesseract::TessBaseAPI& api, const std::vector<std::string>& 
     }
     api.SetInputName(page.c_str());
     std::string text;
-    const bool read = ReadPage(api, pix, text);
+    TPreparedPage prepared;
+    const bool read = ReadPage(api, pix, prepared, text);
     pixDestroy(&pix);
     if (!read) {
       ASubject = page;
@@ -875,9 +879,7 @@ int RenderPdf(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages
     TPreparedPage prepared;
     std::vector<TTextWord> words;
     std::string text;
-    int conf = 0;
-    bool read = PreparePageForReading(api, pix.P, prepared) &&
-                ReadColumns(api, prepared.Page.P, prepared.Dpi, prepared.Columns, text, conf, &words);
+    bool read = ReadPage(api, pix.P, prepared, text, &words);
     TPageGeometry geo = prepared.Geo;
     const int scale = geo.Scale;
     geo.Scale = 1;

@@ -68,15 +68,8 @@ bool Deflate(const std::string& AIn, std::string& AOut) {
 // The UTF-16 code units of UTF-8 text.
 std::vector<uint16_t> Utf16(const std::string& s) {
   std::vector<uint16_t> out;
-  for (size_t i = 0; i < s.size();) {
-    const char32_t cp = NextCodePoint(s, i);
-    if (cp < 0x10000) {
-      out.push_back(static_cast<uint16_t>(cp));
-    } else {
-      out.push_back(static_cast<uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      out.push_back(static_cast<uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-    }
-  }
+  uint16_t units[2];
+  for (size_t i = 0; i < s.size();) out.insert(out.end(), units, units + Utf16Units(NextCodePoint(s, i), units));
   return out;
 }
 
@@ -115,6 +108,16 @@ char32_t NextCodePoint(const std::string& s, size_t& i) {
   }
   // Surrogates and values beyond Unicode are no characters.
   return cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000) ? 0xFFFD : cp;
+}
+
+int Utf16Units(char32_t ACodePoint, uint16_t AUnits[2]) {
+  if (ACodePoint < 0x10000) {
+    AUnits[0] = static_cast<uint16_t>(ACodePoint);
+    return 1;
+  }
+  AUnits[0] = static_cast<uint16_t>(0xD800 + ((ACodePoint - 0x10000) >> 10));
+  AUnits[1] = static_cast<uint16_t>(0xDC00 + ((ACodePoint - 0x10000) & 0x3FF));
+  return 2;
 }
 
 bool MakePdfPicture(Pix* APix, const std::string& AJpegFile, bool ACameFromJpeg, TPdfPicture& AOut) {

@@ -2,6 +2,7 @@
 // invisibly: a viewer shows the picture and finds, selects and copies the text.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,9 @@ struct Pix;
 
 // Decodes one UTF-8 sequence at s[i]; advances i. Broken bytes give U+FFFD.
 char32_t NextCodePoint(const std::string& s, size_t& i);
+
+// The UTF-16 code units of one code point, one or a surrogate pair; their number.
+int Utf16Units(char32_t ACodePoint, uint16_t AUnits[2]);
 
 // One word as read, in pixels of the page's picture.
 struct TTextWord {

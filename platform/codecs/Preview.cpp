@@ -629,7 +629,6 @@ void DecodePng(const uint8_t* data, size_t size, const QSize& ABox, TPicturePrev
   job->Limit = ALimit;
   job->Data = data;
   job->Size = size;
-  job->Limit = ALimit;
   job->Png =
       png_create_read_struct_2(PNG_LIBPNG_VER_STRING, job.get(), PngError, PngWarning, nullptr, PngMalloc, PngFree);
   if (job->Png) job->Info = png_create_info_struct(job->Png);
