@@ -5,6 +5,7 @@
 #include "ocr/unitOCRReader.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
@@ -47,29 +48,13 @@ QImage Page(const QStringList& ALines, QSize ASize = QSize(2480, 900)) {
 // Text without any white space, so the engine's spacing between syllables does not matter.
 QString Squeezed(const QString& AText) { return QString(AText).remove(QRegularExpression("\\s")); }
 
-// Ordinary Korean body text, one sentence a line.
-const QStringList kKoreanBody = {
-    "오늘 아침에는 비가 조금 내렸지만 오후가 되자 하늘이 맑게 개었다.",
-    "우리 동네 도서관은 주말에도 문을 열어서 많은 사람들이 책을 빌리러 온다.",
-    "어머니는 시장에서 사 온 채소로 맛있는 된장찌개를 끓여 주셨다.",
-    "학생들은 다음 주에 있을 시험을 준비하느라 밤늦게까지 공부하고 있다.",
-    "새로 지은 박물관에는 조선 시대의 생활 모습을 보여 주는 유물이 있다.",
-    "버스를 기다리는 동안 친구에게 짧은 편지를 쓰기로 마음먹었다.",
-    "이 회사는 지난해보다 매출이 크게 늘어 직원들에게 상여금을 주었다.",
-    "가을이 되면 산마다 붉고 노란 단풍이 들어 등산객이 많이 찾아온다.",
-    "선생님께서는 어려운 문제일수록 차근차근 생각해 보라고 말씀하셨다.",
-    "할아버지는 매일 새벽 일찍 일어나 마당을 쓸고 화분에 물을 주신다.",
-    "도시의 교통 문제를 해결하기 위해 시민들의 의견을 모으는 회의가 열렸다.",
-    "그는 여행을 떠나기 전에 지도와 안내서를 꼼꼼하게 살펴보았다.",
-    "아이들은 공원 놀이터에서 해가 질 때까지 즐겁게 뛰어놀았다.",
-    "건강을 지키려면 규칙적으로 운동하고 골고루 먹는 습관이 중요하다.",
-    "이번 축제에서는 지역 농산물을 싸게 살 수 있는 장터가 함께 열린다.",
-    "그녀는 오래된 사진첩을 펼쳐 보며 어린 시절의 추억을 떠올렸다.",
-    "연구진은 새로운 재료를 이용해 더 가볍고 튼튼한 자전거를 만들었다.",
-    "겨울 방학 동안 우리 가족은 바닷가 마을에 있는 친척 집을 방문했다.",
-    "회의가 길어지는 바람에 점심 식사는 간단하게 김밥으로 해결했다.",
-    "작가는 이 소설에서 평범한 사람들의 삶을 따뜻한 시선으로 그려 냈다.",
-};
+// Ordinary Korean body text, one sentence a line: the first twenty of the
+// camera frames' sentences.
+const QStringList kKoreanBody = [] {
+  QFile f(QStringLiteral(KOREAN_SENTENCES));
+  if (!f.open(QIODevice::ReadOnly)) return QStringList();
+  return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(0, 20);
+}();
 
 // A4 at 300 dots per inch, 12 pt body text in a printed book's spacing.
 QImage BodyPage(const QStringList& ALines, const QString& AFamily) {
@@ -212,6 +197,7 @@ TEST_F(ReaderRun, TextAndRtfHoldTheEnglishAndTheKoreanLine) {
 
 // The engine's automatic layout dropped most lines of such a page.
 TEST_F(ReaderRun, AKoreanBodyTextPageIsReadWhole) {
+  ASSERT_EQ(kKoreanBody.size(), 20) << KOREAN_SENTENCES;
   const QString truth = Squeezed(kKoreanBody.join(QString()));
   for (const QString family : {"NanumMyeongjo", "NanumGothic"}) {
     const QString page = FDir.File("body.jpg");

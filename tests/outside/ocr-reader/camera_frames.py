@@ -12,6 +12,7 @@ A name always gives the same page, skew, place and light; the grain of the
 desk and the sensor noise follow from the frames made before it in the same
 run, so the same list of names gives the same files.
 """
+import os
 import random
 import sys
 
@@ -25,32 +26,9 @@ SANS_EN_BOLD = FONTS + "dejavu/DejaVuSans-Bold.ttf"
 DPI = 300
 PAPER = {"A4": (210, 297), "B5": (176, 250)}
 
-KOREAN = [
-    "오늘 아침에는 비가 조금 내렸지만 오후가 되자 하늘이 맑게 개었다.",
-    "우리 동네 도서관은 주말에도 문을 열어서 많은 사람들이 책을 빌리러 온다.",
-    "어머니는 시장에서 사 온 채소로 맛있는 된장찌개를 끓여 주셨다.",
-    "학생들은 다음 주에 있을 시험을 준비하느라 밤늦게까지 공부하고 있다.",
-    "새로 지은 박물관에는 조선 시대의 생활 모습을 보여 주는 유물이 있다.",
-    "버스를 기다리는 동안 친구에게 짧은 편지를 쓰기로 마음먹었다.",
-    "이 회사는 지난해보다 매출이 크게 늘어 직원들에게 상여금을 주었다.",
-    "가을이 되면 산마다 붉고 노란 단풍이 들어 등산객이 많이 찾아온다.",
-    "선생님께서는 어려운 문제일수록 차근차근 생각해 보라고 말씀하셨다.",
-    "할아버지는 매일 새벽 일찍 일어나 마당을 쓸고 화분에 물을 주신다.",
-    "도시의 교통 문제를 해결하기 위해 시민들의 의견을 모으는 회의가 열렸다.",
-    "그는 여행을 떠나기 전에 지도와 안내서를 꼼꼼하게 살펴보았다.",
-    "아이들은 공원 놀이터에서 해가 질 때까지 즐겁게 뛰어놀았다.",
-    "건강을 지키려면 규칙적으로 운동하고 골고루 먹는 습관이 중요하다.",
-    "이번 축제에서는 지역 농산물을 싸게 살 수 있는 장터가 함께 열린다.",
-    "그녀는 오래된 사진첩을 펼쳐 보며 어린 시절의 추억을 떠올렸다.",
-    "연구진은 새로운 재료를 이용해 더 가볍고 튼튼한 자전거를 만들었다.",
-    "겨울 방학 동안 우리 가족은 바닷가 마을에 있는 친척 집을 방문했다.",
-    "회의가 길어지는 바람에 점심 식사는 간단하게 김밥으로 해결했다.",
-    "작가는 이 소설에서 평범한 사람들의 삶을 따뜻한 시선으로 그려 냈다.",
-    "봄이 오면 강가를 따라 벚꽃이 피어 많은 사람들이 산책을 즐긴다.",
-    "동생은 방학 숙제로 우리 마을의 옛이야기를 조사해서 발표했다.",
-    "시골 장터에서는 할머니들이 직접 기른 나물과 곡식을 팔고 계셨다.",
-    "새 학기가 시작되자 교실마다 아이들의 웃음소리가 가득 찼다.",
-]
+# Korean prose, one sentence a line; the reader's tests draw the first twenty.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "korean_sentences.txt"), encoding="utf-8") as f:
+    KOREAN = f.read().splitlines()
 
 ENGLISH = [
     "The morning train was late again, so most of us read the paper on the platform.",
