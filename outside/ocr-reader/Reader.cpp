@@ -563,14 +563,16 @@ TPix Flatten(Pix* AGrey) {
 // The ink of a flattened page: 1 where printed. Dark parts touching the
 // edge are the desk or the paper's edge, never print: they are whitened on
 // the page too, so the engine never takes them for letters. A letter cut by
-// the edge of an area (a descender) is kept: it is no larger than a line of
-// print, not flat, and stands beside the rest of its word.
-TPix InkOf(Pix* AFlat) {
+// the edge of an area (a descender) is kept for reading: it is no larger
+// than a line of print, not flat, and stands beside the rest of its word.
+// Not for telling which way up: a line cut through by the edge would join
+// the line beside it and hide the gap between them.
+TPix InkOf(Pix* AFlat, bool AKeepCutLetters = true) {
   TPix dark(pixThresholdToBinary(AFlat, 180));
   TPix ink(dark ? pixRemoveBorderConnComps(dark.P, 8) : nullptr);
   TPix border(ink ? pixXor(nullptr, dark.P, ink.P) : nullptr);
   if (!border) return ink;
-  const int line = LineHeight(ink.P);
+  const int line = AKeepCutLetters ? LineHeight(ink.P) : 0;
   Pixa* parts = nullptr;
   Boxa* boxes = line > 0 ? pixConnComp(border.P, &parts, 8) : nullptr;
   for (int i = 0; boxes && i < boxaGetCount(boxes); ++i) {
@@ -785,7 +787,7 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
   AOut.Dpi = ResolutionOf(APix, page.P, geo.Paper);
   {
     TPix flat = Flatten(page.P);
-    TPix ink = InkOf(flat.P);
+    TPix ink = InkOf(flat.P, false);
     if (!ink) return false;
     FindTurnAndSkew(api, flat.P, ink.P, AOut.Dpi, geo.Quads, geo.Angle);
   }

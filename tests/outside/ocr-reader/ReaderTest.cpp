@@ -515,6 +515,21 @@ TEST_F(ReaderRun, ALetterCutByTheEdgeOfAnAreaIsRead) {
   EXPECT_EQ(QString::fromUtf8(FDir.Read("title.txt")).trimmed().toStdString(), line.toStdString());
 }
 
+// An area of a live picture whose top edge cuts the tops off a line's
+// letters and whose bottom holds the tops of the next line: what is left
+// still lies across the area and is read that way (an earlier reader kept
+// the cut letters when telling which way up, found no gap between the lines
+// and read the area as lines running down it).
+TEST_F(ReaderRun, AnAreaCuttingThroughLinesIsStillReadAcross) {
+  QFile fixture(QStringLiteral(READER_FIXTURES "/area-cut-through-line.jpg"));
+  ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+  FDir.Write("cut.jpg", fixture.readAll());
+  ASSERT_TRUE(Read(FDir.File("cut.jpg"), ocrText).Ok());
+  const QString text = QString::fromUtf8(FDir.Read("cut.txt"));
+  // Its capitals cut, the engine may read "Measuring".
+  EXPECT_TRUE(text.contains("easuring")) << text.toStdString();
+}
+
 // A picture without a density: a page cut out of the desk is taken to be A4
 // long; any other picture is 300 dpi. Before: the engine's 70 dpi, a frame
 // of 2048 x 1536 became a page of 29 x 22 inches.
