@@ -31,7 +31,9 @@ public:
   static void ShowException(const QString& message);
   // SIGTERM, SIGINT and SIGHUP end the loop like a close, so the orderly
   // shutdown (and every settings write) still happens.
-  void EndLoopOnTerminationSignals();
+  static void EndLoopOnTerminationSignals();
+  // The application's loop; an ending asked before it ran ends it at once.
+  static int exec();
 
   QString Title;
   bool ShowMainForm = true;
