@@ -6,9 +6,11 @@
 #include <QMessageBox>
 #include <QTranslator>
 #include <QWidget>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
+#include <pthread.h>
 #include <exception>
 #include <fcntl.h>
 #include <unistd.h>
@@ -61,7 +63,24 @@ void OnTerminationSignal(int) {
 }
 }  // namespace
 
+namespace {
+sigset_t TerminationSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, sig);
+  return set;
+}
+}  // namespace
+
+void TApplication::HoldTerminationSignals() {
+  const sigset_t set = TerminationSignals();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 void TApplication::EndLoopOnTerminationSignals() {
+  const sigset_t held = TerminationSignals();
+  // One that came while they were held is handled once they are let through.
+  const auto letThrough = qScopeGuard([&held] { ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr); });
   if (gSignalPipe[0] >= 0 || ::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, qApp);
   QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
