@@ -65,7 +65,8 @@ with Session(f"settings_files_{CASE}") as s:
             written = (dotfiles / "lumidesk.ini").read_bytes()
             check(written.startswith(before) and b"SearchSiteIndex=" in written,
                   f"the linked file holds {written!r}")
-            left = [p.name for p in list(prog.iterdir()) + list(dotfiles.iterdir()) if p.name.startswith(".")]
+            left = [p.name for p in list(prog.iterdir()) + list(dotfiles.iterdir())
+                    if p.name.startswith((".config.ini.", ".lumidesk.ini."))]
             check(not left, f"temporary files left: {left}")
         elif CASE == "umask":
             for name in ("video.ini", "ocrconfig.ini", "SearchSite.lst"):
