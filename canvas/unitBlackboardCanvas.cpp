@@ -154,6 +154,7 @@ void TFormBlackboardCanvas::FormClose() {
   SetAreaMode(false);
   FSelGroup->ClearItems();
   FSelectorList.clear();
+  ShowUnderPieces(nullptr);
   ClearCanvas();
 }
 
@@ -465,8 +466,7 @@ void TFormBlackboardCanvas::PasteSelector(TvxObject*& /*AParent*/, TvxVisualObje
   FDrawCanvas->SetBackGround(TColor(0x666666));
   // The canvas counts in device pixels, the scene in window pixels.
   const int ratio = FDrawCanvas->Ratio();
-  const QPointF at =
-      QPointF(FDrawCanvas->mapTo(this, QPoint(0, 0)) - vxScene1->pos()) + FDrawCanvas->WindowPoint(QPoint(0, 0));
+  const QPointF at = CanvasOrigin();
   QImage shot(FDrawCanvas->CanvasWidth(), FDrawCanvas->CanvasHeight(), QImage::Format_RGB32);
   shot.fill(QColor(0x66, 0x66, 0x66));
   // A piece neither turned nor resized goes in pixel for pixel, at the whole
@@ -492,9 +492,36 @@ void TFormBlackboardCanvas::PasteSelector(TvxObject*& /*AParent*/, TvxVisualObje
     painter.drawImage(((QPointF(where.X, where.Y) - at) * ratio).toPoint(), piece->View());
   }
   if (frame) frame->SetVisible(false);
+  ShowUnderPieces(nullptr);
   FCanvasObject->Show();
   FDrawCanvas->SetBackGround(shot, true);
   CanvasReset();
+}
+
+QPointF TFormBlackboardCanvas::CanvasOrigin() const {
+  return QPointF(FDrawCanvas->mapTo(this, QPoint(0, 0)) - vxScene1->pos()) + FDrawCanvas->WindowPoint(QPoint(0, 0));
+}
+
+void TFormBlackboardCanvas::ShowUnderPieces(const QImage* ACanvasPicture) {
+  if (!ACanvasPicture) {
+    if (Root1->Fill().Kind != vbkSolid) Root1->SetFill(TvxBrush::Solid(0xFF666666));
+    return;
+  }
+  // Device pixels over the whole scene, so the paste's shot takes the
+  // picture pixel for pixel.
+  const int ratio = FDrawCanvas->Ratio();
+  QImage under(vxScene1->size() * ratio, QImage::Format_RGB32);
+  if (under.isNull()) return;
+  under.fill(QColor(0x66, 0x66, 0x66));
+  {
+    QPainter painter(&under);
+    painter.drawImage((CanvasOrigin() * ratio).toPoint(), *ACanvasPicture);
+  }
+  TvxBrush fill;
+  fill.Kind = vbkBitmap;
+  fill.WrapMode = vwmTileStretch;
+  fill.Bitmap.FromImage(under);
+  Root1->SetFill(fill);
 }
 
 // ------------------------------------------------------------ whole-board pictures
@@ -545,5 +572,12 @@ bool TFormBlackboardCanvas::LoadPicture(const QString& AFileName) {
   }
   FDrawCanvas->SetBackGround(pic, true);
   CanvasReset();
+  // A piece still floats: the picture is seen under it at once and the
+  // piece is later pasted onto it.
+  if (!FCanvasObject->Visible()) {
+    QImage shown;
+    FDrawCanvas->SendToBitmap(&shown);
+    ShowUnderPieces(&shown);
+  }
   return true;
 }

@@ -100,6 +100,10 @@ private:
   bool WritePicture(const QImage& APicture, const QString& AFileName);
   void ShowError(const QString& AText);
   void CanvasReset();  // the canvas went back to 100 %: so does the board's step
+  QPointF CanvasOrigin() const;  // the canvas's top left in the scene, in window pixels
+  // While a piece floats the canvas is hidden: what it holds then shows in
+  // the scene's background, under the piece; null restores the grey.
+  void ShowUnderPieces(const QImage* ACanvasPicture);
   void ForgetArea();   // the selection, its mark and its bars go
   bool HasArea() const;  // the selected area holds at least one pixel
   QString SaveFolder() const;

@@ -2,6 +2,7 @@
 
 #include "common/unitDefine.h"
 #include "platform/folders/Folders.h"
+#include "platform/ini/FileReplace.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
 #include "platform/vcl/Application.h"
@@ -68,11 +69,8 @@ bool TellSettingsNotSaved() {
 
 QStringList UnwritableFiles(const QStringList& AFileNames) {
   QStringList out;
-  for (const QString& f : AFileNames) {
-    const QFileInfo fi(f);
-    const bool ok = fi.exists() ? fi.isFile() && fi.isWritable() : QFileInfo(fi.absolutePath()).isWritable();
-    if (!ok) out << f;
-  }
+  for (const QString& f : AFileNames)
+    if (!platform::CanReplaceFile(f)) out << f;
   return out;
 }
 

@@ -27,8 +27,8 @@ QString DefaultSavePath();
 // before in one message box. Returns whether a box was shown.
 void SettingsNotSaved(const QString& AFileName);
 bool TellSettingsNotSaved();
-// Those of AFileNames that cannot be written now (not a file, read-only, or
-// a folder that takes no new file).
+// Those of AFileNames that the settings writers would leave alone now (not a
+// file, read-only, or a folder that takes no new name).
 QStringList UnwritableFiles(const QStringList& AFileNames);
 
 // Writes a dots-per-inch density into the JFIF header of a JPEG file on disk.

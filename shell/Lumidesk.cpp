@@ -145,6 +145,9 @@ void DestroyForms() {
 }
 
 int LumideskMain(int argc, char** argv) {
+  // An ending asked while the program comes up waits for the loop, and the
+  // threads Qt starts never take it.
+  platform::TApplication::HoldTerminationSignals();
   // The desktop's scale (Xft.dpi) enlarges the panel, the boxes and the
   // dialogs by a whole factor, as it does every program; the live picture
   // and the board keep one picture pixel on one screen pixel themselves.

@@ -13,4 +13,14 @@ namespace platform {
 // False (old file untouched, no temporary file left) on any failure.
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, mode_t mode, bool keepMode);
 
+// The file a name stands for: links followed, each relative to its own
+// folder, up to a file or a name that does not exist yet.
+QString FollowLinks(const QString& path);
+
+// Whether WriteFileAtomically would replace path now: its folder takes a new
+// name, and the file is a plain one that is not read-only (no write bit for
+// its owner, or none for us). The start-up check asks this, so the files it
+// names are the ones the end of the program leaves alone.
+bool CanReplaceFile(const QString& path);
+
 }  // namespace platform

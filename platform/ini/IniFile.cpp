@@ -158,9 +158,54 @@ bool WriteFileReplacing(const QString& path, const QByteArray& bytes, mode_t mod
   return ok;
 }
 
-// The replacement keeps the permissions of the file it replaces.
+QString FollowLinks(const QString& path) {
+  QString at = QFileInfo(path).absoluteFilePath();
+  for (int hop = 0; hop < 40; ++hop) {
+    const QFileInfo fi(at);
+    if (!fi.isSymLink()) return at;
+    const QByteArray name = QFile::encodeName(at);
+    QByteArray to(4096, '\0');
+    const ssize_t n = ::readlink(name.constData(), to.data(), static_cast<size_t>(to.size()));
+    if (n <= 0 || n >= to.size()) return at;
+    to.truncate(n);
+    const QString next = QFile::decodeName(to);
+    at = QDir::cleanPath(next.startsWith(u'/') ? next : fi.absolutePath() + u'/' + next);
+  }
+  return at;
+}
+
+bool CanReplaceFile(const QString& path) {
+  const QString target = FollowLinks(path);
+  const QByteArray name = QFile::encodeName(target);
+  const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+  if (::access(folder.constData(), W_OK | X_OK) != 0) return false;
+  struct stat st {};
+  if (::lstat(name.constData(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) && ::access(name.constData(), W_OK) == 0;
+}
+
+namespace {
+// The process's umask, read without changing it (threads may create files).
+mode_t CurrentUmask() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (status.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("Umask:")) {
+        bool ok = false;
+        const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+        if (ok) return static_cast<mode_t>(mask & 0777);
+      }
+  return 022;
+}
+}  // namespace
+
+// Through links to the file they stand for; a new file gets what the umask
+// leaves of 0666, an existing one keeps its permissions; a file that cannot
+// be replaced is left as it is.
 bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
-  return WriteFileReplacing(fileName, bytes, 0644, true);
+  const QString target = FollowLinks(fileName);
+  if (!CanReplaceFile(target)) return false;
+  return WriteFileReplacing(target, bytes, 0666 & ~CurrentUmask(), true);
 }
 
 IniFile::IniFile(const QString& fileName) : FFileName(fileName) {

@@ -6,8 +6,11 @@
 #include <QMessageBox>
 #include <QTranslator>
 #include <QWidget>
+#include <QScopeGuard>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
+#include <pthread.h>
 #include <exception>
 #include <fcntl.h>
 #include <unistd.h>
@@ -60,10 +63,27 @@ void OnTerminationSignal(int) {
 }
 }  // namespace
 
+namespace {
+sigset_t TerminationSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, sig);
+  return set;
+}
+}  // namespace
+
+void TApplication::HoldTerminationSignals() {
+  const sigset_t set = TerminationSignals();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 void TApplication::EndLoopOnTerminationSignals() {
+  const sigset_t held = TerminationSignals();
+  // One that came while they were held is handled once they are let through.
+  const auto letThrough = qScopeGuard([&held] { ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr); });
   if (gSignalPipe[0] >= 0 || ::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, this);
-  connect(notifier, &QSocketNotifier::activated, this, [] {
+  auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
     char buf[16];
     while (::read(gSignalPipe[0], buf, sizeof buf) > 0) {}
     Terminate();
@@ -75,7 +95,27 @@ void TApplication::EndLoopOnTerminationSignals() {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
 }
 
-void TApplication::Terminate() { QCoreApplication::exit(0); }
+namespace {
+bool gInLoop = false;
+bool gEndAsked = false;  // before the loop ran
+}  // namespace
+
+void TApplication::Terminate() {
+  // Qt forgets a quit asked while its loop does not run (it still ends any
+  // box that waits in an inner loop), so it is kept for the loop.
+  if (!gInLoop) gEndAsked = true;
+  QCoreApplication::exit(0);
+}
+
+int TApplication::exec() {
+  gInLoop = true;
+  if (gEndAsked) QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+  gEndAsked = false;
+  const int rc = QApplication::exec();
+  gInLoop = false;
+  gEndAsked = false;
+  return rc;
+}
 
 void TApplication::ShowException(const QString& message) {
   // The application's title heads the box, as the class library's handler does.

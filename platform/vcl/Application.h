@@ -31,7 +31,12 @@ public:
   static void ShowException(const QString& message);
   // SIGTERM, SIGINT and SIGHUP end the loop like a close, so the orderly
   // shutdown (and every settings write) still happens.
-  void EndLoopOnTerminationSignals();
+  // From the start of main (before the application exists) until
+  // EndLoopOnTerminationSignals, those signals wait instead of killing.
+  static void HoldTerminationSignals();
+  static void EndLoopOnTerminationSignals();
+  // The application's loop; an ending asked before it ran ends it at once.
+  static int exec();
 
   QString Title;
   bool ShowMainForm = true;

@@ -1,7 +1,9 @@
 """The board at its edges, as a user meets them: in area mode a click without
 a drag still shows the area's tool bar, but its save asks for no file and its
 cut floats nothing and loses nothing; a PNG whose pixels are all transparent
-opens as white paper, and the pen draws its own colour over it."""
+opens as white paper, and the pen draws its own colour over it. A picture
+opened while a cut piece floats is seen at once under the piece, and the
+piece is then pasted onto it."""
 import struct
 import time
 import zlib
@@ -11,6 +13,8 @@ from lumie2e import Panel, Session, check
 SCALE = 0.85  # the small menu: config.ini holds no menu size
 BLUE = (0, 0, 255)
 WHITE = (255, 255, 255)
+RED = (255, 0, 0)
+GREY = (0x66, 0x66, 0x66)
 # The area's tool bar (161 x 110): its buttons' middles on the bar.
 SAVE, CUT = (8 + 20, 8 + 20), (112 + 20, 8 + 20)
 
@@ -29,6 +33,15 @@ def transparent_png(path, w, h):
                      + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
+def solid_png(path, w, h, rgb):
+    """A w x h RGB PNG of one colour."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + bytes(rgb) * w for _ in range(h))
+    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                     + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
 def outside_of(shot, rect, skip):
     """Sample points of rect that lie in none of the skip rectangles."""
     x0, y0, w, h = rect
@@ -41,6 +54,8 @@ with Session("board_edges") as s:
     save = prog / "save"
     clear = prog / "clear.png"
     transparent_png(clear, 400, 300)
+    red = prog / "red.png"
+    solid_png(red, 600, 400, RED)
 
     with s.step("start"):
         lumi, view, panel = s.start_lumidesk(prog)
@@ -94,6 +109,43 @@ with Session("board_edges") as s:
         line = (cx - 140, cy - 1, 280, 3)
         s.wait("the blue line over the picture", lambda: s.screenshot().share_near(line, BLUE, 40, 1) > 0.9, 5)
         s.screenshot("drawn")
+
+    # The piece: the paper with the blue line, 120 x 90 around the middle; it
+    # floats centred, over the grey of the cleared board.
+    piece = (cx - 50, cy - 35, 100, 70)
+    beside = [(cx - 290, cy - 190, 200, 380), (cx + 90, cy - 190, 200, 380), (cx - 80, cy - 190, 160, 130)]
+
+    with s.step("cut a piece"):
+        s.click(*board_button(panel, 76, 78))  # the area button
+        time.sleep(1)
+        s.drag([(cx - 60, cy - 45), (cx, cy), (cx + 60, cy + 45)])
+        bar = s.wait_window("서브툴", lumi.pid)
+        s.click(bar.x + CUT[0], bar.y + CUT[1])
+        s.wait_no_window("서브툴", lumi.pid)
+        s.wait("grey around the floating piece",
+               lambda: all(s.screenshot().share_near(r, GREY, 8) > 0.95 for r in beside), 10)
+        s.screenshot("piece-floats")
+
+    with s.step("open a picture while the piece floats"):
+        s.click(*board_button(panel, 4, 0))  # the open button
+        s.wait_focused(s.wait_window("열기", lumi.pid))
+        s._x(["xdotool", "type", "--delay", "20", str(red)], check=True)
+        s.key("Return")
+        s.wait_no_window("열기", lumi.pid)
+        s.wait("the opened picture around the piece",
+               lambda: all(s.screenshot().share_near(r, RED, 8) > 0.95 for r in beside), 10)
+        shot = s.screenshot("opened-under-piece")
+        check(shot.share_near(piece, WHITE, 12) > 0.5, "the floating piece is not over the opened picture")
+
+    with s.step("paste the piece onto it"):
+        s.click(cx, cy, repeat=2)
+        time.sleep(1.5)
+        shot = s.screenshot("pasted")
+        for r in beside:
+            check(shot.share_near(r, RED, 8) > 0.95, f"the opened picture is gone at {r} after the paste")
+        check(shot.share_near(piece, WHITE, 12) > 0.5, "the pasted piece is not on the picture")
+        check(any(shot.share_near((cx - 40, y, 80, 1), BLUE, 40, 1) > 0.9 for y in range(cy - 5, cy + 6)),
+              "the piece's blue line is not there")
 
     with s.step("exit"):
         s.click(panel.x + round((91 + 36 + 10) * SCALE), panel.y + round((26 + 10) * SCALE))  # close the board

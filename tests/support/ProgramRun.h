@@ -31,6 +31,16 @@ inline bool CatchesSignal(qint64 pid, int sig) {
   return false;
 }
 
+// True once process pid blocks or catches signal sig: it has taken charge of it.
+inline bool HoldsSignal(qint64 pid, int sig) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("SigCgt:") || line.startsWith("SigBlk:"))
+      if ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1) return true;
+  return false;
+}
+
 // Starts the program offscreen, waits until it catches SIGTERM and its
 // settings are loaded (the save folder exists; the forms and the camera come
 // up before its loop looks at the signal), asks it to end the way a session

@@ -670,6 +670,119 @@ TEST_F(Board, APastedPictureStaysWhereItWasLeft) {
   B->hide();
 }
 
+// A picture opened while a cut piece floats is the board's new background at
+// once, seen under the piece; the piece is then pasted onto it.
+TEST_F(Board, APictureOpenedWhileAPieceFloatsIsSeenAndTakesThePaste) {
+  B->show();
+  TvxBitmap piece(30, 20);
+  piece.Clear(0xFF00FF00u);
+  B->TakeThisImage(piece);
+  ASSERT_FALSE(B->CanvasObject()->Visible());
+  ASSERT_TRUE(B->LoadPicture(Picture("opened.png", Pattern(400, 300))));
+  QImage opened;
+  B->DrawCanvas()->SendToBitmap(&opened);
+  const int cw = B->DrawCanvas()->CanvasWidth(), ch = B->DrawCanvas()->CanvasHeight();
+  const QPoint origin = B->DrawCanvas()->mapTo(B.get(), QPoint(0, 0));
+  // The picture's pixel (10, 10) on the board, away from the centred piece.
+  const QPoint seen = origin + QPoint((cw - 400) / 2 + 10, (ch - 300) / 2 + 10);
+  const QImage screen = B->grab().toImage();
+  EXPECT_EQ(screen.pixel(seen) & 0xFFFFFFu, Pattern(400, 300).pixel(10, 10) & 0xFFFFFFu);
+
+  TObjectSelector* frame = B->SelectorList()[0].Object;
+  frame->SetSelectorPosition(TexPoint{float(seen.x() + 50), float(seen.y() + 40)});
+  TvxObject* parent = nullptr;
+  B->PasteSelector(parent, frame);
+  QImage bg;
+  B->DrawCanvas()->GetBackGround(&bg);
+  ASSERT_EQ(bg.size(), opened.size());
+  const QRect pieceAt(seen + QPoint(50, 40) - B->DrawCanvas()->mapTo(B.get(), QPoint(0, 0)), QSize(30, 20));
+  int wrong = 0;
+  for (int y = 0; y < bg.height(); ++y)
+    for (int x = 0; x < bg.width(); ++x) {
+      const QRgb want = pieceAt.contains(x, y) ? qRgb(0, 255, 0) : opened.pixel(x, y);
+      wrong += (bg.pixel(x, y) & 0xFFFFFFu) != (want & 0xFFFFFFu);
+    }
+  EXPECT_EQ(wrong, 0) << "of " << bg.width() * bg.height();
+  // The next cut floats over grey again.
+  B->TakeThisImage(piece);
+  EXPECT_EQ(B->grab().toImage().pixel(seen) & 0xFFFFFFu, 0x666666u);
+  B->hide();
+}
+
+// A piece turned, or stretched along one side, is pasted as it is shown: its
+// drawn size on the board, not the size it was cut at.
+TEST_F(Board, ATurnedOrStretchedPieceIsPastedAsShown) {
+  struct Case {
+    const char* what;
+    float angle;
+    TexSize size;
+    QSize covers;  // of the pasted green
+  };
+  const Case cases[] = {
+      {"turned a quarter", 90, {40, 20}, {20, 40}},
+      {"wider only", 0, {80, 20}, {80, 20}},
+      {"taller only", 0, {40, 50}, {40, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TvxBitmap piece(40, 20);
+    piece.Clear(0xFF00FF00u);
+    B->TakeThisImage(piece);
+    TObjectSelector* frame = B->SelectorList().back().Object;
+    frame->SetSelectorSize(c.size);
+    frame->SetRotationAngle(c.angle);
+    frame->SetSelectorPosition(TexPoint{200, 150});
+    TvxObject* parent = nullptr;
+    B->PasteSelector(parent, frame);
+    QImage bg;
+    B->DrawCanvas()->GetBackGround(&bg);
+    // Green where the piece went; its edges may blend with the grey.
+    QRect green;
+    for (int y = 0; y < bg.height(); ++y)
+      for (int x = 0; x < bg.width(); ++x)
+        if ((bg.pixel(x, y) & 0xFFFFFFu) == 0x00FF00u) green |= QRect(x, y, 1, 1);
+    EXPECT_LE(std::abs(green.width() - c.covers.width()), 2) << green.width() << " x " << green.height();
+    EXPECT_LE(std::abs(green.height() - c.covers.height()), 2) << green.width() << " x " << green.height();
+  }
+}
+
+// An area reaching beyond the canvas on any side keeps its own size; what
+// lies outside is the canvas's background colour, the rest its pixels.
+TEST_F(Board, AnAreaBeyondTheCanvasKeepsItsPixelsInPlace) {
+  const int cw = B->DrawCanvas()->CanvasWidth(), ch = B->DrawCanvas()->CanvasHeight();
+  ASSERT_TRUE(B->LoadPicture(Picture("whole.png", Pattern(cw, ch))));
+  QImage canvas;
+  B->DrawCanvas()->SendToBitmap(&canvas);
+  const TColor bgr = B->DrawCanvas()->BGColor();  // $00BBGGRR
+  const QRgb beyond = qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF) & 0xFFFFFFu;
+  const TRect areas[] = {
+      {-10, -5, 30, 25},              // left of and above it
+      {-7, 40, 20, 60},               // left only
+      {50, -9, 90, 12},               // above only
+      {cw - 20, ch - 10, cw + 5, ch + 6},  // right of and below it
+  };
+  auto* bar = dynamic_cast<TFormBoardSubLDesk*>(B->GetSubTool());
+  for (const TRect& a : areas) {
+    SCOPED_TRACE(testing::Message() << a.Left << ", " << a.Top << " - " << a.Right << ", " << a.Bottom);
+    B->SetAreaMode(true);
+    B->AreaSelected(a);
+    FClipboard.clear();
+    bar->vxBtnCopy->OnClick(bar->vxBtnCopy);
+    ASSERT_EQ(FClipboard.size(), 1u);
+    const QImage copied = FClipboard[0];
+    ASSERT_EQ(copied.size(), QSize(a.Right - a.Left, a.Bottom - a.Top));
+    int wrong = 0;
+    for (int y = 0; y < copied.height(); ++y)
+      for (int x = 0; x < copied.width(); ++x) {
+        const QPoint on(a.Left + x, a.Top + y);
+        const QRgb want = QRect(0, 0, cw, ch).contains(on) ? canvas.pixel(on) & 0xFFFFFFu : beyond;
+        wrong += (copied.pixel(x, y) & 0xFFFFFFu) != want;
+      }
+    EXPECT_EQ(wrong, 0);
+    B->SetAreaMode(false);
+  }
+}
+
 TEST_F(Board, ACutClosedWithoutPastingShowsTheCanvasAtTheNextOpening) {
   TvxBitmap piece(30, 20);
   piece.Clear(0xFF00FF00u);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using testsupport::TempDir;
 
@@ -160,8 +161,11 @@ TEST(Config, AnUnwritableFileDoesNotStopTheOthers) {
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_TRUE(boxes[0].contains(pf.dir.File("config.ini"))) << boxes[0].toStdString();
   EXPECT_FALSE(boxes[0].contains("video.ini"));
-  EXPECT_EQ(UnwritableFiles({pf.dir.File("config.ini"), pf.dir.File("video.ini"), pf.dir.File("new.ini")}),
-            QStringList{pf.dir.File("config.ini")});
+  pf.dir.Write("kept.ini", "[S]\n");
+  ASSERT_EQ(::chmod(pf.dir.File("kept.ini").toLocal8Bit().constData(), 0444), 0);  // read-only, also for root
+  EXPECT_EQ(UnwritableFiles({pf.dir.File("config.ini"), pf.dir.File("video.ini"), pf.dir.File("new.ini"),
+                             pf.dir.File("kept.ini")}),
+            (QStringList{pf.dir.File("config.ini"), pf.dir.File("kept.ini")}));
 }
 
 // An install for every user: the program folder cannot be written, so the

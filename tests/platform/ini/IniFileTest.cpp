@@ -1,7 +1,9 @@
+#include "platform/ini/FileReplace.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -243,4 +245,144 @@ TEST(IniFile, TwoProcessesSavingAtOnceNeverMixTheFile) {
   EXPECT_EQ(mixed, 0) << "rounds that left a mixed file";
   EXPECT_EQ(failedWrites, 0);
   EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"config.ini"});
+}
+
+namespace {
+mode_t ModeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+void ChmodOrFail(const QString& path, mode_t mode) {
+  ASSERT_EQ(::chmod(path.toLocal8Bit().constData(), mode), 0) << path.toStdString();
+}
+}  // namespace
+
+// What the program tells at start and what the write at the end does agree:
+// a file named beforehand is left exactly as it is, and one not named is
+// written. A read-only file stays read-only whatever the folder allows.
+TEST(IniFile, StartCheckAndWriteAgree) {
+  struct Case {
+    const char* what;
+    mode_t fileMode, folderMode;
+    bool replaceable;
+  };
+  const Case cases[] = {
+      {"plain file", 0644, 0755, true},
+      {"read-only file", 0444, 0755, false},
+      {"read-only file, group and others may write", 0466, 0755, false},
+      {"folder that takes no new name", 0644, 0555, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const QString folder = dir.File("cfg");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + "/config.ini";
+    {
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("[S]\nK=1\n");
+    }
+    ChmodOrFail(file, c.fileMode);
+    ChmodOrFail(folder, c.folderMode);
+    EXPECT_EQ(platform::CanReplaceFile(file), c.replaceable);
+    IniFile ini(file);
+    ini.WriteInteger("S", "K", 2);
+    if (c.replaceable) {
+      EXPECT_NO_THROW(ini.UpdateFile());
+    } else {
+      EXPECT_THROW(ini.UpdateFile(), platform::IniWriteError);
+    }
+    ChmodOrFail(folder, 0755);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), c.replaceable ? QByteArray("[S]\nK=2\n") : QByteArray("[S]\nK=1\n"));
+    EXPECT_EQ(ModeOf(file), c.fileMode);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"config.ini"});
+  }
+}
+
+// Root may write any file, yet a file its owner made read-only stays as it is.
+TEST(IniFile, ReadOnlyFileIsKeptAlsoForRoot) {
+  TempDir dir;
+  dir.Write("config.ini", "[S]\nK=1\n");
+  ChmodOrFail(dir.File("config.ini"), 0444);
+  EXPECT_FALSE(platform::CanReplaceFile(dir.File("config.ini")));
+  IniFile ini(dir.File("config.ini"));
+  ini.WriteInteger("S", "K", 2);
+  EXPECT_THROW(ini.UpdateFile(), platform::IniWriteError);
+  EXPECT_EQ(dir.Read("config.ini"), QByteArray("[S]\nK=1\n"));
+  EXPECT_EQ(ModeOf(dir.File("config.ini")), 0444u);
+}
+
+// A settings file kept elsewhere and linked in (as dotfile managers do): the
+// link stays a link, its target gets the new text, replaced in its own folder.
+TEST(IniFile, WritingThroughLinksUpdatesTheTarget) {
+  struct Case {
+    const char* what;
+    QStringList links;  // each link points at the next name, the last at the real file
+    QString target;     // the real file, relative to the test folder
+  };
+  const Case cases[] = {
+      {"relative link into another folder", {"config.ini"}, "dotfiles/config.ini"},
+      {"link to a link", {"config.ini", "dotfiles/current.ini"}, "dotfiles/store/config.ini"},
+      {"link to a file not made yet", {"config.ini"}, "dotfiles/new.ini"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.File("dotfiles/store")));
+    const bool exists = c.target != "dotfiles/new.ini";
+    if (exists) {
+      dir.Write(c.target, "; mine\n[S]\nK=1\n");
+      ChmodOrFail(dir.File(c.target), 0640);
+    }
+    for (int i = 0; i < c.links.size(); ++i) {
+      const QString to = i + 1 < c.links.size() ? c.links[i + 1] : c.target;
+      // Relative to the link's own folder, as ln -s writes it.
+      const QString rel = QDir(QFileInfo(dir.File(c.links[i])).absolutePath()).relativeFilePath(dir.File(to));
+      ASSERT_EQ(::symlink(rel.toLocal8Bit().constData(), dir.File(c.links[i]).toLocal8Bit().constData()), 0);
+    }
+    EXPECT_TRUE(platform::CanReplaceFile(dir.File("config.ini")));
+    IniFile ini(dir.File("config.ini"));
+    ini.WriteInteger("S", "K", 2);
+    ASSERT_NO_THROW(ini.UpdateFile());
+    for (const QString& link : c.links) EXPECT_TRUE(QFileInfo(dir.File(link)).isSymLink()) << link.toStdString();
+    EXPECT_EQ(dir.Read(c.target), exists ? QByteArray("; mine\n[S]\nK=2\n") : QByteArray("[S]\r\nK=2\r\n"));
+    if (exists) {
+      EXPECT_EQ(ModeOf(dir.File(c.target)), 0640u);
+    }
+    for (const QString& sub : {QString(), QString("dotfiles"), QString("dotfiles/store")})
+      for (const QString& name : QDir(dir.File(sub)).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        EXPECT_FALSE(name.startsWith('.')) << "left behind: " << name.toStdString();
+  }
+}
+
+// A new settings file gets the mode the umask leaves of 0666, as any file a
+// program creates; an existing one keeps its own.
+TEST(IniFile, NewFilesFollowTheUmask) {
+  struct Case {
+    mode_t umask;
+    mode_t created;
+  };
+  const Case cases[] = {{077, 0600}, {022, 0644}, {027, 0640}, {002, 0664}};
+  const mode_t old = ::umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.umask);
+    TempDir dir;
+    ::umask(c.umask);
+    IniFile fresh(dir.File("new.ini"));
+    fresh.WriteInteger("S", "K", 1);
+    fresh.UpdateFile();
+    EXPECT_EQ(ModeOf(dir.File("new.ini")), c.created);
+    EXPECT_TRUE(platform::WriteFileAtomically(dir.File("list.lst"), "x"));
+    EXPECT_EQ(ModeOf(dir.File("list.lst")), c.created);
+    dir.Write("old.ini", "[S]\n");
+    ChmodOrFail(dir.File("old.ini"), 0604);
+    IniFile existing(dir.File("old.ini"));
+    existing.WriteInteger("S", "K", 1);
+    existing.UpdateFile();
+    EXPECT_EQ(ModeOf(dir.File("old.ini")), 0604u);
+  }
+  ::umask(old);
 }

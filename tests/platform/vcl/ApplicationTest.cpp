@@ -4,6 +4,10 @@
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <csignal>
+#include <functional>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTranslator>
@@ -50,6 +54,47 @@ TEST(UserTextOf, KoreanForTheUserWhateverTheErrorSays) {
   const QString shown = platform::UserTextOf(mixed);
   EXPECT_FALSE(shown.isEmpty());
   EXPECT_FALSE(shown.contains(QRegularExpression("[A-Za-z]"))) << shown.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Qt drops a quit asked while no loop runs; the program's start (forms, a
+// box, an event pass) comes before its loop, and an ending asked there must
+// end the loop as soon as it runs, once.
+TEST(Application, AnEndingAskedBeforeTheLoopEndsItWhenItRuns) {
+  platform::TApplication::EndLoopOnTerminationSignals();
+  struct Case {
+    const char* what;
+    std::function<void()> beforeLoop;
+  };
+  const Case cases[] = {
+      {"asked in code", [] { platform::TApplication::Terminate(); }},
+      {"signal seen by an event pass", [] {
+         ASSERT_EQ(std::raise(SIGTERM), 0);
+         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+       }},
+      {"signal while a box waits", [] {
+         QEventLoop box;
+         QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+         QTimer::singleShot(5000, &box, [&box] { box.exit(9); });
+         EXPECT_EQ(box.exec(), 0);  // the box goes too
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.beforeLoop();
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    guard.start(5000);
+    EXPECT_EQ(platform::TApplication::exec(), 0);
+    guard.stop();
+  }
+  // Used once: the next loop runs until it is ended.
+  QTimer::singleShot(50, [] { QCoreApplication::exit(3); });
+  EXPECT_EQ(platform::TApplication::exec(), 3);
 }
 
 }  // namespace

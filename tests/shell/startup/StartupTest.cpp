@@ -70,6 +70,38 @@ TEST(Startup, UnwritableConfigStillWritesTheOthersAndExitsNormally) {
   EXPECT_TRUE(pf.dir.Read("ocrconfig.ini").contains("[OCR]"));
 }
 
+// SIGTERM at points all through the start, from the first moment the
+// program holds the signal until its loop runs: each run ends normally and
+// writes its settings.
+TEST(Startup, EndingSignalAtAnyPointOfTheStartEndsInOrder) {
+  for (int delayMs : {0, 1, 2, 5, 10, 20, 40, 80, 160, 320, 640, 1280}) {
+    SCOPED_TRACE(delayMs);
+    ProgramFolder pf;
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("QT_QPA_PLATFORM", "offscreen");
+    e.insert("XDG_CONFIG_HOME", pf.dir.File(".config"));
+    e.remove("LUMIDESK_SYNTHETIC_CAMERA");
+    p.setProcessEnvironment(e);
+    p.setProgram(pf.exe);
+    p.start();
+    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(WaitFor([&] { return testsupport::HoldsSignal(p.processId(), SIGTERM); }));
+    QThread::usleep(static_cast<unsigned long>(delayMs) * 1000);
+    ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGTERM), 0);
+    const bool ended = p.waitForFinished(20000);
+    if (!ended) {
+      p.kill();
+      p.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << "still running 20 s after SIGTERM";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(pf.dir.Read("config.ini").contains("[DEVICE]"));
+    EXPECT_EQ(pf.dir.Read("video.ini").count("=-999"), 10);
+  }
+}
+
 // Root ends Lumidesk while his own updater and another user's run, each from
 // its own folder: his goes with the program, the other user's runs on.
 TEST(Startup, EndingEndsOnlyThisUsersUpdaters) {
