@@ -13,13 +13,16 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
 const QRect kWork(0, 30, 1024, 738);
+const QString kConfig = QDir::temp().filePath(QStringLiteral("lumidesk-workarea-%1.json").arg(getpid()));
 
 bool UseScreenBelowAPanel() {
-  const QString file = QDir::temp().filePath(QStringLiteral("lumidesk-workarea-%1.json").arg(getpid()));
+  const QString& file = kConfig;
   QFile f(file);
   if (!f.open(QIODevice::WriteOnly)) return false;
   f.write(QStringLiteral(R"({"screens": [{"name": "below-panel", "x": %1, "y": %2, "width": %3, "height": %4,
@@ -33,6 +36,7 @@ const bool kScreen = UseScreenBelowAPanel();
 class UnderATopPanel : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
+    QFile::remove(kConfig);  // read when the application was made
     qputenv("LUMIDESK_SYNTHETIC_CAMERA", "1");
     u_common_Init();
     u_Language_Init();
