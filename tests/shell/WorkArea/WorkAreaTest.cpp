@@ -1,6 +1,6 @@
-// Windows on a screen whose work area starts below a panel at the top: the
-// offscreen screen is given that area's place and size before the test main
-// makes its application.
+// Windows on a screen whose work area starts below a panel at the top and
+// beside one at the left: the offscreen screen is given that area's place and
+// size before the test main makes its application.
 #include "capture/u_video.h"
 #include "common/u_Language.h"
 #include "common/u_common.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-const QRect kWork(0, 30, 1024, 738);
+const QRect kWork(40, 30, 984, 738);  // panels at the top and the left
 const QString kConfig = QDir::temp().filePath(QStringLiteral("lumidesk-workarea-%1.json").arg(getpid()));
 
 bool UseScreenBelowAPanel() {
