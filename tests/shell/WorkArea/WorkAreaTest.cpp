@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +31,9 @@ bool UseScreenBelowAPanel() {
                                            "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
               .arg(kWork.x()).arg(kWork.y()).arg(kWork.width()).arg(kWork.height()).toUtf8());
   f.close();
+  // Also when the program only lists its tests.
+  static const std::string path = file.toStdString();
+  std::atexit([] { std::remove(path.c_str()); });
   return qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + file).toUtf8());
 }
 const bool kScreen = UseScreenBelowAPanel();
