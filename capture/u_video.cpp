@@ -269,7 +269,8 @@ void TVideoForm::FormCreate() {
   // 4. The window covers the work area.
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-  setGeometry(0, 0, work.width(), work.height());
+  // At its top-left: a panel at the top of the screen stays in view.
+  setGeometry(work);
   MatchScreenPixels();
   vxScene->setGeometry(rect());
   vxScene->RealignRoot();
@@ -404,7 +405,7 @@ void TVideoForm::changeEvent(QEvent* AEvent) {
 
 void TVideoForm::FollowWorkArea(const QRect& AWork) {
   const float w = Root1->Width(), h = Root1->Height();
-  setGeometry(0, 0, AWork.width(), AWork.height());
+  setGeometry(AWork);
   MatchScreenPixels();
   vxScene->setGeometry(rect());
   vxScene->RealignRoot();

@@ -144,12 +144,14 @@ public:
   TCallback_OnCut Callback_OnCut;
   TNotifyEvent OnAreaMissed;
 
+  // Covers AWork, the screen's work area, after a change of the screen.
+  void FollowWorkArea(const QRect& AWork);
+
 protected:
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
   void showEvent(QShowEvent* AEvent) override;
   void closeEvent(QCloseEvent* AEvent) override;
   void changeEvent(QEvent* AEvent) override;
-  void FollowWorkArea(const QRect& AWork);
   void MatchScreenPixels();
   void resizeEvent(QResizeEvent* AEvent) override;
 

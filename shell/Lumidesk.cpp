@@ -17,7 +17,9 @@
 #include "tools/unitFormEBook.h"
 #include "ocr/unitOCRAssist.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
@@ -98,6 +100,8 @@ void FiniUnits() {
 }
 
 void CreateForms() {
+  // The desktop entry's icon on every window, for taskbars and switchers.
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/lumidesk/desktop/lumidesk.svg")));
   FormDummy = new TFormDummy;  // first: the main form, owner of the taskbar button
   MainForm = new TMainForm;    // opens the camera and shows the live view
   FormDummy->OnShowMainForm = [] {
@@ -151,7 +155,9 @@ int LumideskMain(int argc, char** argv) {
   // The desktop's scale (Xft.dpi) enlarges the panel, the boxes and the
   // dialogs by a whole factor, as it does every program; the live picture
   // and the board keep one picture pixel on one screen pixel themselves.
-  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+  // The factor is never above the desktop's (1.5 gives 1): rounded up, the
+  // settings dialog of a 1.5x laptop is taller than its screen.
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
   platform::TApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Lumidesk"));

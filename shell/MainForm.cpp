@@ -18,6 +18,7 @@
 #include "tools/unitFormEBook.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFileInfo>
@@ -428,10 +429,20 @@ void TMainForm::InitMainForm() {
   ApplicationEvents1->OnLeftDoubleClick = [this] { CheckIconizeClick(); };
   ApplicationEvents1->OnMinimize = [this] { ApplicationEvents1Minimize(); };
   ApplicationEvents1->OnRestore = [this] { ApplicationEvents1Restore(); };
-  ApplicationEvents1->OnWindowShow = [this](QWidget* AWindow) { NoteWorkWindow(AWindow->windowHandle()); };
+  ApplicationEvents1->OnWindowShow = [this](QWidget* AWindow) {
+    // Dialogs float over the program's windows: the taskbar lists only the program.
+    if (AWindow->windowType() == Qt::Dialog) platform::SkipTaskbar(AWindow);
+    NoteWorkWindow(AWindow->windowHandle());
+  };
   platform::SkipTaskbar(this);
-  // The panel is the only control: a screen that shrinks under it must not take it away.
-  platform::FollowWorkArea(this, [this](const QRect& AWork) { platform::KeepInside(this, AWork); });
+  // The panel is the only control: a screen that shrinks under it must not
+  // take it away, nor the buttons of an open dialog or box.
+  platform::FollowWorkArea(this, [this](const QRect& AWork) {
+    platform::KeepInside(this, AWork);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && (w->windowType() == Qt::Dialog || w->windowType() == Qt::Tool))
+        platform::KeepInside(w, AWork);
+  });
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* AWindow) { FocusWindowChanged(AWindow); });
 
   CreateVideoForms();

@@ -285,8 +285,45 @@ void TFormEbook::ApplyEnglishPictures() {
 void TFormEbook::resizeEvent(QResizeEvent* AEvent) {
   QWidget::resizeEvent(AEvent);
   vxScene->setGeometry(rect());
+  vxScene->RealignRoot();
   btnSysQuit->SetBounds(layoutRight->Width() - 25, 5, 20, 18);
   btnSysMinimize->SetBounds(layoutRight->Width() - 48, 5, 20, 18);
+  // A screen of another size (a projector): the picture fitted again, the
+  // guides going with it, or they would cover the buttons below.
+  if (!FAreaLeft || !FDSVideo) return;
+  const TexRect before = PictureRect();
+  if (!LayoutCamera() || !FAreaLeft->LaidOut()) return;
+  const TexRect after = PictureRect();
+  if (before.CX <= 0 || before.CY <= 0) return;
+  const float kx = after.CX / before.CX, ky = after.CY / before.CY;
+  for (TEBookArea* area : {FAreaLeft, FAreaRight}) {
+    const TexRect a = GetexBounds(area);
+    area->SetBounds(after.X + (a.X - before.X) * kx, after.Y + (a.Y - before.Y) * ky, a.CX * kx, a.CY * ky);
+  }
+  FitAreas();
+}
+
+TexRect TFormEbook::PictureRect() const {
+  const TvxPoint p = imgCamera->Position();
+  return TexRect{p.X, p.Y, imgCamera->Width(), imgCamera->Height()};
+}
+
+void TFormEbook::FitAreas() {
+  const TexRect picture = PictureRect();
+  for (TEBookArea* area : {FAreaLeft, FAreaRight}) {
+    const TexRect a = GetexBounds(area);
+    const float left = std::max(a.X, picture.X), top = std::max(a.Y, picture.Y);
+    const float right = std::min(a.X + a.CX, picture.X + picture.CX);
+    const float bottom = std::min(a.Y + a.CY, picture.Y + picture.CY);
+    if (right - left < 1 || bottom - top < 1) {
+      // Nothing of it on the picture: its half of the page.
+      const float w = picture.CX / 2;
+      area->SetBounds(area == FAreaLeft ? picture.X : picture.X + w, picture.Y, w, picture.CY);
+    } else {
+      area->SetBounds(left, top, right - left, bottom - top);
+    }
+    area->MoveSelPoint();
+  }
 }
 
 void TFormEbook::showEvent(QShowEvent* AEvent) {
@@ -325,17 +362,12 @@ bool TFormEbook::LayoutCamera() {
 void TFormEbook::PlaceAreas() {
   if (FAreaLeft->LaidOut() && FAreaRight->LaidOut()) return;
   const bool stored = QFileInfo::exists(EBookConfigFile());
-  const TvxPoint p = imgCamera->Position();
-  const float w = imgCamera->Width() / 2, h = imgCamera->Height();
-  const TexRect picture{p.X, p.Y, imgCamera->Width(), h};
   for (TEBookArea* area : {FAreaLeft, FAreaRight}) {
-    const TexRect common = exIntersectRect(picture, GetexBounds(area));
-    if (!stored || common.CX <= 0 || common.CY <= 0) {
-      area->SetBounds(area == FAreaLeft ? p.X : p.X + w, p.Y, w, h);
-      area->MoveSelPoint();
-    }
+    if (!stored) area->SetBounds(0, 0, 0, 0);  // nothing to keep: FitAreas gives its half
     area->SetLaidOut(true);
   }
+  // A place stored at another screen size or scale may run off the page.
+  FitAreas();
 }
 
 void TFormEbook::closeEvent(QCloseEvent* AEvent) {

@@ -4,6 +4,7 @@
 // left or right page, open the OCR settings and make the book (a PDF through
 // the OCR reader, or the work folder handed to the eBook program).
 #include "capture/unitDShow.h"
+#include "common/unitexDefine.h"
 #include "platform/scene/vxControls.h"
 #include "platform/scene/vxListBox.h"
 #include "platform/scene/vxScene.h"
@@ -82,6 +83,10 @@ private:
   bool LayoutCamera();  // false when there is nothing to fit
   // Once per run, over the first picture: a stored area off it takes its default half.
   void PlaceAreas();
+  // The camera picture as laid out, in the view's coordinates.
+  TexRect PictureRect() const;
+  // Each guide cut to the picture; one off it takes its half of the page.
+  void FitAreas();
   void FrameHandler(QObject* Sender, TvxBitmap* Value);
   void OCRToolSnapShot(QObject* Sender, TvxBitmap* Value);
   void AfterLoadOrShot();

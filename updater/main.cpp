@@ -4,9 +4,11 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
-  // X11 unless told otherwise, and window pixels equal to screen pixels.
+  // X11 unless told otherwise. The window grows with the desktop's scale
+  // (Xft.dpi) by the same whole factor as Lumidesk's: never above the
+  // desktop's, so 1.5 gives 1.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
   QApplication app(argc, argv);
   return updater::UpdaterMain(app);
 }

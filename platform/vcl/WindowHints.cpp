@@ -106,7 +106,9 @@ void SkipTaskbar(QWidget* AWindow) {
   AWindow->setProperty(kInstalled, true);
   AWindow->installEventFilter(new TSkipTaskbarFilter(AWindow));
   if (AWindow->isVisible()) {
-    // Already mapped: ask the window manager as the standard says.
+    // Being shown (not yet mapped: the window manager reads the state then)
+    // or already mapped: ask the window manager as the standard says.
+    AddSkipHints(AWindow);
     xcb_connection_t* c = Connection();
     if (!c) return;
     const auto w = static_cast<xcb_window_t>(AWindow->winId());

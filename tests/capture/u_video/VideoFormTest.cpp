@@ -95,7 +95,7 @@ protected:
 
 TEST_F(VideoForm, CoversTheWorkAreaWithTheComparePaneHiddenAtFirst) {
   const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-  EXPECT_EQ(shownGeometry, QRect(0, 0, work.width(), work.height()));
+  EXPECT_EQ(shownGeometry, work);
   form->resize(work.size());
   EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
   EXPECT_EQ(form->objectName(), "VideoForm");
@@ -432,6 +432,35 @@ TEST_F(VideoForm, LeftDragMovesThePictureByTheMouseMovement) {
   Move(inside + QPointF(30, 30));
   Release(inside + QPointF(30, 30), Qt::RightButton);
   EXPECT_EQ(form->ImgFrame->Position().X, q.X);
+}
+
+// A change of the screen (a projector, a panel added or moved): the view
+// covers the new work area from its top-left, the live picture area with it,
+// and the picture keeps its place seen from the middle: a centred picture
+// stays centred, one dragged aside keeps its distance from the middle.
+TEST_F(VideoForm, FollowsAChangeOfTheWorkArea) {
+  ShowFrame(200, 100);
+  const auto centreOffset = [&] {
+    const TexRect r = form->ImageRect();
+    return QPointF(r.X + r.CX / 2 - form->LayoutFrame->Width() / 2, r.Y + r.CY / 2 - form->LayoutFrame->Height() / 2);
+  };
+  ASSERT_EQ(centreOffset(), QPointF(0, 0));
+  const QRect areas[] = {{0, 0, 1024, 768}, {0, 30, 1920, 1050}, {48, 0, 1232, 1024}, {0, 0, 801, 601}};
+  for (const QRect& work : areas) {
+    form->FollowWorkArea(work);
+    EXPECT_EQ(form->geometry(), work);
+    EXPECT_EQ(form->LayoutFrame->Width(), work.width());
+    EXPECT_EQ(form->LayoutFrame->Height(), work.height());
+    const QPointF off = centreOffset();
+    EXPECT_NEAR(off.x(), 0, 0.5) << work.width() << "x" << work.height();
+    EXPECT_NEAR(off.y(), 0, 0.5) << work.width() << "x" << work.height();
+  }
+  form->FollowWorkArea(QRect(0, 0, 1024, 768));
+  form->ImgFrame->SetPosition(form->ImgFrame->Position().X - 150, form->ImgFrame->Position().Y + 40);
+  form->FollowWorkArea(QRect(0, 30, 1920, 1050));
+  const QPointF aside = centreOffset();
+  EXPECT_NEAR(aside.x(), -150, 0.5);
+  EXPECT_NEAR(aside.y(), 40, 0.5);
 }
 
 // --- frames

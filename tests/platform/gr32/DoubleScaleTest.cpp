@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPalette>
+#include <string>
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,6 +70,36 @@ TEST(TImgView32AtDoubleScale, AViewCentredOnAnOddPixelLeavesTheRestToItsParent) 
     EXPECT_EQ(g.pixel(50, d), qRgb(0, 255, 0)) << "row " << d;
   }
   for (int d : {31, 71}) EXPECT_EQ(g.pixel(d, d), qRgb(0, 0, 255)) << "pixel " << d;
+}
+
+// A view of odd size centred at an even device place ends inside a window
+// pixel: its last column and row are still painted, the parent's just beyond.
+TEST(TImgView32AtDoubleScale, AnOddViewAtAnEvenPlacePaintsItsLastColumn) {
+  const struct {
+    int Viewport, Size;
+  } cases[] = {{52, 41}, {50, 41}, {52, 1}, {51, 41}, {52, 40}};
+  for (const auto& c : cases) {
+    QWidget viewport;
+    viewport.resize(c.Viewport, c.Viewport);
+    viewport.setAutoFillBackground(true);
+    QPalette green = viewport.palette();
+    green.setColor(QPalette::Window, Qt::green);
+    viewport.setPalette(green);
+    TImgView32 view(&viewport);
+    view.Bitmap().SetSize(c.Size, c.Size);
+    view.Bitmap().Clear(0xFF0000FFu);
+    view.SetViewSize(c.Size, c.Size);
+    const int first = view.pos().x(), last = first + c.Size - 1, mid = first + c.Size / 2;
+    ASSERT_EQ(view.pos().y(), first);
+    ASSERT_EQ(first, (c.Viewport * 2 - c.Size + 1) / 2) << "centred in " << c.Viewport;
+    const QImage g = viewport.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const std::string what = std::to_string(c.Size) + " at " + std::to_string(first);
+    EXPECT_EQ(g.pixel(last, mid), qRgb(0, 0, 255)) << "last column of " << what;
+    EXPECT_EQ(g.pixel(mid, last), qRgb(0, 0, 255)) << "last row of " << what;
+    EXPECT_EQ(g.pixel(first, mid), qRgb(0, 0, 255)) << "first column of " << what;
+    EXPECT_EQ(g.pixel(last + 1, mid), qRgb(0, 255, 0)) << "beyond " << what;
+    EXPECT_EQ(g.pixel(first - 1, mid), qRgb(0, 255, 0)) << "before " << what;
+  }
 }
 
 TEST(TImgView32AtDoubleScale, PointerPositionsAreDevicePixels) {

@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
+#include <cmath>
 #include <memory>
 
 using testsupport::EnvGuard;
@@ -255,6 +256,95 @@ TEST_F(BookWindow, AreasNeverLaidOutAreNotStoredAndStoredOnesOffThePictureAreRep
   const TEBookAreaInfo left = ReadEBookAreaInfo(EBookConfigFile(), eapLeft);
   EXPECT_EQ(left.PositionX, p.X);
   EXPECT_EQ(left.Width, w / 2);
+}
+
+// The guides over the picture, as the book window shows them.
+::testing::AssertionResult GuidesOnThePicture(TFormEbook& AForm) {
+  const TvxPoint p = AForm.imgCamera->Position();
+  const float w = AForm.imgCamera->Width(), h = AForm.imgCamera->Height();
+  const TvxBounds m = AForm.LayoutView->Margins();
+  if (p.X < m.Left - 0.5f || p.Y < m.Top - 0.5f || p.X + w > AForm.LayoutView->Width() - m.Right + 0.5f ||
+      p.Y + h > AForm.LayoutView->Height() - m.Bottom + 0.5f)
+    return ::testing::AssertionFailure() << "the picture " << p.X << "," << p.Y << " " << w << "x" << h
+                                         << " is not inside the " << AForm.LayoutView->Width() << "x"
+                                         << AForm.LayoutView->Height() << " view";
+  for (TEBookArea* a : {AForm.AreaLeft(), AForm.AreaRight()}) {
+    const TvxPoint q = a->Position();
+    if (q.X < p.X - 0.5f || q.Y < p.Y - 0.5f || q.X + a->Width() > p.X + w + 0.5f ||
+        q.Y + a->Height() > p.Y + h + 0.5f || a->Width() < 1 || a->Height() < 1)
+      return ::testing::AssertionFailure() << "a guide at " << q.X << "," << q.Y << " " << a->Width() << "x"
+                                           << a->Height() << " is not on the picture " << p.X << "," << p.Y << " "
+                                           << w << "x" << h;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A projector shrinks the screen under the open window, or it grows again:
+// the picture is fitted to the new view and the guides keep their share of it.
+TEST_F(BookWindow, ANewScreenSizeLaysThePictureAndTheGuidesOutAgain) {
+  Make();
+  StartCamera();
+  form->SetDSVideo(video.get());
+  form->show();
+  form->resize(1920, 1080);
+  ASSERT_TRUE(WaitUntil([&] { return !form->imgCamera->Bitmap().Empty(); }));
+  // The right guide on the right quarter of the picture.
+  const TvxPoint p = form->imgCamera->Position();
+  const float w = form->imgCamera->Width(), h = form->imgCamera->Height();
+  form->AreaRight()->SetBounds(p.X + w * 0.75f, p.Y + h * 0.25f, w * 0.25f, h * 0.5f);
+  for (const QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080), QSize(800, 600)}) {
+    form->resize(size);
+    EXPECT_TRUE(GuidesOnThePicture(*form)) << size.width() << "x" << size.height();
+    // Fitted: as wide or as high as the view inside its margins.
+    const TvxBounds m = form->LayoutView->Margins();
+    EXPECT_TRUE(std::abs(form->imgCamera->Width() - (form->LayoutView->Width() - m.Left - m.Right)) < 1 ||
+                std::abs(form->imgCamera->Height() - (form->LayoutView->Height() - m.Top - m.Bottom)) < 1)
+        << size.width() << "x" << size.height();
+    const TvxPoint q = form->imgCamera->Position();
+    const float qw = form->imgCamera->Width(), qh = form->imgCamera->Height();
+    EXPECT_NEAR(form->AreaRight()->Position().X, q.X + qw * 0.75f, 1) << size.width() << "x" << size.height();
+    EXPECT_NEAR(form->AreaRight()->Height(), qh * 0.5f, 1) << size.width() << "x" << size.height();
+  }
+  form->close();
+}
+
+// Guides recorded at another screen size or scale: the part on the picture
+// is kept, one wholly off it takes its half of the page.
+TEST_F(BookWindow, StoredGuidesRunningOffThePageAreFittedOntoIt) {
+  Make();
+  StartCamera();
+  form->SetDSVideo(video.get());
+  form->show();
+  ASSERT_TRUE(WaitUntil([&] { return !form->imgCamera->Bitmap().Empty(); }));
+  const TvxPoint p = form->imgCamera->Position();
+  const float w = form->imgCamera->Width(), h = form->imgCamera->Height();
+  form->close();
+  form.reset();
+  const struct {
+    TEBookAreaInfo Left;
+    float WantX, WantY, WantW, WantH;
+  } cases[] = {
+      {{true, p.X + 10, p.Y + 10, w * 2, h * 2}, p.X + 10, p.Y + 10, w - 10, h - 10},  // runs off right and bottom
+      {{true, p.X - 50, p.Y + 20, 100, 40}, p.X, p.Y + 20, 50, 40},                   // off the left edge
+      {{true, p.X + 5, p.Y + 5, 30, 40}, p.X + 5, p.Y + 5, 30, 40},                   // on the page: kept
+      {{true, p.X + w + 100, p.Y, 50, 50}, p.X, p.Y, w / 2, h},                        // wholly off: its half
+  };
+  for (const auto& c : cases) {
+    WriteEBookAreaInfo(EBookConfigFile(), eapLeft, c.Left);
+    WriteEBookAreaInfo(EBookConfigFile(), eapRight, TEBookAreaInfo{true, p.X + w / 2, p.Y, w / 2, h});
+    Make();
+    form->SetDSVideo(video.get());
+    form->show();
+    ASSERT_TRUE(WaitUntil([&] { return form->AreaLeft()->LaidOut(); }));
+    TEBookArea* a = form->AreaLeft();
+    EXPECT_NEAR(a->Position().X, c.WantX, 0.5) << c.Left.PositionX << "," << c.Left.PositionY;
+    EXPECT_NEAR(a->Position().Y, c.WantY, 0.5) << c.Left.PositionX << "," << c.Left.PositionY;
+    EXPECT_NEAR(a->Width(), c.WantW, 0.5) << c.Left.PositionX << "," << c.Left.PositionY;
+    EXPECT_NEAR(a->Height(), c.WantH, 0.5) << c.Left.PositionX << "," << c.Left.PositionY;
+    EXPECT_TRUE(GuidesOnThePicture(*form));
+    form->close();
+    form.reset();
+  }
 }
 
 TEST_F(BookWindow, AreasDraggedOffThePictureStopAtItsEdges) {

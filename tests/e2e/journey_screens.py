@@ -1,0 +1,246 @@
+"""Every window follows the screen, judged from the screen's pixels: the book
+window after a projector shrinks the screen lays its picture out again and its
+quit button is hit, the guides recorded stay on the page; guides recorded at a
+larger screen are fitted onto the page at the next start; at Xft.dpi 144 the
+settings dialog fits the screen and its Confirm is hit; the settings dialog
+moves inside the smaller screen; the updater's window grows with the desktop's
+scale at 288; the live view and the board start below a top panel and leave
+it seen; under icewm the taskbar shows the program's icon and the settings
+dialog adds no entry. One case a run, named by its argument."""
+import sys
+import time
+
+from lumie2e import Panel, Session, check, ini_values
+
+CASES = ("book_shrink", "book_stored", "settings_shrink", "dpi_144", "updater_288", "top_panel", "icons_icewm")
+SETTINGS_TITLE = "환경 설정 (Lumidesk) v1.09"
+CONFIRM = (203, 563)  # the settings dialog's confirm button
+BOOK_TITLE = "책 스캔"
+BOOK_BUTTON = (8 + 105 + 16, 183 + 68 + 16)
+DRAW = (8 + 34, 183 + 105 + 13)
+SMALL = (1024, 768)
+# The book window: a 179-wide page list at the left, a 160-high block at the
+# bottom whose row of five 96x69 buttons (120 apart, quit last) is centred
+# below its 25-high bar; the view above it keeps 5 pixels of margin.
+LIST_W, BOTTOM_H, BAR_H = 179, 160, 25
+HUD_FACE = (0x20, 0x24, 0x2A)  # the updater window's background
+UPDATER_FACES = ((0x3C, 0x46, 0x52), (0x4A, 0x58, 0x66))  # its buttons, normal and under the mouse
+ICON_BLUE = (0x1E, 0x88, 0xE5)  # the program's icon's camera arm
+UPDATE_PATH = "/App/update/Lumidesk.php"
+
+
+def near(p, colour, tolerance=40):
+    return all(abs(a - b) <= tolerance for a, b in zip(p, colour))
+
+
+def workarea(s):
+    out = s._x(["xprop", "-root", "_NET_WORKAREA"])
+    return tuple(int(v.strip()) for v in out.split("=", 1)[1].split(",")[:4])
+
+
+def taskbar_buttons(s, shot):
+    """icewm's task buttons: each starts with a black edge and a white bevel
+    in the row just below the taskbar's top."""
+    y = workarea(s)[3] + 4
+    return sum(1 for x in range(shot.width - 1)
+               if near(shot.pixel(x, y), (0, 0, 0), 8) and near(shot.pixel(x + 1, y), (255, 255, 255), 8))
+
+
+def book_quit(size):
+    w, h = size
+    row = LIST_W + (w - LIST_W - 576) / 2
+    return round(row + 480 + 48), round(h - BOTTOM_H + BAR_H + (BOTTOM_H - BAR_H) / 2)
+
+
+def open_book(s, lumi, main, size):
+    Panel(s, main).click(BOOK_BUTTON)
+    book = s.wait_window(BOOK_TITLE, lumi.pid)
+    s.wait_no_window("MainForm", lumi.pid)
+    # The page shows once the camera's picture has been laid out.
+    s.wait("the page in the book window",
+           lambda: s.screenshot().is_picture((LIST_W + (size[0] - LIST_W) // 2 - 100, 200, 200, 300)), 10)
+    return book
+
+
+def leave_book(s, lumi, size):
+    """The book window's own quit button brings the panel back."""
+    s.screenshot("book-before-quit")
+    s.click(*book_quit(size))
+    s.wait("the book window to close by its quit button",
+           lambda: not s.find_windows(BOOK_TITLE, lumi.pid) or
+           "IsViewable" not in s._x(["xwininfo", "-id", str(s.find_windows(BOOK_TITLE, lumi.pid)[0].id)]), 5)
+    return s.wait_window("MainForm", lumi.pid, timeout=5)
+
+
+def end_and_check_guides(s, lumi, view, prog, size):
+    """Ends the program and reads the guides it recorded: each inside the view
+    above the bottom block (the guides count from the view's corner)."""
+    s.close(view)
+    check(s.wait_exit(lumi) == 0, "Lumidesk did not exit with status 0")
+    values = ini_values(prog / "EBookConfig.ini")
+    view_w, view_h = size[0] - LIST_W, size[1] - BOTTOM_H
+    for n in (0, 1):
+        x, y, w, h = (float(values[(f"areainfo_{n}", k)]) for k in ("positionx", "positiony", "width", "height"))
+        check(0 <= x and 0 <= y and x + w <= view_w + 0.5 and y + h <= view_h + 0.5,
+              f"guide {n} recorded at {x:.0f},{y:.0f} {w:.0f}x{h:.0f}, outside the {view_w}x{view_h} view")
+
+
+case = sys.argv[1] if len(sys.argv) > 1 else ""
+if case not in CASES:
+    sys.exit(f"usage: journey_screens.py {{{','.join(CASES)}}}")
+
+if case == "book_shrink":
+    with Session("screens-book-shrink", nested=True, screen=(1920, 1080)) as s:
+        prog = s.program_folder()
+        with s.step("the book window on the big screen"):
+            lumi, view, main = s.start_lumidesk(prog)
+            open_book(s, lumi, main, (1920, 1080))
+        with s.step("the projector: the page laid out again, its quit button hit"):
+            s.resize_screen(*SMALL)
+            s.wait("the book window as large as the new screen", lambda: (lambda b: b and (b.w, b.h) == SMALL)(
+                s.wait_window(BOOK_TITLE, lumi.pid)), 5)
+            time.sleep(1)
+            leave_book(s, lumi, SMALL)
+        with s.step("the guides recorded inside the view"):
+            end_and_check_guides(s, lumi, view, prog, SMALL)
+
+elif case == "book_stored":
+    with Session("screens-book-stored", nested=True, screen=(1920, 1080)) as s:
+        prog = s.program_folder()
+        with s.step("a run with the book window on the big screen"):
+            lumi, view, main = s.start_lumidesk(prog)
+            open_book(s, lumi, main, (1920, 1080))
+            leave_book(s, lumi, (1920, 1080))
+            end_and_check_guides(s, lumi, view, prog, (1920, 1080))
+        with s.step("the next run on a smaller screen"):
+            # Its page overlaps where the big screen's guides were.
+            smaller = (1280, 1024)
+            s.resize_screen(*smaller)
+            lumi, view, main = s.start_lumidesk(prog)
+            open_book(s, lumi, main, smaller)
+            time.sleep(1)
+            leave_book(s, lumi, smaller)
+        with s.step("the guides recorded inside the view"):
+            end_and_check_guides(s, lumi, view, prog, smaller)
+
+elif case == "settings_shrink":
+    with Session("screens-settings-shrink", nested=True, screen=(1920, 1080)) as s:
+        prog = s.program_folder()
+        with s.step("the settings dialog on the big screen"):
+            lumi, view, main = s.start_lumidesk(prog)
+            Panel(s, main).click(Panel.SETTING)
+            dialog = s.wait_window(SETTINGS_TITLE, lumi.pid)
+            s._x(["wmctrl", "-i", "-r", hex(dialog.id), "-e", "0,1400,400,-1,-1"], check=True)
+            s.wait("the dialog moved", lambda: s.wait_window(SETTINGS_TITLE, lumi.pid).x >= 1300, 5)
+        with s.step("the projector: the dialog inside the smaller screen, Confirm hit"):
+            s.resize_screen(*SMALL)
+
+            def inside():
+                d = s.wait_window(SETTINGS_TITLE, lumi.pid)
+                return d if d.x >= 0 and d.y >= 0 and d.x + d.w <= SMALL[0] and d.y + d.h <= SMALL[1] else None
+
+            dialog = s.wait("the dialog inside the smaller screen", inside, 5)
+            time.sleep(0.5)
+            s.screenshot("dialog-small")
+            s.click(dialog.x + CONFIRM[0], dialog.y + CONFIRM[1])
+            s.wait_no_window(SETTINGS_TITLE, lumi.pid, timeout=5)
+
+elif case == "dpi_144":
+    with Session("screens-dpi-144", screen=(1920, 1080), xresources="Xft.dpi:\t144\n") as s:
+        prog = s.program_folder()
+        with s.step("start"):
+            lumi, view, main = s.start_lumidesk(prog)
+        with s.step("the settings dialog fits the screen, Confirm hit"):
+            # The panel's face at 0.85 of its size, times the program's scale
+            # (its window is 170 wide at scale 1).
+            Panel(s, main, scale=0.85 * main.w / 170).click(Panel.SETTING)
+            dialog = s.wait_window(SETTINGS_TITLE, lumi.pid)
+            time.sleep(0.5)
+            s.screenshot("dialog")
+            check(dialog.y >= 0 and dialog.y + dialog.h <= 1080 and dialog.x + dialog.w <= 1920,
+                  f"the settings dialog at {dialog.rect} does not fit the 1920x1080 screen")
+            s.click(dialog.x + CONFIRM[0], dialog.y + CONFIRM[1])
+            s.wait_no_window(SETTINGS_TITLE, lumi.pid, timeout=5)
+
+elif case == "updater_288":
+    from lumie2e import LoopbackServer
+    with Session("screens-updater-288", screen=(1920, 1080), xresources="Xft.dpi:\t288\n") as s, \
+            LoopbackServer() as server:
+        prog = s.program_folder(synthetic_camera=False)
+        (prog / "version.ini").write_bytes(b"[UPDATER]\r\nUpdater.exe=1.37\r\n\r\n[FILES]\r\n")
+        s.register_install(prog)
+        server.files[UPDATE_PATH] = (f"[UPDATER]\r\nUpdater.exe=1.37|{server.base}/files/OVUpdater.exe|"
+                                     "<INSTDIR>/OVUpdater.exe\r\n\r\n[FILES]\r\n").encode()
+        env = {"LUMIDESK_UPDATE_SERVER": server.base}
+        with s.step("the window, shown by a second start"):
+            upd = s.start(prog / "OVUpdater.exe", synthetic_camera=False, env=env)
+            s.wait("the version list to be fetched", lambda: UPDATE_PATH in server.requests, 15)
+            second = s.start(prog / "OVUpdater.exe", synthetic_camera=False, env=env)
+            check(s.wait_exit(second, 10) == 0, "the second updater did not end with status 0")
+            win = s.wait_window("Updater - Lumidesk", pid=upd.pid, timeout=10)
+            time.sleep(0.5)
+            shot = s.screenshot("updater")
+        with s.step("three times its size, its End button there and hit"):
+            check(abs(win.w - 417 * 3) <= 3 and abs(win.h - 150 * 3) <= 3,
+                  f"the updater's window is {win.w}x{win.h} at triple scale, not about {417 * 3}x{150 * 3}")
+            check(0 <= win.x and win.x + win.w <= 1920 and 0 <= win.y and win.y + win.h <= 1080,
+                  f"the updater's window at {win.rect} is not on the screen")
+            end = (win.x + 305 * 3, win.y + 107 * 3, 80 * 3, 22 * 3)
+            check(any(shot.share_near((end[0] + 6, end[1] + 6, end[2] - 12, end[3] - 12), f) > 0.4
+                      for f in UPDATER_FACES), "no End button where it belongs at triple scale")
+            s.click(end[0] + end[2] // 2, end[1] + end[3] // 2)
+            s.wait("the window to hide", lambda: s.screenshot().share_near(
+                (win.x + 30, win.y + 90, 1100, 200), HUD_FACE, tolerance=16) < 0.3, 5)
+
+elif case == "top_panel":
+    with Session("screens-top-panel", wm="icewm", screen=(1920, 1080)) as s:
+        prog = s.program_folder()
+        with s.step("a panel along the top"):
+            s._start_server("the top panel", [
+                "trayer", "--edge", "top", "--align", "left", "--widthtype", "percent", "--width", "100",
+                "--height", "32", "--transparent", "false", "--tint", "0x303030", "--SetDockType", "true",
+                "--SetPartialStrut", "true"], lambda: workarea(s)[1] == 32)
+            time.sleep(0.5)
+            strip = (0, 0, 1920, 32)
+            before = s.screenshot("panel")
+        with s.step("the live view below it"):
+            lumi, view, main = s.start_lumidesk(prog)
+            time.sleep(1)
+            work = workarea(s)
+            check((view.x, view.y, view.w, view.h) == work, f"the live view at {view.rect}, the work area {work}")
+            shot = s.screenshot("live")
+            check(shot.differs(before, strip, step=4) < 0.05, "the live view covers the top panel")
+            middle = (work[0] + work[2] // 2 - 200, work[1] + work[3] // 2 - 200, 400, 400)
+            check(shot.is_picture(middle), "no live picture in the middle of the work area")
+        with s.step("the board below it"):
+            Panel(s, main).click(DRAW)
+            board = s.wait_window("Board", lumi.pid)
+            time.sleep(1)
+            check((board.x, board.y, board.w, board.h) == work, f"the board at {board.rect}, the work area {work}")
+            check(s.screenshot("board").differs(before, strip, step=4) < 0.05, "the board covers the top panel")
+
+elif case == "icons_icewm":
+    with Session("screens-icons-icewm", wm="icewm") as s:
+        prog = s.program_folder()
+        with s.step("the program's icon in the taskbar"):
+            lumi, view, main = s.start_lumidesk(prog)
+            time.sleep(1)
+            top = workarea(s)[3]
+            shot = s.screenshot("taskbar")
+            blue = sum(1 for y in range(top, shot.height) for x in range(0, 400) if near(shot.pixel(x, y), ICON_BLUE))
+            check(blue >= 6, f"{blue} pixels of the program's icon in the taskbar")
+        with s.step("every window carries the icon"):
+            for w in [w for w in s.windows() if w.pid == lumi.pid]:
+                check("_NET_WM_ICON(CARDINAL)" in s._x(["xprop", "-id", str(w.id), "_NET_WM_ICON"]),
+                      f"the window {w.title!r} has no icon")
+        with s.step("the settings dialog stays off the taskbar"):
+            Panel(s, main).click(Panel.SETTING)
+            dialog = s.wait_window(SETTINGS_TITLE, lumi.pid)
+            time.sleep(0.5)
+            state = s._x(["xprop", "-id", str(dialog.id), "_NET_WM_STATE"])
+            s.screenshot("dialog")
+            n = taskbar_buttons(s, s.screenshot("dialog-taskbar"))
+            check(n == 1 and "_NET_WM_STATE_SKIP_TASKBAR" in state,
+                  f"{n} buttons in the taskbar with the settings dialog open ({state.strip()})")
+            check("_NET_WM_ICON(CARDINAL)" in s._x(["xprop", "-id", str(dialog.id), "_NET_WM_ICON"]),
+                  "the settings dialog has no icon")
