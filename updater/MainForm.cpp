@@ -691,7 +691,7 @@ namespace {
 std::unique_ptr<QTemporaryDir> NewStagingFolder(const QString& installPath) {
   for (const QString& base : {UpdaterCacheFolder(), installPath}) {
     if (base.isEmpty()) continue;
-    auto dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/.OVUpdater-staging-XXXXXX"));
+    auto dir = std::make_unique<QTemporaryDir>(base + u'/' + StagingFolderPrefix + QStringLiteral("XXXXXX"));
     if (dir->isValid()) return dir;
   }
   return nullptr;

@@ -124,13 +124,18 @@ QString ExpandPlaceholders(const QString& path, const TPathFolders& folders) {
 QStringList AllowedRoots(const TPathFolders& folders) {
   QStringList roots;
   const QString home = QDir::cleanPath(QDir::homePath());
+  const QString realHome = QFileInfo(home).canonicalFilePath();
   bool special = false;  // the install folder comes first, then the special folders
   for (const QString& f : {folders.InstDir, folders.ProgramFiles, folders.SysDir, folders.WinDir, folders.MyDocument,
                            folders.Desktop}) {
     const QString r = CleanRoot(f);
     // A special folder that falls back to the home folder (or lies above it)
-    // would hand every file of the user, start-up scripts too, to the list.
-    const bool coversHome = special && (r == home || Inside(home, r));
+    // would hand every file of the user, start-up scripts too, to the list;
+    // also when a link or another spelling leads there.
+    const QString real = r.isEmpty() ? QString() : QFileInfo(r).canonicalFilePath();
+    const bool coversHome = special && (r == home || Inside(home, r) ||
+                                        (!real.isEmpty() && !realHome.isEmpty() &&
+                                         (real == realHome || Inside(realHome, real) || real == QLatin1String("/"))));
     special = true;
     if (!r.isEmpty() && !coversHome && !roots.contains(r)) roots << r;
   }
@@ -149,6 +154,11 @@ bool IsSafeTarget(const QString& path, const QStringList& roots) {
   }
   const QString name = segments.back();
   if (name.isEmpty()) return false;
+  // The updater's own lock, channel and staging folders are not the list's to replace.
+  for (const QString& seg : segments)
+    if (seg == QLatin1String(".LumideskUPDATE2011-07-05.lock") || seg == QLatin1String(".LumideskUPDATE2011-07-05.sock") ||
+        seg.startsWith(StagingFolderPrefix))
+      return false;
 
   const QString clean = QDir::cleanPath(path);
   QString root;

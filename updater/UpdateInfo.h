@@ -7,6 +7,9 @@
 
 namespace updater {
 
+// Folders a run stages its files in begin with this name.
+inline const QString StagingFolderPrefix = QStringLiteral(".OVUpdater-staging-");
+
 struct TUpdateInfo {
   QString Section;     // the entry's key; "UPDATER" for the updater itself
   QString Ver;

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QGuiApplication>
 
+#include <unistd.h>
+
 using namespace updater;
 using namespace updatertest;
 
@@ -310,6 +312,40 @@ TEST_F(CheckTest, AShortEntryIsNotFilledFromTheOneBefore) {
   // Filled from app.exe it would be a complete entry; empty, it is refused.
   ASSERT_EQ(Form->UpdateList().size(), 1u);
   EXPECT_EQ(Form->Refused(), QStringList{"next"});
+}
+
+TEST_F(CheckTest, ATargetThatCannotBeWrittenIsRefusedAtTheCheckAndEndsNothing) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes every folder";
+  const QString locked = Tmp.Path() + "/programs/locked";
+  QDir().mkpath(locked);
+  Tmp.Write("programs/locked/tool.exe", "old tool");
+  QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+  const struct {
+    const char* name;
+    QByteArray target;
+  } cases[] = {
+      {"a file in a folder it cannot write", "<PROGRAMFILE>/locked/tool.exe"},
+      {"a new file there", "<PROGRAMFILE>/locked/new.exe"},
+      {"a folder it cannot make", "<PROGRAMFILE>/locked/new/deep/x.exe"},
+  };
+  for (const auto& c : cases) {
+    WriteInstalled("app.exe", "old app");
+    WriteInstalled("version.ini", InstalledList);
+    ServeList("[FILES]\r\ntool=2.0|<base>/files/tool|" + c.target + "\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+    Server.Set("/files/tool", "new tool");
+    Server.Set("/files/app.exe", "new app");
+    Terminated.clear();
+    MakeForm();
+    Check();
+    EXPECT_EQ(Form->Refused(), QStringList{"tool"}) << c.name;
+    PressUpdate();
+    EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd) + QStringLiteral("\n제외된 항목: tool")) << c.name;
+    EXPECT_EQ(Terminated, QStringList{Install + "/app.exe"}) << c.name;
+    EXPECT_EQ(Installed("app.exe"), "new app") << c.name;
+    EXPECT_FALSE(FileRequests().contains("/files/tool")) << c.name;
+  }
+  EXPECT_EQ(Tmp.Read("programs/locked/tool.exe"), "old tool");
+  QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(CheckTest, ALaterRunAfterAFailedOneEndsNormally) {

@@ -141,6 +141,39 @@ TEST(RemoteTargets, ASpecialFolderThatIsTheHomeFolderOpensNothing) {
   EXPECT_TRUE(IsSafeTarget(inst + "/app.exe", roots));
   EXPECT_EQ(AllowedRoots({inst, "", "", "", home + "/Documents", home + "/Desktop"}),
             QStringList({inst, home + "/Documents", home + "/Desktop"}));
+  // Folders that are the home folder, or above it, through a link or under another spelling of it.
+  QFile::link(home, home + "/Desktop");
+  QFile::link(tmp.Path() + "/home", home + "/Up");
+  QFile::link(home, tmp.Path() + "/home-alias");
+  QDir().mkpath(home + "/Documents");
+  EXPECT_EQ(AllowedRoots({inst, "", "", "", home + "/Documents", home + "/Desktop"}),
+            QStringList({inst, home + "/Documents"}));
+  EXPECT_EQ(AllowedRoots({inst, home + "/Up", "", "", tmp.Path() + "/home-alias", home + "/Desktop/Lumidesk"}),
+            QStringList({inst, home + "/Desktop/Lumidesk"}));
+  testsupport::EnvGuard aliasHome("HOME", (tmp.Path() + "/home-alias").toUtf8());
+  EXPECT_EQ(AllowedRoots({inst, "", "", "", home, home + "/Documents"}), QStringList({inst, home + "/Documents"}));
+}
+
+TEST(RemoteTargets, TheUpdatersOwnLockAndStagingFilesAreNoTargets) {
+  testsupport::TempDir tmp;
+  const QString inst = tmp.Path() + "/inst";
+  QDir().mkpath(inst);
+  const QStringList roots{inst};
+  const struct {
+    QString path;
+    bool safe;
+  } cases[] = {
+      {inst + "/.LumideskUPDATE2011-07-05.lock", false},
+      {inst + "/.LumideskUPDATE2011-07-05.sock", false},
+      {inst + "/sub/.LumideskUPDATE2011-07-05.lock", false},
+      {inst + "/.OVUpdater-staging-AbC123/0", false},
+      {inst + "/.OVUpdater-staging-x", false},
+      {inst + "/LumideskUPDATE2011-07-05.lock", true},
+      {inst + "/.config", true},
+      {inst + "/.app.exe.old", true},
+      {inst + "/app.exe", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSafeTarget(c.path, roots), c.safe) << c.path.toStdString();
 }
 
 TEST(RemoteTargets, FileNamePartOfUrlsAndPaths) {
