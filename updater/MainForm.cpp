@@ -3,6 +3,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessWait.h"
+#include "updater/TargetFiles.h"
 #include "updater/u_common.h"
 #include "updater/unitLanguage.h"
 
@@ -653,7 +654,10 @@ void TMainForm::RunCheckStep() {
 }
 
 bool TMainForm::IsEntryAllowed(const TUpdateInfo& entry) const {
-  return IsAllowedUrl(entry.DownPath) && IsSafeTarget(entry.outputPath, AllowedRoots(PathFolders()));
+  const QStringList roots = AllowedRoots(PathFolders());
+  // A target this user cannot write would fail the run after its programs were ended.
+  return IsAllowedUrl(entry.DownPath) && IsSafeTarget(entry.outputPath, roots) &&
+         CanWriteTarget(entry.outputPath, RootOf(entry.outputPath, roots));
 }
 
 void TMainForm::RunSelfUpdate() {
@@ -746,7 +750,11 @@ void TMainForm::RunDownload() {
     qint64 size;
     bool program;  // decided before anything is replaced
   };
+  const QStringList roots = AllowedRoots(PathFolders());
+  // What killed runs left behind would otherwise lie there for good and eat the room measured below.
+  RemoveLeftovers({UpdaterCacheFolder(), FInstallPath}, targets, roots);
   const std::unique_ptr<QTemporaryDir> staging = NewStagingFolder(FInstallPath);
+  const std::unique_ptr<TFolderHold> hold = staging ? std::make_unique<TFolderHold>(staging->path()) : nullptr;
   std::vector<Arrived> arrived;
   bool failed = !staging, noRoom = false;
   const qint64 room = staging ? FreeBytes(staging->path()) : 0;
@@ -800,8 +808,8 @@ void TMainForm::RunDownload() {
           mode = st.st_mode & 0666;
         keepMode = false;
       }
-      const bool ok = read && f.size() == bytes.size() && QDir().mkpath(QFileInfo(a.entry->outputPath).path()) &&
-                      WriteFileReplacing(a.entry->outputPath, bytes, mode, keepMode);
+      const bool ok = read && f.size() == bytes.size() &&
+                      WriteTarget(a.entry->outputPath, RootOf(a.entry->outputPath, roots), bytes, mode, keepMode);
       if (!ok) {
         failed = true;
         break;
