@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QGuiApplication>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace updater;
@@ -346,6 +348,82 @@ TEST_F(CheckTest, ATargetThatCannotBeWrittenIsRefusedAtTheCheckAndEndsNothing) {
   }
   EXPECT_EQ(Tmp.Read("programs/locked/tool.exe"), "old tool");
   QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(CheckTest, AFolderSwappedForALinkDuringTheRunIsNotWrittenThrough) {
+  const QString outside = Tmp.Path() + "/outside";
+  QDir().mkpath(outside);
+  WriteInstalled("sub/keep.txt", "keep");
+  ServeList("[FILES]\r\nevil=1.0|<base>/files/evil|<INSTDIR>/sub/evil.txt\r\n"
+            "app.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+  Server.Set("/files/evil", "evil");
+  Server.Set("/files/app.exe", testhttp::Reply{200, "new app", -1, 500, 0});
+  MakeForm();
+  Check();
+  ASSERT_EQ(Form->UpdateList().size(), 2u);
+  // While the later file is on its way, the folder the earlier one goes to becomes a link out.
+  bool swapped = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, Form.get(), [&] {
+    if (swapped || !FileRequests().contains("/files/app.exe")) return;
+    swapped = QDir(Install).rename("sub", "sub-moved") && QFile::link(outside, Install + "/sub");
+  });
+  poll.start();
+  PressUpdate();
+  ASSERT_TRUE(swapped);
+  EXPECT_TRUE(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(Install + "/sub-moved/evil.txt"));
+  EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorDownloadFail));
+  EXPECT_FALSE(VersionIni().contains("evil"));
+}
+
+TEST_F(CheckTest, LeftoversOfKilledRunsGoUnlessARunningUpdaterHoldsThem) {
+  ServeList("[FILES]\r\nbig=1.0|<base>/files/big|<INSTDIR>/data/big.dat\r\n");
+  Server.Set("/files/big", QByteArray(300, 'b'));
+  const QString cache = Cache.Path() + "/lumidesk";
+  QDir().mkpath(cache);
+  WriteInstalled("data/big.dat", "old");
+  const struct {
+    QString path;
+    bool leftover;
+  } files[] = {
+      {cache + "/.OVUpdater-staging-Ab12Cd/0", true},
+      {Install + "/.OVUpdater-staging-Zz99Yy/1", true},
+      {Install + "/data/.big.dat.Q1w2E3", true},
+      {cache + "/.OVUpdater-staging-held01/0", false},  // a running updater holds it
+      {Install + "/data/.big.dat.R4t5Y6", false},       // being written by a running updater
+      {Install + "/data/.big.dat.old", false},
+      {Install + "/data/.other.dat.Q1w2E3", false},
+      {cache + "/staging-Ab12Cd", false},
+  };
+  for (const auto& f : files) {
+    QDir().mkpath(QFileInfo(f.path).path());
+    QFile out(f.path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray(600, 'x'));
+  }
+  const int heldFolder = ::open(QFile::encodeName(cache + "/.OVUpdater-staging-held01").constData(), O_RDONLY | O_DIRECTORY);
+  const int heldFile = ::open(QFile::encodeName(Install + "/data/.big.dat.R4t5Y6").constData(), O_RDONLY);
+  ASSERT_EQ(::flock(heldFolder, LOCK_EX), 0);
+  ASSERT_EQ(::flock(heldFile, LOCK_EX), 0);
+  // The staging folder's file system: 2050 bytes less what lies in the cache.
+  // With the killed run's 600 bytes there, the new file would not fit.
+  FreeSpace = [&](const QString&) {
+    qint64 used = 0;
+    for (const auto& f : files) used += f.path.startsWith(cache) && QFileInfo::exists(f.path) ? 600 : 0;
+    return qint64(2050) - used;
+  };
+  MakeForm();
+  Check();
+  PressUpdate();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd));
+  EXPECT_EQ(Installed("data/big.dat"), QByteArray(300, 'b'));
+  for (const auto& f : files) EXPECT_EQ(QFileInfo::exists(f.path), !f.leftover) << f.path.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(cache + "/.OVUpdater-staging-Ab12Cd"));
+  EXPECT_TRUE(QDir(Install).entryList({".OVUpdater-staging-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+  ::close(heldFolder);
+  ::close(heldFile);
 }
 
 TEST_F(CheckTest, ALaterRunAfterAFailedOneEndsNormally) {
