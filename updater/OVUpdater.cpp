@@ -26,6 +26,8 @@ QString RestartParams;
 
 namespace {
 
+const QString LockFailText = QStringLiteral("업데이터를 시작할 수 없습니다: 잠금 파일을 만들 수 없습니다.\n%1");
+
 // Moves from onto to, replacing it; copies when a rename cannot cross the
 // file systems. True only when to now holds the new file.
 bool MoveFileReplacing(const QString& from, const QString& to) {
@@ -40,14 +42,21 @@ bool MoveFileReplacing(const QString& from, const QString& to) {
   return true;
 }
 
-int RunNormalMode(QApplication& app, const QStringList& args) {
+}  // namespace
+
+int RunNormalMode(QApplication& app, const QStringList& args, const TNormalServices& services) {
   const QString stale = ExeFolder() + UpdaterTmpFileName;
   if (QFileInfo::exists(stale)) QFile::remove(stale);
 
   platform::NamedMutex mutex(UpdaterMutexName);
   if (!mutex.Acquired()) {
     // The running one decides whether to show itself; this start ends quietly either way.
-    if (mutex.AlreadyExists()) TInstanceChannel(UpdaterMutexName).Knock();
+    if (mutex.AlreadyExists()) {
+      TInstanceChannel(UpdaterMutexName).Knock();
+    } else if (services.ErrorBox) {
+      // No updater runs, and none ever will until this is put right: the user must hear of it.
+      services.ErrorBox(LockFailText.arg(mutex.Problem()), QStringLiteral("Error"));
+    }
     return 0;
   }
   // Two starts that see different runtime folders (two sessions of one user)
@@ -73,8 +82,6 @@ int RunNormalMode(QApplication& app, const QStringList& args) {
   mutex.Release();
   return rc;
 }
-
-}  // namespace
 
 TInstanceChannel::TInstanceChannel(const QString& name) {
   QString lock = platform::NamedMutex::LockFile(name);
@@ -152,7 +159,11 @@ int UpdaterMain(QApplication& app) {
     services.OwnProcessId = ::getpid();
     RunReplacementMode(args, services);
   } else {
-    rc = RunNormalMode(app, args);
+    TNormalServices services;
+    services.ErrorBox = [](const QString& text, const QString& caption) {
+      QMessageBox::critical(nullptr, caption, text, QMessageBox::Ok);
+    };
+    rc = RunNormalMode(app, args, services);
   }
   delete LanguageTexts;
   LanguageTexts = nullptr;

@@ -46,6 +46,14 @@ private:
   QLocalServer* FServer = nullptr;
 };
 
+struct TNormalServices {
+  std::function<void(const QString& text, const QString& caption)> ErrorBox;
+};
+
+// The normal mode: the single instance, the window and its loop. A lock that
+// cannot be made is said in a message box rather than ending in silence.
+int RunNormalMode(QApplication& app, const QStringList& args, const TNormalServices& services);
+
 // The whole program: exit code of the process.
 int UpdaterMain(QApplication& app);
 

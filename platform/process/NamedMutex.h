@@ -26,6 +26,9 @@ public:
   bool AlreadyExists() const { return FAlreadyExists; }
   void Release();
 
+  // Why the lock could not be made (not why it is held elsewhere); empty when made.
+  const QString& Problem() const { return FProblem; }
+
   // The per-user lock file used for a name; empty when no folder is fit for it.
   static QString LockFile(const QString& name);
 
@@ -34,6 +37,7 @@ private:
 
   int FFd = -1;
   bool FAlreadyExists = false;
+  QString FProblem;
 };
 
 }  // namespace platform

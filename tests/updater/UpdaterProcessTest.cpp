@@ -10,6 +10,7 @@
 #include "updater/u_common.h"
 
 #include <QElapsedTimer>
+#include <QApplication>
 #include <QProcess>
 #include <QThread>
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -562,7 +564,7 @@ TEST_F(ProcessTest, ALockFolderTakenByAnotherUserIsPassedOverAndSaidSo) {
   // Only what the other user made goes; as root the folder is removed with the rest.
 }
 
-TEST_F(ProcessTest, OurOwnLockFolderIsUsedOnlyWithItsPrivateMode) {
+TEST_F(ProcessTest, OurOwnLockFolderIsMadePrivateAndUsed) {
   EnvVar runtime("XDG_RUNTIME_DIR", QByteArray());
   const QString tmp = Tmp.Path() + "/tmp";
   QDir().mkpath(tmp);
@@ -575,8 +577,90 @@ TEST_F(ProcessTest, OurOwnLockFolderIsUsedOnlyWithItsPrivateMode) {
     ::chmod(QFile::encodeName(usual).constData(), mode);
     platform::NamedMutex mutex("Test/Mutex");
     EXPECT_TRUE(mutex.Acquired()) << mode;
-    EXPECT_EQ(platform::NamedMutex::LockFile("Test/Mutex"),
-              (mode == 0700 ? usual : Tmp.Path() + "/cache/lumidesk") + "/Test_Mutex.lock") << std::oct << mode;
+    EXPECT_EQ(platform::NamedMutex::LockFile("Test/Mutex"), usual + "/Test_Mutex.lock") << std::oct << mode;
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(usual).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << std::oct << mode;
+  }
+  // While it was open another user may have put his own lock file there, and could hold it.
+  if (::geteuid() != 0) return;
+  const QByteArray planted = QFile::encodeName(usual + "/Test_Mutex.lock");
+  ASSERT_EQ(::chown(planted.constData(), UnusedUid(), UnusedUid()), 0);
+  platform::NamedMutex mutex("Test/Mutex");
+  EXPECT_FALSE(mutex.Acquired());
+  EXPECT_FALSE(mutex.AlreadyExists());
+  EXPECT_TRUE(mutex.Problem().contains(usual)) << mutex.Problem().toStdString();
+}
+
+TEST_F(ProcessTest, TheCacheFolderIsPrivateSoTheLockCanFallBackToIt) {
+  EnvVar runtime("XDG_RUNTIME_DIR", QByteArray());
+  const QString tmp = Tmp.Path() + "/tmp";
+  QDir().mkpath(tmp);
+  EnvVar tmpdir("TMPDIR", tmp.toUtf8());
+  EnvVar cache("XDG_CACHE_HOME", (Tmp.Path() + "/cache").toUtf8());
+  const QString folder = Tmp.Path() + "/cache/lumidesk";
+  auto mode = [](const QString& f) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(f).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+  };
+  // Made by a download run; one left open by an earlier version is closed again.
+  EXPECT_EQ(UpdaterCacheFolder(), folder);
+  EXPECT_EQ(mode(folder), 0700u);
+  ::chmod(QFile::encodeName(folder).constData(), 0755);
+  UpdaterCacheFolder();
+  EXPECT_EQ(mode(folder), 0700u);
+  // The usual place is someone else's (here: not a folder at all); ours, left open, still serves.
+  ::chmod(QFile::encodeName(folder).constData(), 0755);
+  Tmp.Write("tmp/lumidesk-" + QString::number(::getuid()), "taken");
+  platform::NamedMutex mutex("Test/Mutex");
+  EXPECT_TRUE(mutex.Acquired());
+  EXPECT_EQ(platform::NamedMutex::LockFile("Test/Mutex"), folder + "/Test_Mutex.lock");
+  EXPECT_EQ(mode(folder), 0700u);
+}
+
+TEST_F(ProcessTest, ALockThatCannotBeTakenIsSaidInAMessageBox) {
+  EnvVar runtime("XDG_RUNTIME_DIR", QByteArray());
+  const QString tmp = Tmp.Path() + "/tmp";
+  QDir().mkpath(tmp);
+  EnvVar tmpdir("TMPDIR", tmp.toUtf8());
+  EnvVar cache("XDG_CACHE_HOME", (Tmp.Path() + "/cache").toUtf8());
+  const QString usual = tmp + "/lumidesk-" + QString::number(::getuid());
+  const QByteArray lock = QFile::encodeName(usual + "/LumideskUPDATE2011-07-05.lock");
+  const struct {
+    const char* name;
+    std::function<bool()> plant;
+  } cases[] = {
+      {"no folder is fit",
+       [&] {
+         Tmp.Write("tmp/lumidesk-" + QString::number(::getuid()), "x");
+         Tmp.Write("cache/lumidesk", "x");
+         return true;
+       }},
+      {"a FIFO at the lock's name", [&] { return ::mkdir(QFile::encodeName(usual).constData(), 0700) == 0 && ::mkfifo(lock.constData(), 0600) == 0; }},
+      {"a device at the lock's name",
+       [&] {
+         return ::mkdir(QFile::encodeName(usual).constData(), 0700) == 0 &&
+                (::geteuid() != 0 ? ::symlink("/dev/null", lock.constData()) == 0
+                                  : ::mknod(lock.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    QFile::remove(usual);
+    QDir(usual).removeRecursively();
+    QFile::remove(Tmp.Path() + "/cache/lumidesk");
+    QDir(Tmp.Path() + "/cache/lumidesk").removeRecursively();
+    QDir().mkpath(Tmp.Path() + "/cache");
+    ASSERT_TRUE(c.plant()) << c.name;
+    {
+      platform::NamedMutex mutex(UpdaterMutexName);
+      EXPECT_FALSE(mutex.Acquired()) << c.name;
+    }
+    QStringList boxes;
+    TNormalServices services;
+    services.ErrorBox = [&](const QString& text, const QString& caption) { boxes << caption + ": " + text; };
+    EXPECT_EQ(RunNormalMode(*static_cast<QApplication*>(QCoreApplication::instance()), {}, services), 0) << c.name;
+    ASSERT_EQ(boxes.size(), 1) << c.name;
+    EXPECT_TRUE(boxes[0].contains(usual)) << c.name << ": " << boxes[0].toStdString();
   }
 }
 
