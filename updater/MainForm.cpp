@@ -34,6 +34,8 @@
 #include <csignal>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,8 +54,8 @@ const QString RefusedText = QStringLiteral("제외된 항목: %1");
 const QString RefusedMoreText = QStringLiteral(" 외 %1개");
 // The new updater's copy could not start (or ended at once); the running one stays.
 const QString SelfUpdateFailText = QStringLiteral("새 업데이터를 시작할 수 없습니다. 지금의 업데이터를 계속 사용합니다.");
-// A sound copy waits for this process to end; one that ends within this time never will replace anything.
-constexpr int CopyWatchMs = 1500;
+// How long a new updater's copy has to say it has taken over.
+constexpr int HandOverMs = 20000;
 constexpr int RefusedNamesShown = 3;
 constexpr int RefusedNameLength = 40;
 
@@ -77,20 +79,43 @@ TUpdaterServices TUpdaterServices::Default(const QStringList& arguments) {
   };
   s.OpenDocument = [](const QString& path) { return platform::StartDetached(QStringLiteral("xdg-open"), {path}); };
   s.StartCopy = [](const QString& path, const QStringList& args, const QString& folder) {
-    const pid_t pid = platform::SpawnArgv(QStringList{path} + args, folder);
-    if (pid < 0) return false;
+    // The copy says on a pipe when it has taken over (it waits for this
+    // process then); one that ends or closes the pipe first never will.
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+    const pid_t pid = platform::SpawnArgvHanding(QStringList{path} + args, folder, pipeFds[1], HandOverVariable);
+    ::close(pipeFds[1]);
+    if (pid < 0) {
+      ::close(pipeFds[0]);
+      return false;
+    }
+    QByteArray said;
+    bool closed = false;
     QElapsedTimer watch;
     watch.start();
-    while (watch.elapsed() < CopyWatchMs) {
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+    while (!said.contains('\n') && !closed && watch.elapsed() < HandOverMs) {
+      pollfd p{pipeFds[0], POLLIN, 0};
+      if (::poll(&p, 1, 0) > 0) {
+        char buf[64];
+        const ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
+        if (n > 0) said.append(buf, n);
+        else closed = n == 0 || errno != EINTR;
+        continue;
+      }
       // The window keeps painting meanwhile.
       QEventLoop pause;
       QTimer::singleShot(20, &pause, &QEventLoop::quit);
       pause.exec();
     }
-    std::thread([pid] { platform::ReapChild(pid); }).detach();
-    return true;
+    ::close(pipeFds[0]);
+    if (said.left(said.indexOf('\n')) == HandOverMarker.toUtf8()) {
+      std::thread([pid] { platform::ReapChild(pid); }).detach();
+      return true;
+    }
+    // Ours, and useless: it must not replace anything later either.
+    ::kill(pid, SIGKILL);
+    platform::ReapChild(pid);
+    return false;
   };
   s.TerminateByExePaths = [](const QStringList& paths) {
     // Running programs are known by their real path: resolve a linked folder,

@@ -133,6 +133,7 @@ void RunReplacementMode(const QStringList& args, const TReplacementServices& ser
     if (services.ErrorBox) services.ErrorBox(LanguageTexts->ErrorCurrentInfo, QStringLiteral("Error"));
     return;
   }
+  if (services.HandOver) services.HandOver();
   // Waiting on ourselves would never end.
   if (pid > 0 && pid != services.OwnProcessId) platform::WaitForProcessEnd(static_cast<pid_t>(pid), -1);
 
@@ -157,6 +158,14 @@ int UpdaterMain(QApplication& app) {
       return platform::ShellOpen(program, a, folder);
     };
     services.OwnProcessId = ::getpid();
+    services.HandOver = [] {
+      bool numeric = false;
+      const int fd = qEnvironmentVariableIntValue(HandOverVariable.constData(), &numeric);
+      if (!numeric || fd < 3) return;
+      const QByteArray line = HandOverMarker.toUtf8() + '\n';
+      [[maybe_unused]] const ssize_t n = ::write(fd, line.constData(), static_cast<size_t>(line.size()));
+      ::close(fd);
+    };
     RunReplacementMode(args, services);
   } else {
     TNormalServices services;

@@ -21,6 +21,8 @@ struct TReplacementServices {
   std::function<void(const QString& text, const QString& caption)> ErrorBox;
   std::function<bool(const QString& program, const QStringList& args, const QString& workingFolder)> Start;
   qint64 OwnProcessId = 0;
+  // Tells the starting updater that this copy waits for it and will replace it.
+  std::function<void()> HandOver;
 };
 
 // Waits for the old updater, moves the copy over "OVUpdater.exe" and starts

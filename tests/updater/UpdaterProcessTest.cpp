@@ -693,6 +693,7 @@ TEST_F(ProcessTest, ANewUpdaterThatCannotStartIsReportedAndTheOldOneRunsOn) {
       // The headers and a little more: the program faults before its first line.
       {"a cut program", whole.left(65536)},
       {"a program that ends at once", "#!/bin/sh\nexit 0\n"},
+      {"a program that ends later without taking over", "#!/bin/sh\nsleep 2\nexit 0\n"},
   };
   WriteRegistry(Install);
   for (const auto& c : cases) {
