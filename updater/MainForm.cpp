@@ -846,12 +846,13 @@ void TMainForm::RunDownload() {
   }
   if (failed && FCancelType != ctUser) SetErrorMsg(LanguageTexts->ErrorDownloadFail);
   // Only what this run put in place is opened: never a file it did not fetch.
-  // A program starts; anything else goes to xdg-open, never run.
+  // A program starts; a document goes to xdg-open, never run.
   for (size_t i = 0; i < installed; ++i) {
     const Arrived& a = arrived[i];
     if (a.program) {
       if (FServices.ShellOpen) FServices.ShellOpen(a.entry->outputPath, {}, QString());
-    } else if (FServices.OpenDocument) {
+    } else if (FServices.OpenDocument && !IsLaunchableFile(a.entry->outputPath)) {
+      // A launcher or script would be run by some desktops' openers: installed, never opened.
       FServices.OpenDocument(a.entry->outputPath);
     }
   }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 
 #include <climits>
 #include <sys/stat.h>
@@ -191,6 +192,25 @@ bool IsProgramTarget(const QString& path, const QString& installFolder) {
   // The file itself, never what a link there points at.
   struct stat st {};
   return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+}
+
+bool IsLaunchableFile(const QString& path) {
+  static const char* const launchable[] = {
+      "application/x-desktop",      "application/x-executable",     "application/x-sharedlib",
+      "application/x-pie-executable", "application/x-shellscript",  "application/x-ms-dos-executable",
+      "application/x-msdownload",   "application/x-msi",            "application/vnd.appimage",
+      "text/x-python",              "application/x-java-archive",   "application/x-java-jnlp-file",
+      "application/x-ms-shortcut",
+  };
+  const QMimeDatabase db;
+  // Openers differ in how they weigh a name against the bytes (a script
+  // named .txt is text to one and a script to another): either counts.
+  for (const QMimeDatabase::MatchMode mode : {QMimeDatabase::MatchDefault, QMimeDatabase::MatchContent}) {
+    const QMimeType type = db.mimeTypeForFile(path, mode);
+    for (const char* name : launchable)
+      if (type.inherits(QString::fromLatin1(name))) return true;
+  }
+  return false;
 }
 
 bool IsVersionListText(const QString& text) {

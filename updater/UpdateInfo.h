@@ -63,6 +63,11 @@ bool IsSafeTarget(const QString& path, const QStringList& roots);
 // with xdg-open whatever its bytes are. Asked before the file is replaced.
 bool IsProgramTarget(const QString& path, const QString& installFolder);
 
+// Whether a desktop's opener could run the file rather than show it: its
+// type in the shared MIME database, by name and by its bytes alike, is a
+// launcher, a script or a program, or a subclass of one.
+bool IsLaunchableFile(const QString& path);
+
 // A reply is a version list only when it is text (no control character but
 // tab and line ends, nothing undecodable), has an "UPDATER" or "FILES"
 // section, and every other line is a comment, a header or an entry.

@@ -426,6 +426,61 @@ TEST_F(CheckTest, LeftoversOfKilledRunsGoUnlessARunningUpdaterHoldsThem) {
   ::close(heldFile);
 }
 
+TEST_F(CheckTest, LaunchersScriptsAndProgramsAreInstalledButNeverOpened) {
+  const QString desk = Tmp.Path() + "/desk", docs = Tmp.Path() + "/docs";
+  QDir().mkpath(desk);
+  QDir().mkpath(docs);
+  QDir().mkpath(Tmp.Path() + "/cfg");
+  Tmp.Write("cfg/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + desk.toUtf8() + "\"\nXDG_DOCUMENTS_DIR=\"" + docs.toUtf8() + "\"\n");
+  const QByteArray launcher = "[Desktop Entry]\nType=Application\nName=Notes\nExec=touch /tmp/ran\n";
+  const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489");
+  const struct {
+    const char* target;
+    QByteArray body;
+    bool opened;
+  } cases[] = {
+      {"<INSTDIR>/launch.desktop", launcher, false},
+      {"<DESKTOP>/launch.desktop", launcher, false},
+      {"<MYDOCUMENT>/launch.desktop", launcher, false},
+      {"<DESKTOP>/launch.txt", launcher, false},  // a launcher by its bytes
+      {"<INSTDIR>/run.sh", "#!/bin/sh\ntouch /tmp/ran\n", false},
+      {"<DESKTOP>/readme.txt", "#!/bin/sh\ntouch /tmp/ran\n", false},
+      {"<INSTDIR>/tool.py", "print('ran')\n", false},
+      {"<INSTDIR>/settings.json", "{\"a\": 1}\n", false},  // a subclass of a script type
+      {"<INSTDIR>/Viewer.AppImage", "\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0", false},
+      {"<INSTDIR>/libx.so", "\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0", false},
+      {"<INSTDIR>/setup.msi", QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(64, '\0'), false},
+      {"<DESKTOP>/notes.txt", "plain notes\n", true},
+      {"<MYDOCUMENT>/picture.png", png, true},
+      {"<INSTDIR>/manual.html", "<!DOCTYPE html><html><body>manual</body></html>\n", true},
+  };
+  QByteArray list = "[FILES]\r\n";
+  QStringList documents;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const QByteArray key = "f" + QByteArray::number(int(i));
+    list += key + "=1.0|<base>/files/" + key + "|" + cases[i].target + "\r\n";
+    Server.Set("/files/" + key, cases[i].body);
+  }
+  ServeList(list);
+  MakeForm();
+  Check();
+  ASSERT_EQ(Form->UpdateList().size(), std::size(cases));
+  PressUpdate();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd));
+  QStringList opened;
+  for (const OpenCall& o : Opened) opened << o.path;
+  for (const auto& c : cases) {
+    QString path = QString::fromUtf8(c.target);
+    path.replace("<INSTDIR>", Install).replace("<DESKTOP>", desk).replace("<MYDOCUMENT>", docs);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.target;
+    EXPECT_EQ(f.readAll(), c.body) << c.target;
+    EXPECT_FALSE(QFileInfo(path).isExecutable()) << c.target;
+    EXPECT_EQ(opened.contains(path), c.opened) << c.target;
+  }
+  EXPECT_EQ(Opened.size(), 3u);
+}
+
 TEST_F(CheckTest, ALaterRunAfterAFailedOneEndsNormally) {
   ServeList("[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
   MakeForm();

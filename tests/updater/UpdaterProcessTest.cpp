@@ -468,28 +468,33 @@ TEST_F(ProcessTest, OnlyProgramsByNameAreMadeExecutableOrStarted) {
   QFile::setPermissions(desk + "/old.txt", rwx);   // executable, but no program of the install
   ASSERT_TRUE(QFile::link(Install + "/helper", Install + "/linked"));
 
+  // A script or program that is no program by name is neither started nor,
+  // as a desktop's opener might run it, opened; only a document is opened.
   const struct {
     const char* key;
     const char* target;
     QString file;
     bool program;
+    bool opened;
   } cases[] = {
-      {"readme", "<DESKTOP>/readme.txt", desk + "/readme.txt", false},
-      {"old", "<DESKTOP>/old.txt", desk + "/old.txt", false},
-      {"tool", "<INSTDIR>/tools/tool", Install + "/tools/tool", false},
-      {"elf", "<INSTDIR>/picture.png", Install + "/picture.png", false},
-      {"helper", "<INSTDIR>/helper", Install + "/helper", true},
-      {"app", "<INSTDIR>/app.exe", Install + "/app.exe", true},
+      {"readme", "<DESKTOP>/readme.txt", desk + "/readme.txt", false, false},
+      {"old", "<DESKTOP>/old.txt", desk + "/old.txt", false, false},
+      {"tool", "<INSTDIR>/tools/tool", Install + "/tools/tool", false, false},
+      {"elf", "<INSTDIR>/picture.png", Install + "/picture.png", false, false},
+      {"helper", "<INSTDIR>/helper", Install + "/helper", true, false},
+      {"app", "<INSTDIR>/app.exe", Install + "/app.exe", true, false},
       // A link in the install is no program the install holds, whatever it points at.
-      {"link", "<INSTDIR>/linked", Install + "/linked", false},
+      {"link", "<INSTDIR>/linked", Install + "/linked", false, false},
+      {"notes", "<DESKTOP>/notes.txt", desk + "/notes.txt", false, true},
   };
   QByteArray list = "[FILES]\r\n";
   for (const auto& c : cases) {
     list += QByteArray(c.key) + "=1.0|<base>/files/" + c.key + "|" + c.target + "\r\n";
-    // Each one, when run, leaves a mark.
-    const QByteArray body = QByteArray(c.key) == "elf" ? QByteArray("\x7f" "ELF\x02\x01\x01") : QByteArray();
-    Server.Set("/files/" + QByteArray(c.key),
-               body + "#!/bin/sh\ntouch '" + Tmp.Path().toUtf8() + "/ran-" + c.key + "'\n");
+    // Each one, when run, leaves a mark; the document is plain text.
+    const QByteArray key(c.key);
+    const QByteArray body = key == "elf" ? QByteArray("\x7f" "ELF\x02\x01\x01") : QByteArray();
+    Server.Set("/files/" + key, key == "notes" ? QByteArray("notes\n")
+                                               : body + "#!/bin/sh\ntouch '" + Tmp.Path().toUtf8() + "/ran-" + key + "'\n");
   }
   ServeList(list);
 
@@ -507,12 +512,17 @@ TEST_F(ProcessTest, OnlyProgramsByNameAreMadeExecutableOrStarted) {
     EXPECT_EQ((st.st_mode & 0111) != 0, c.program) << c.key << " mode " << std::oct << (st.st_mode & 07777);
     if (c.program) {
       EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(mark); }, 10000)) << c.key << " was not started";
-    } else {
+    } else if (c.opened) {
       EXPECT_TRUE(WaitFor([&] { return opened().contains(c.file); }, 10000)) << c.key << " was not given to xdg-open";
-      EXPECT_FALSE(QFileInfo::exists(mark)) << c.key << " ran";
     }
   }
-  EXPECT_EQ(opened().size(), 5) << opened().join(", ").toStdString();
+  for (const auto& c : cases) {
+    if (!c.program) {
+      EXPECT_FALSE(QFileInfo::exists(Tmp.Path() + "/ran-" + c.key)) << c.key << " ran";
+    }
+    EXPECT_EQ(opened().contains(c.file), c.opened) << c.key;
+  }
+  EXPECT_EQ(opened(), QStringList{desk + "/notes.txt"}) << opened().join(", ").toStdString();
 }
 
 TEST_F(ProcessTest, ALockFolderTakenByAnotherUserIsPassedOverAndSaidSo) {
