@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace updater;
@@ -202,6 +203,21 @@ TEST_F(CheckTest, ARunMakesMissingFoldersAndGivesProgramsTheirModes) {
   EXPECT_EQ(VersionIni(), "[UPDATER]\r\nUpdater.exe=1.37\r\n\r\n[FILES]\r\napp.exe=1.1\r\nlib.so=1.0\r\ntool=1.0\r\ndoc=1.0\r\n");
   EXPECT_EQ(Form->CancelType(), ctNone);
   EXPECT_EQ(Form->vgProgressBar1->value(), Form->vgProgressBar1->maximum());
+}
+
+TEST_F(CheckTest, AProgramNamedInCapitalsIsMadeExecutableAndStarted) {
+  ServeList("[FILES]\r\ntool=1.0|<base>/files/tool|<INSTDIR>/bin/TOOL.EXE\r\n");
+  Server.Set("/files/tool", "#!/bin/sh\necho tool\n");
+  MakeForm();
+  Check();
+  PressUpdate();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(Install + "/bin/TOOL.EXE").constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  ASSERT_EQ(Opened.size(), 1u);
+  EXPECT_EQ(Opened[0].path, Install + "/bin/TOOL.EXE");
+  EXPECT_FALSE(Opened[0].document);
 }
 
 TEST_F(CheckTest, ARefusedEntryIsLeftOutOfCheckAndRunAndTheOthersAreUpdated) {
@@ -875,6 +891,8 @@ TEST_F(CheckTest, ARunThatWouldNotFitInTheFreeSpaceIsRefusedAndChangesNothing) {
   } cases[] = {
       // 1000 bytes where the files wait: the third does not fit and is never fetched whole.
       {"the staging folder's file system", [](const QString&) { return qint64(1000); }, false},
+      // Room for exactly two: the third finds none left and nothing is installed.
+      {"room used up exactly", [](const QString&) { return qint64(800); }, false},
       // Room to stage them all, but 1000 bytes where they go.
       {"the targets' file system",
        [&](const QString& f) { return f.startsWith(staging) ? qint64(1) << 30 : qint64(1000); }, true},

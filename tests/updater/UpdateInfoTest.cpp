@@ -1,12 +1,14 @@
 // The text rules of the version lists: field split, version order,
-// placeholders and the checks on remote targets.
+// placeholders, the checks on remote targets and the free space counted.
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 #include "updater/UpdateInfo.h"
+#include "updater/u_common.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
 using namespace updater;
 
@@ -181,4 +183,15 @@ TEST(RemoteTargets, FileNamePartOfUrlsAndPaths) {
   EXPECT_EQ(FileNamePart("C:\\Prog\\x.dll"), "x.dll");
   EXPECT_EQ(FileNamePart("a/b\\c"), "c");
   EXPECT_EQ(FileNamePart("plain"), "plain");
+}
+
+TEST(FreeSpace, CountsWhatThisUserMayUseNotTheReservedBlocks) {
+  testsupport::TempDir tmp;
+  struct statvfs st {};
+  ASSERT_EQ(::statvfs(QFile::encodeName(tmp.Path()).constData(), &st), 0);
+  const qint64 available = qint64(st.f_bavail) * qint64(st.f_frsize);
+  // Others write beside us: the figure may move a little between the two looks.
+  EXPECT_NEAR(double(FreeSpaceOf(tmp.Path())), double(available), 64.0 * 1024 * 1024)
+      << "free " << qint64(st.f_bfree) * qint64(st.f_frsize);
+  EXPECT_EQ(FreeSpaceOf(tmp.Path() + "/missing"), 0);
 }

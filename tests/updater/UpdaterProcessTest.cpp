@@ -406,6 +406,18 @@ TEST_F(ProcessTest, TheRunEndsAProgramInALinkedFolderButNotTheTargetOfALinkedFil
   EXPECT_TRUE(other.Running());
 }
 
+TEST_F(ProcessTest, AProgramWhoseFileWasReplacedIsStillEndedByItsPath) {
+  const QString exe = Install + "/Replaced" + QString::number(::getpid()) + ".exe";
+  ASSERT_TRUE(CopyExecutable("/bin/sleep", exe));
+  Child running({exe, "30"});
+  ASSERT_TRUE(WaitFor([&] { return platform::ProcessExePath(running.Pid()) == exe; }, 5000));
+  // A newer file renamed over it, as an installer does: the running one's file is gone.
+  ASSERT_TRUE(CopyExecutable("/bin/sleep", exe + ".new"));
+  ASSERT_EQ(::rename(QFile::encodeName(exe + ".new").constData(), QFile::encodeName(exe).constData()), 0);
+  EXPECT_TRUE(TUpdaterServices::Default({}).TerminateByExePaths({exe}));
+  EXPECT_EQ(running.WaitExit(5000), 128 + SIGKILL);
+}
+
 TEST_F(ProcessTest, TheNamedMutexIsHeldOnceAndNotInheritedByChildren) {
   auto first = std::make_unique<platform::NamedMutex>("Test/Mutex");
   ASSERT_TRUE(first->Acquired());
