@@ -2,9 +2,10 @@
 its window's Update button; a hostile entry is left out while the good one is
 installed; a list whose first download fails opens and changes nothing; a slow
 download shows its progress and Cancel ends it at once; a reply that is no
-list shows the error; a script served under a text name is handed to xdg-open,
-never run; a new updater that cannot start is reported while the old one runs
-on; a second instance is refused, and Close in the icon's menu ends it."""
+list shows the error; a script served under a text name is installed but
+neither handed to xdg-open nor run; a new updater that cannot start is
+reported while the old one runs on; a second instance is refused, and Close
+in the icon's menu ends it."""
 import random
 import time
 
@@ -182,7 +183,7 @@ with Session("updater", tray=True) as s, LoopbackServer() as server:
             s.screenshot(f"no-list-{name.replace(' ', '-')}")
             check(not button_shown(s, win, 28, 107), f"an Update button after {name}")
 
-    with s.step("a script under a text name is opened, never run"):
+    with s.step("a script under a text name is installed, never opened or run"):
         mark = s.tmp / "script-ran"
         readme = s.home / "Desktop" / "readme.txt"
         server.files[UPDATE_PATH] = remote_list(
@@ -196,7 +197,9 @@ with Session("updater", tray=True) as s, LoopbackServer() as server:
         s.screenshot("text-name-installed")
         check(readme.read_bytes() == server.files["/files/readme.txt"], "readme.txt not installed")
         check(readme.stat().st_mode & 0o111 == 0, f"readme.txt is executable: {oct(readme.stat().st_mode)}")
-        s.wait("readme.txt to go to xdg-open", lambda: s.calls("xdg-open")[opened:] == [str(readme)], 5)
+        # A desktop's opener may take a script by its bytes and run it: it is not handed over.
+        time.sleep(1)
+        check(s.calls("xdg-open")[opened:] == [], f"handed to xdg-open: {s.calls('xdg-open')[opened:]}")
         check(not mark.exists(), "the script served as readme.txt ran")
 
     with s.step("a new updater that cannot start is reported; the old one runs on"):
