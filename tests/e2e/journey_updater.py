@@ -6,6 +6,7 @@ list shows the error; a script served under a text name is installed but
 neither handed to xdg-open nor run; a new updater that cannot start is
 reported while the old one runs on; a second instance is refused, and Close
 in the icon's menu ends it."""
+import os
 import random
 import time
 
@@ -69,7 +70,7 @@ def run_update(s, win, server):
     return asked
 
 
-with Session("updater", tray=True) as s, LoopbackServer() as server:
+with Session("updater", tray=True, unprivileged=True) as s, LoopbackServer() as server:
     prog = s.program_folder(synthetic_camera=False)
     (prog / "version.ini").write_bytes(b"[UPDATER]\r\nUpdater.exe=1.37\r\n\r\n[FILES]\r\nnotes=1.0\r\n")
     s.register_install(prog)
@@ -83,6 +84,8 @@ with Session("updater", tray=True) as s, LoopbackServer() as server:
 
     with s.step("start and check"):
         upd = s.start(prog / "OVUpdater.exe", synthetic_camera=False, env={"LUMIDESK_UPDATE_SERVER": server.base})
+        if s.run_uid is not None:
+            check(os.stat(f"/proc/{upd.pid}").st_uid == s.run_uid, "the updater does not run as the throwaway user")
         s.wait("the updater's icon", lambda: s.tray_icon_count() == 1, 15)
         s.wait("the version list to be fetched", lambda: UPDATE_PATH in server.requests, 15)
         check(not s.find_windows("Updater - Lumidesk"), "the updater's window showed before it was asked for")

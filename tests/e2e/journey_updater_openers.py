@@ -14,7 +14,7 @@ BUTTON_FACES = ((0x3C, 0x46, 0x52), (0x4A, 0x58, 0x66))  # normal, under the mou
 DESKTOPS = {"xfce": "XFCE", "gnome": "GNOME", "plain": ""}
 case = sys.argv[1]
 
-with Session(f"updater_openers.{case}", tray=False) as s, LoopbackServer() as server:
+with Session(f"updater_openers.{case}", tray=False, unprivileged=True) as s, LoopbackServer() as server:
     # The real xdg-open, and a text viewer of the desktop's that records what it is asked to show.
     (s.fakebin / "xdg-open").unlink()
     viewed = s.tmp / "viewed"
