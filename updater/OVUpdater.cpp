@@ -165,6 +165,8 @@ int UpdaterMain(QApplication& app) {
       const QByteArray line = HandOverMarker.toUtf8() + '\n';
       [[maybe_unused]] const ssize_t n = ::write(fd, line.constData(), static_cast<size_t>(line.size()));
       ::close(fd);
+      // The updater this copy starts has no such descriptor.
+      qunsetenv(HandOverVariable.constData());
     };
     RunReplacementMode(args, services);
   } else {

@@ -2,6 +2,7 @@
 
 #include "platform/folders/Folders.h"
 #include "platform/ini/FileReplace.h"
+#include "platform/process/NamedMutex.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
 
@@ -81,13 +82,7 @@ QString UpdaterCacheFolder() {
                          QStringLiteral("/lumidesk");
   // Private: the lock falls back to this folder, and takes only a private one.
   QDir().mkpath(QFileInfo(folder).path());
-  const QByteArray f = QFile::encodeName(folder);
-  if (::mkdir(f.constData(), 0700) != 0) {
-    const int fd = ::open(f.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 07777) != 0700) ::fchmod(fd, 0700);
-    if (fd >= 0) ::close(fd);
-  }
+  platform::NamedMutex::MakePrivateFolder(folder);
   return folder;
 }
 

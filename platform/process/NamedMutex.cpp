@@ -22,18 +22,7 @@ bool IsPrivateFolder(const QString& dir) {
          (st.st_mode & 07777) == 0700;
 }
 
-// Made closed to others, or closed again when it is ours but was left open.
-QString MadePrivate(const QString& dir) {
-  const QByteArray d = QFile::encodeName(dir);
-  if (::mkdir(d.constData(), 0700) != 0) {
-    const int fd = ::open(d.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 07777) != 0700)
-      ::fchmod(fd, 0700);
-    if (fd >= 0) ::close(fd);
-  }
-  return IsPrivateFolder(dir) ? dir : QString();
-}
+QString MadePrivate(const QString& dir) { return NamedMutex::MakePrivateFolder(dir) ? dir : QString(); }
 
 QString CacheFolder() {
   const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
@@ -65,6 +54,19 @@ QString FileFor(const QString& folder, const QString& name) {
 }
 
 }  // namespace
+
+bool NamedMutex::MakePrivateFolder(const QString& dir) {
+  const QByteArray d = QFile::encodeName(dir);
+  if (::mkdir(d.constData(), 0700) != 0) {
+    // Ours but left open (made by an older version): closed again; never through a link.
+    const int fd = ::open(d.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 07777) != 0700)
+      ::fchmod(fd, 0700);
+    if (fd >= 0) ::close(fd);
+  }
+  return IsPrivateFolder(dir);
+}
 
 QString NamedMutex::LockFile(const QString& name) {
   const QString folder = FindLockFolder().folder;
