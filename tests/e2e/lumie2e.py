@@ -25,6 +25,7 @@ import re
 import select
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -55,6 +56,12 @@ def _die_with_parent():
     # Runs in the child before exec: whatever ends the journey (ctest's time
     # limit included) ends the servers and programs it started too.
     _libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+def _open_to_all(path):
+    """Every folder from / down to path may be passed through by any user."""
+    path = Path(path).resolve()
+    return all(os.stat(p).st_mode & stat.S_IXOTH for p in [path, *path.parents])
 
 
 def _env_path(name):
@@ -173,6 +180,9 @@ class Session:
         # Working files stay in the build tree, away from other people's clean-ups of /tmp.
         work = Path(os.environ.get("LUMIDESK_E2E_BUILD", tempfile.gettempdir())) / "e2e-work"
         work.mkdir(parents=True, exist_ok=True)
+        if self.run_uid is not None and not _open_to_all(work):
+            # A build tree the throwaway user cannot reach (a clone in a private folder).
+            work = Path(tempfile.gettempdir())
         self.tmp = Path(tempfile.mkdtemp(prefix=f"{journey}-", dir=work))
         self.logs = self.tmp / "logs"
         self.shots = self.tmp / "shots"
