@@ -75,6 +75,9 @@ TUpdaterServices TUpdaterServices::Default(const QStringList& arguments) {
   TUpdaterServices s;
   s.Tray = CreateSystemTrayIcon();
   s.ShellOpen = [](const QString& path, const QStringList& args, const QString& folder) {
+    // A program that is not executable would go to the opener, which may run a launcher or script.
+    const QFileInfo fi(path);
+    if (!(fi.isFile() && fi.isExecutable()) && IsLaunchableFile(path)) return false;
     return platform::ShellOpen(path, args, folder);
   };
   s.OpenDocument = [](const QString& path) { return platform::StartDetached(QStringLiteral("xdg-open"), {path}); };

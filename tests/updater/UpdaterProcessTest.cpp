@@ -498,6 +498,8 @@ TEST_F(ProcessTest, OnlyProgramsByNameAreMadeExecutableOrStarted) {
       // A link in the install is no program the install holds, whatever it points at.
       {"link", "<INSTDIR>/linked", Install + "/linked", false, false},
       {"notes", "<DESKTOP>/notes.txt", desk + "/notes.txt", false, true},
+      // A program by name whose bytes are no program: neither started nor handed to the opener.
+      {"launcher", "<INSTDIR>/launch.exe", Install + "/launch.exe", false, false},
   };
   QByteArray list = "[FILES]\r\n";
   for (const auto& c : cases) {
@@ -505,8 +507,10 @@ TEST_F(ProcessTest, OnlyProgramsByNameAreMadeExecutableOrStarted) {
     // Each one, when run, leaves a mark; the document is plain text.
     const QByteArray key(c.key);
     const QByteArray body = key == "elf" ? QByteArray("\x7f" "ELF\x02\x01\x01") : QByteArray();
-    Server.Set("/files/" + key, key == "notes" ? QByteArray("notes\n")
-                                               : body + "#!/bin/sh\ntouch '" + Tmp.Path().toUtf8() + "/ran-" + key + "'\n");
+    const QByteArray touch = "touch '" + Tmp.Path().toUtf8() + "/ran-" + key + "'\n";
+    Server.Set("/files/" + key, key == "notes"      ? QByteArray("notes\n")
+                                : key == "launcher" ? "[Desktop Entry]\nType=Application\nName=x\nExec=" + touch
+                                                    : body + "#!/bin/sh\n" + touch);
   }
   ServeList(list);
 
