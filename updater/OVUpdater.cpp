@@ -15,6 +15,7 @@
 #include <QMessageBox>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -50,7 +51,7 @@ int RunNormalMode(QApplication& app, const QStringList& args, const TNormalServi
 
   platform::NamedMutex mutex(UpdaterMutexName);
   if (!mutex.Acquired()) {
-    // The running one decides whether to show itself; this start ends quietly either way.
+    // A start that finds one running ends quietly; the running one decides whether to show itself.
     if (mutex.AlreadyExists()) {
       TInstanceChannel(UpdaterMutexName).Knock();
     } else if (services.ErrorBox) {
@@ -163,6 +164,8 @@ int UpdaterMain(QApplication& app) {
       const int fd = qEnvironmentVariableIntValue(HandOverVariable.constData(), &numeric);
       if (!numeric || fd < 3) return;
       const QByteArray line = HandOverMarker.toUtf8() + '\n';
+      // A starter that has gone meanwhile must not end the copy through its closed pipe.
+      std::signal(SIGPIPE, SIG_IGN);
       [[maybe_unused]] const ssize_t n = ::write(fd, line.constData(), static_cast<size_t>(line.size()));
       ::close(fd);
       // The updater this copy starts has no such descriptor.
