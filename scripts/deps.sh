@@ -14,6 +14,7 @@ packages=(
   trayer wmctrl imagemagick python3 python3-pil xdg-utils desktop-file-utils
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-kor libleptonica-dev poppler-utils libturbojpeg0-dev
   libwmf-dev fonts-urw-base35 x11-xserver-utils
+  exo-utils libglib2.0-bin shared-mime-info
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessWait.h"
+#include "updater/TargetFiles.h"
 #include "updater/u_common.h"
 #include "updater/unitLanguage.h"
 
@@ -33,6 +34,8 @@
 #include <csignal>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,8 +54,8 @@ const QString RefusedText = QStringLiteral("제외된 항목: %1");
 const QString RefusedMoreText = QStringLiteral(" 외 %1개");
 // The new updater's copy could not start (or ended at once); the running one stays.
 const QString SelfUpdateFailText = QStringLiteral("새 업데이터를 시작할 수 없습니다. 지금의 업데이터를 계속 사용합니다.");
-// A sound copy waits for this process to end; one that ends within this time never will replace anything.
-constexpr int CopyWatchMs = 1500;
+// How long a new updater's copy has to say it has taken over.
+constexpr int HandOverMs = 20000;
 constexpr int RefusedNamesShown = 3;
 constexpr int RefusedNameLength = 40;
 
@@ -72,24 +75,50 @@ TUpdaterServices TUpdaterServices::Default(const QStringList& arguments) {
   TUpdaterServices s;
   s.Tray = CreateSystemTrayIcon();
   s.ShellOpen = [](const QString& path, const QStringList& args, const QString& folder) {
+    // A program that is not executable would go to the opener, which may run a launcher or script.
+    const QFileInfo fi(path);
+    if (!(fi.isFile() && fi.isExecutable()) && IsLaunchableFile(path)) return false;
     return platform::ShellOpen(path, args, folder);
   };
   s.OpenDocument = [](const QString& path) { return platform::StartDetached(QStringLiteral("xdg-open"), {path}); };
   s.StartCopy = [](const QString& path, const QStringList& args, const QString& folder) {
-    const pid_t pid = platform::SpawnArgv(QStringList{path} + args, folder);
-    if (pid < 0) return false;
+    // The copy says on a pipe when it has taken over (it waits for this
+    // process then); one that ends or closes the pipe first never will.
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+    const pid_t pid = platform::SpawnArgvHanding(QStringList{path} + args, folder, pipeFds[1], HandOverVariable);
+    ::close(pipeFds[1]);
+    if (pid < 0) {
+      ::close(pipeFds[0]);
+      return false;
+    }
+    QByteArray said;
+    bool closed = false;
     QElapsedTimer watch;
     watch.start();
-    while (watch.elapsed() < CopyWatchMs) {
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+    while (!said.contains('\n') && !closed && watch.elapsed() < HandOverMs) {
+      pollfd p{pipeFds[0], POLLIN, 0};
+      if (::poll(&p, 1, 0) > 0) {
+        char buf[64];
+        const ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
+        if (n > 0) said.append(buf, n);
+        else closed = n == 0 || errno != EINTR;
+        continue;
+      }
       // The window keeps painting meanwhile.
       QEventLoop pause;
       QTimer::singleShot(20, &pause, &QEventLoop::quit);
       pause.exec();
     }
-    std::thread([pid] { platform::ReapChild(pid); }).detach();
-    return true;
+    ::close(pipeFds[0]);
+    if (said.left(said.indexOf('\n')) == HandOverMarker.toUtf8()) {
+      std::thread([pid] { platform::ReapChild(pid); }).detach();
+      return true;
+    }
+    // Ours, and useless: it must not replace anything later either.
+    ::kill(pid, SIGKILL);
+    platform::ReapChild(pid);
+    return false;
   };
   s.TerminateByExePaths = [](const QStringList& paths) {
     // Running programs are known by their real path: resolve a linked folder,
@@ -653,7 +682,10 @@ void TMainForm::RunCheckStep() {
 }
 
 bool TMainForm::IsEntryAllowed(const TUpdateInfo& entry) const {
-  return IsAllowedUrl(entry.DownPath) && IsSafeTarget(entry.outputPath, AllowedRoots(PathFolders()));
+  const QStringList roots = AllowedRoots(PathFolders());
+  // A target this user cannot write would fail the run after its programs were ended.
+  return IsAllowedUrl(entry.DownPath) && IsSafeTarget(entry.outputPath, roots) &&
+         CanWriteTarget(entry.outputPath, RootOf(entry.outputPath, roots));
 }
 
 void TMainForm::RunSelfUpdate() {
@@ -691,7 +723,7 @@ namespace {
 std::unique_ptr<QTemporaryDir> NewStagingFolder(const QString& installPath) {
   for (const QString& base : {UpdaterCacheFolder(), installPath}) {
     if (base.isEmpty()) continue;
-    auto dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/.OVUpdater-staging-XXXXXX"));
+    auto dir = std::make_unique<QTemporaryDir>(base + u'/' + StagingFolderPrefix + QStringLiteral("XXXXXX"));
     if (dir->isValid()) return dir;
   }
   return nullptr;
@@ -746,7 +778,11 @@ void TMainForm::RunDownload() {
     qint64 size;
     bool program;  // decided before anything is replaced
   };
+  const QStringList roots = AllowedRoots(PathFolders());
+  // What killed runs left behind would otherwise lie there for good and eat the room measured below.
+  RemoveLeftovers({UpdaterCacheFolder(), FInstallPath}, targets, roots);
   const std::unique_ptr<QTemporaryDir> staging = NewStagingFolder(FInstallPath);
+  const std::unique_ptr<TFolderHold> hold = staging ? std::make_unique<TFolderHold>(staging->path()) : nullptr;
   std::vector<Arrived> arrived;
   bool failed = !staging, noRoom = false;
   const qint64 room = staging ? FreeBytes(staging->path()) : 0;
@@ -800,8 +836,8 @@ void TMainForm::RunDownload() {
           mode = st.st_mode & 0666;
         keepMode = false;
       }
-      const bool ok = read && f.size() == bytes.size() && QDir().mkpath(QFileInfo(a.entry->outputPath).path()) &&
-                      WriteFileReplacing(a.entry->outputPath, bytes, mode, keepMode);
+      const bool ok = read && f.size() == bytes.size() &&
+                      WriteTarget(a.entry->outputPath, RootOf(a.entry->outputPath, roots), bytes, mode, keepMode);
       if (!ok) {
         failed = true;
         break;
@@ -813,12 +849,13 @@ void TMainForm::RunDownload() {
   }
   if (failed && FCancelType != ctUser) SetErrorMsg(LanguageTexts->ErrorDownloadFail);
   // Only what this run put in place is opened: never a file it did not fetch.
-  // A program starts; anything else goes to xdg-open, never run.
+  // A program starts; a document goes to xdg-open, never run.
   for (size_t i = 0; i < installed; ++i) {
     const Arrived& a = arrived[i];
     if (a.program) {
       if (FServices.ShellOpen) FServices.ShellOpen(a.entry->outputPath, {}, QString());
-    } else if (FServices.OpenDocument) {
+    } else if (FServices.OpenDocument && !IsLaunchableFile(a.entry->outputPath)) {
+      // A launcher or script would be run by some desktops' openers: installed, never opened.
       FServices.OpenDocument(a.entry->outputPath);
     }
   }

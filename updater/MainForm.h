@@ -47,6 +47,10 @@ inline const QString UpdaterTmpFileName = QStringLiteral("UpdaterTmp.exe");
 inline const QString SelfUpdateSwitch = QStringLiteral("KestelSelfUpdate");
 inline const QString RestartMarker = QStringLiteral("Lumidesk-2011-07-05");
 inline const QString UpdaterMutexName = QStringLiteral("LumideskUPDATE2011-07-05");
+// The copy's word to the updater that started it: it waits for it to end
+// and will replace it. Sent on the descriptor this variable names.
+inline const QByteArray HandOverVariable = QByteArrayLiteral("LUMIDESK_UPDATER_HANDOVER_FD");
+inline const QString HandOverMarker = QStringLiteral("Lumidesk-2011-07-05 taking over");
 
 // What the icon was last told. A balloon switches the icon to the newer
 // event set, in which a right click arrives as a context-menu event.

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -25,6 +26,8 @@ QString InstallPath;
 QString RestartParams;
 
 namespace {
+
+const QString LockFailText = QStringLiteral("업데이터를 시작할 수 없습니다: 잠금 파일을 만들 수 없습니다.\n%1");
 
 // Moves from onto to, replacing it; copies when a rename cannot cross the
 // file systems. True only when to now holds the new file.
@@ -40,14 +43,21 @@ bool MoveFileReplacing(const QString& from, const QString& to) {
   return true;
 }
 
-int RunNormalMode(QApplication& app, const QStringList& args) {
+}  // namespace
+
+int RunNormalMode(QApplication& app, const QStringList& args, const TNormalServices& services) {
   const QString stale = ExeFolder() + UpdaterTmpFileName;
   if (QFileInfo::exists(stale)) QFile::remove(stale);
 
   platform::NamedMutex mutex(UpdaterMutexName);
   if (!mutex.Acquired()) {
-    // The running one decides whether to show itself; this start ends quietly either way.
-    if (mutex.AlreadyExists()) TInstanceChannel(UpdaterMutexName).Knock();
+    // A start that finds one running ends quietly; the running one decides whether to show itself.
+    if (mutex.AlreadyExists()) {
+      TInstanceChannel(UpdaterMutexName).Knock();
+    } else if (services.ErrorBox) {
+      // No updater runs, and none ever will until this is put right: the user must hear of it.
+      services.ErrorBox(LockFailText.arg(mutex.Problem()), QStringLiteral("Error"));
+    }
     return 0;
   }
   // Two starts that see different runtime folders (two sessions of one user)
@@ -73,8 +83,6 @@ int RunNormalMode(QApplication& app, const QStringList& args) {
   mutex.Release();
   return rc;
 }
-
-}  // namespace
 
 TInstanceChannel::TInstanceChannel(const QString& name) {
   QString lock = platform::NamedMutex::LockFile(name);
@@ -126,6 +134,7 @@ void RunReplacementMode(const QStringList& args, const TReplacementServices& ser
     if (services.ErrorBox) services.ErrorBox(LanguageTexts->ErrorCurrentInfo, QStringLiteral("Error"));
     return;
   }
+  if (services.HandOver) services.HandOver();
   // Waiting on ourselves would never end.
   if (pid > 0 && pid != services.OwnProcessId) platform::WaitForProcessEnd(static_cast<pid_t>(pid), -1);
 
@@ -150,9 +159,25 @@ int UpdaterMain(QApplication& app) {
       return platform::ShellOpen(program, a, folder);
     };
     services.OwnProcessId = ::getpid();
+    services.HandOver = [] {
+      bool numeric = false;
+      const int fd = qEnvironmentVariableIntValue(HandOverVariable.constData(), &numeric);
+      if (!numeric || fd < 3) return;
+      const QByteArray line = HandOverMarker.toUtf8() + '\n';
+      // A starter that has gone meanwhile must not end the copy through its closed pipe.
+      std::signal(SIGPIPE, SIG_IGN);
+      [[maybe_unused]] const ssize_t n = ::write(fd, line.constData(), static_cast<size_t>(line.size()));
+      ::close(fd);
+      // The updater this copy starts has no such descriptor.
+      qunsetenv(HandOverVariable.constData());
+    };
     RunReplacementMode(args, services);
   } else {
-    rc = RunNormalMode(app, args);
+    TNormalServices services;
+    services.ErrorBox = [](const QString& text, const QString& caption) {
+      QMessageBox::critical(nullptr, caption, text, QMessageBox::Ok);
+    };
+    rc = RunNormalMode(app, args, services);
   }
   delete LanguageTexts;
   LanguageTexts = nullptr;

@@ -21,6 +21,8 @@ struct TReplacementServices {
   std::function<void(const QString& text, const QString& caption)> ErrorBox;
   std::function<bool(const QString& program, const QStringList& args, const QString& workingFolder)> Start;
   qint64 OwnProcessId = 0;
+  // Tells the starting updater that this copy waits for it and will replace it.
+  std::function<void()> HandOver;
 };
 
 // Waits for the old updater, moves the copy over "OVUpdater.exe" and starts
@@ -45,6 +47,14 @@ private:
   QString FPath;
   QLocalServer* FServer = nullptr;
 };
+
+struct TNormalServices {
+  std::function<void(const QString& text, const QString& caption)> ErrorBox;
+};
+
+// The normal mode: the single instance, the window and its loop. A lock that
+// cannot be made is said in a message box rather than ending in silence.
+int RunNormalMode(QApplication& app, const QStringList& args, const TNormalServices& services);
 
 // The whole program: exit code of the process.
 int UpdaterMain(QApplication& app);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 
 #include <climits>
 #include <sys/stat.h>
@@ -124,13 +125,18 @@ QString ExpandPlaceholders(const QString& path, const TPathFolders& folders) {
 QStringList AllowedRoots(const TPathFolders& folders) {
   QStringList roots;
   const QString home = QDir::cleanPath(QDir::homePath());
+  const QString realHome = QFileInfo(home).canonicalFilePath();
   bool special = false;  // the install folder comes first, then the special folders
   for (const QString& f : {folders.InstDir, folders.ProgramFiles, folders.SysDir, folders.WinDir, folders.MyDocument,
                            folders.Desktop}) {
     const QString r = CleanRoot(f);
     // A special folder that falls back to the home folder (or lies above it)
-    // would hand every file of the user, start-up scripts too, to the list.
-    const bool coversHome = special && (r == home || Inside(home, r));
+    // would hand every file of the user, start-up scripts too, to the list;
+    // also when a link or another spelling leads there.
+    const QString real = r.isEmpty() ? QString() : QFileInfo(r).canonicalFilePath();
+    const bool coversHome = special && (r == home || Inside(home, r) ||
+                                        (!real.isEmpty() && !realHome.isEmpty() &&
+                                         (real == realHome || Inside(realHome, real) || real == QLatin1String("/"))));
     special = true;
     if (!r.isEmpty() && !coversHome && !roots.contains(r)) roots << r;
   }
@@ -149,6 +155,11 @@ bool IsSafeTarget(const QString& path, const QStringList& roots) {
   }
   const QString name = segments.back();
   if (name.isEmpty()) return false;
+  // The updater's own lock, channel and staging folders are not the list's to replace.
+  for (const QString& seg : segments)
+    if (seg == QLatin1String(".LumideskUPDATE2011-07-05.lock") || seg == QLatin1String(".LumideskUPDATE2011-07-05.sock") ||
+        seg.startsWith(StagingFolderPrefix))
+      return false;
 
   const QString clean = QDir::cleanPath(path);
   QString root;
@@ -181,6 +192,25 @@ bool IsProgramTarget(const QString& path, const QString& installFolder) {
   // The file itself, never what a link there points at.
   struct stat st {};
   return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+}
+
+bool IsLaunchableFile(const QString& path) {
+  static const char* const launchable[] = {
+      "application/x-desktop",      "application/x-executable",     "application/x-sharedlib",
+      "application/x-pie-executable", "application/x-shellscript",  "application/x-ms-dos-executable",
+      "application/x-msdownload",   "application/x-msi",            "application/vnd.appimage",
+      "text/x-python",              "application/x-java-archive",   "application/x-java-jnlp-file",
+      "application/x-ms-shortcut",
+  };
+  const QMimeDatabase db;
+  // Openers differ in how they weigh a name against the bytes (a script
+  // named .txt is text to one and a script to another): either counts.
+  for (const QMimeDatabase::MatchMode mode : {QMimeDatabase::MatchDefault, QMimeDatabase::MatchContent}) {
+    const QMimeType type = db.mimeTypeForFile(path, mode);
+    for (const char* name : launchable)
+      if (type.inherits(QString::fromLatin1(name))) return true;
+  }
+  return false;
 }
 
 bool IsVersionListText(const QString& text) {

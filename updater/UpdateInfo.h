@@ -7,6 +7,9 @@
 
 namespace updater {
 
+// Folders a run stages its files in begin with this name.
+inline const QString StagingFolderPrefix = QStringLiteral(".OVUpdater-staging-");
+
 struct TUpdateInfo {
   QString Section;     // the entry's key; "UPDATER" for the updater itself
   QString Ver;
@@ -59,6 +62,11 @@ bool IsSafeTarget(const QString& path, const QStringList& roots);
 // folder already holds as a program. Anything else is a document, opened
 // with xdg-open whatever its bytes are. Asked before the file is replaced.
 bool IsProgramTarget(const QString& path, const QString& installFolder);
+
+// Whether a desktop's opener could run the file rather than show it: its
+// type in the shared MIME database, by name and by its bytes alike, is a
+// launcher, a script or a program, or a subclass of one.
+bool IsLaunchableFile(const QString& path);
 
 // A reply is a version list only when it is text (no control character but
 // tab and line ends, nothing undecodable), has an "UPDATER" or "FILES"

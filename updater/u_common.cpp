@@ -2,6 +2,7 @@
 
 #include "platform/folders/Folders.h"
 #include "platform/ini/FileReplace.h"
+#include "platform/process/NamedMutex.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
 
@@ -79,7 +80,9 @@ QString UpdaterCacheFolder() {
   const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
   const QString folder = (QDir::isAbsolutePath(xdg) ? xdg : QDir::homePath() + QStringLiteral("/.cache")) +
                          QStringLiteral("/lumidesk");
-  QDir().mkpath(folder);
+  // Private: the lock falls back to this folder, and takes only a private one.
+  QDir().mkpath(QFileInfo(folder).path());
+  platform::NamedMutex::MakePrivateFolder(folder);
   return folder;
 }
 

@@ -22,10 +22,7 @@ bool IsPrivateFolder(const QString& dir) {
          (st.st_mode & 07777) == 0700;
 }
 
-QString MadePrivate(const QString& dir) {
-  ::mkdir(QFile::encodeName(dir).constData(), 0700);
-  return IsPrivateFolder(dir) ? dir : QString();
-}
+QString MadePrivate(const QString& dir) { return NamedMutex::MakePrivateFolder(dir) ? dir : QString(); }
 
 QString CacheFolder() {
   const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
@@ -58,6 +55,19 @@ QString FileFor(const QString& folder, const QString& name) {
 
 }  // namespace
 
+bool NamedMutex::MakePrivateFolder(const QString& dir) {
+  const QByteArray d = QFile::encodeName(dir);
+  if (::mkdir(d.constData(), 0700) != 0) {
+    // Ours but left open (made by an older version): closed again; never through a link.
+    const int fd = ::open(d.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 07777) != 0700)
+      ::fchmod(fd, 0700);
+    if (fd >= 0) ::close(fd);
+  }
+  return IsPrivateFolder(dir);
+}
+
 QString NamedMutex::LockFile(const QString& name) {
   const QString folder = FindLockFolder().folder;
   return folder.isEmpty() ? QString() : FileFor(folder, name);
@@ -69,7 +79,11 @@ NamedMutex::NamedMutex(const QString& name) {
     std::fprintf(stderr, "lock folder %s is not private to this user; %s\n", qPrintable(place.passedOver),
                  place.folder.isEmpty() ? "no other folder is fit either"
                                         : qPrintable(QStringLiteral("using %1 instead").arg(place.folder)));
-  if (!place.folder.isEmpty()) Lock(FileFor(place.folder, name));
+  if (place.folder.isEmpty()) {
+    FProblem = QStringLiteral("no folder for the lock is private to this user (%1 is not)").arg(place.passedOver);
+    return;
+  }
+  Lock(FileFor(place.folder, name));
 }
 
 NamedMutex::NamedMutex(const QString& name, const QString& folder) {
@@ -80,10 +94,20 @@ NamedMutex::NamedMutex(const QString& name, const QString& folder) {
 
 void NamedMutex::Lock(const QString& file) {
   const QByteArray path = QFile::encodeName(file);
-  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-  if (fd < 0) return;
+  // Whatever else lies at the name (a FIFO, a device, a link) is never opened as the lock.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::lstat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    FProblem = QStringLiteral("%1 is no lock file").arg(file);
+    return;
+  }
+  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+  if (fd < 0) {
+    FProblem = QStringLiteral("%1 cannot be opened").arg(file);
+    return;
+  }
+  // Another user's file there could be held by him for good.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    FProblem = QStringLiteral("%1 is no lock file of this user").arg(file);
     ::close(fd);
     return;
   }

@@ -26,6 +26,13 @@ public:
   bool AlreadyExists() const { return FAlreadyExists; }
   void Release();
 
+  // Why the lock could not be made (not why it is held elsewhere); empty when made.
+  const QString& Problem() const { return FProblem; }
+
+  // Makes dir with mode 0700, or closes one of this user's that was left open
+  // to others; true when it is private to this user now.
+  static bool MakePrivateFolder(const QString& dir);
+
   // The per-user lock file used for a name; empty when no folder is fit for it.
   static QString LockFile(const QString& name);
 
@@ -34,6 +41,7 @@ private:
 
   int FFd = -1;
   bool FAlreadyExists = false;
+  QString FProblem;
 };
 
 }  // namespace platform

@@ -82,7 +82,8 @@ void ReapInBackground(pid_t pid) {
   }).detach();
 }
 
-pid_t Spawn(const QStringList& argv, const QString& workingFolder, int errorFd = -1) {
+pid_t Spawn(const QStringList& argv, const QString& workingFolder, int errorFd = -1, int handFd = -1,
+            const QByteArray& handEnv = QByteArray()) {
   if (argv.isEmpty()) return -1;
   const QString program = ResolveProgram(argv.front());
   if (program.isEmpty()) return -1;
@@ -102,8 +103,9 @@ pid_t Spawn(const QStringList& argv, const QString& workingFolder, int errorFd =
     posix_spawn_file_actions_addchdir_np(&actions, wd.constData());
   }
   if (errorFd >= 0) posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
+  if (handFd >= 0) posix_spawn_file_actions_adddup2(&actions, handFd, 3);
   // Descriptors opened without O_CLOEXEC (by us or by a library) stay ours.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  posix_spawn_file_actions_addclosefrom_np(&actions, handFd >= 0 ? 4 : 3);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   // The child starts with default signal handling whatever this process blocks.
@@ -114,7 +116,16 @@ pid_t Spawn(const QStringList& argv, const QString& workingFolder, int errorFd =
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, path.constData(), &actions, &attr, cargv.data(), environ);
+  std::vector<char*> env;
+  QByteArray handVar;
+  if (handFd >= 0) {
+    handVar = handEnv + "=3";
+    for (char** e = environ; *e; ++e)
+      if (!QByteArray(*e).startsWith(handEnv + '=')) env.push_back(*e);
+    env.push_back(handVar.data());
+    env.push_back(nullptr);
+  }
+  const int rc = ::posix_spawn(&pid, path.constData(), &actions, &attr, cargv.data(), handFd >= 0 ? env.data() : environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
@@ -124,6 +135,10 @@ pid_t Spawn(const QStringList& argv, const QString& workingFolder, int errorFd =
 
 pid_t SpawnArgv(const QStringList& argv, const QString& workingFolder, int errorFd) {
   return Spawn(argv, workingFolder, errorFd);
+}
+
+pid_t SpawnArgvHanding(const QStringList& argv, const QString& workingFolder, int handFd, const QByteArray& handEnv) {
+  return Spawn(argv, workingFolder, -1, handFd, handEnv);
 }
 
 bool LaunchArgv(const QStringList& argv, bool wait, int* exitCode, const QString& workingFolder) {

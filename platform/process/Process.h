@@ -28,6 +28,10 @@ bool LaunchArgv(const QStringList& argv, bool wait, int* exitCode = nullptr,
 // errorFd, when given, becomes the child's standard error.
 pid_t SpawnArgv(const QStringList& argv, const QString& workingFolder = QString(), int errorFd = -1);
 
+// Like SpawnArgv; handFd becomes the child's descriptor 3, which the
+// environment variable handEnv names to it ("3").
+pid_t SpawnArgvHanding(const QStringList& argv, const QString& workingFolder, int handFd, const QByteArray& handEnv);
+
 // The command-line form used by the program's callers; hide has no meaning here.
 bool LaunchProcess(const QString& commandLine, bool hide, bool wait);
 

@@ -2,9 +2,11 @@
 its window's Update button; a hostile entry is left out while the good one is
 installed; a list whose first download fails opens and changes nothing; a slow
 download shows its progress and Cancel ends it at once; a reply that is no
-list shows the error; a script served under a text name is handed to xdg-open,
-never run; a new updater that cannot start is reported while the old one runs
-on; a second instance is refused, and Close in the icon's menu ends it."""
+list shows the error; a script served under a text name is installed but
+neither handed to xdg-open nor run; a new updater that cannot start is
+reported while the old one runs on; a second instance is refused, and Close
+in the icon's menu ends it."""
+import os
 import random
 import time
 
@@ -68,7 +70,7 @@ def run_update(s, win, server):
     return asked
 
 
-with Session("updater", tray=True) as s, LoopbackServer() as server:
+with Session("updater", tray=True, unprivileged=True) as s, LoopbackServer() as server:
     prog = s.program_folder(synthetic_camera=False)
     (prog / "version.ini").write_bytes(b"[UPDATER]\r\nUpdater.exe=1.37\r\n\r\n[FILES]\r\nnotes=1.0\r\n")
     s.register_install(prog)
@@ -82,6 +84,8 @@ with Session("updater", tray=True) as s, LoopbackServer() as server:
 
     with s.step("start and check"):
         upd = s.start(prog / "OVUpdater.exe", synthetic_camera=False, env={"LUMIDESK_UPDATE_SERVER": server.base})
+        if s.run_uid is not None:
+            check(os.stat(f"/proc/{upd.pid}").st_uid == s.run_uid, "the updater does not run as the throwaway user")
         s.wait("the updater's icon", lambda: s.tray_icon_count() == 1, 15)
         s.wait("the version list to be fetched", lambda: UPDATE_PATH in server.requests, 15)
         check(not s.find_windows("Updater - Lumidesk"), "the updater's window showed before it was asked for")
@@ -182,7 +186,7 @@ with Session("updater", tray=True) as s, LoopbackServer() as server:
             s.screenshot(f"no-list-{name.replace(' ', '-')}")
             check(not button_shown(s, win, 28, 107), f"an Update button after {name}")
 
-    with s.step("a script under a text name is opened, never run"):
+    with s.step("a script under a text name is installed, never opened or run"):
         mark = s.tmp / "script-ran"
         readme = s.home / "Desktop" / "readme.txt"
         server.files[UPDATE_PATH] = remote_list(
@@ -196,7 +200,9 @@ with Session("updater", tray=True) as s, LoopbackServer() as server:
         s.screenshot("text-name-installed")
         check(readme.read_bytes() == server.files["/files/readme.txt"], "readme.txt not installed")
         check(readme.stat().st_mode & 0o111 == 0, f"readme.txt is executable: {oct(readme.stat().st_mode)}")
-        s.wait("readme.txt to go to xdg-open", lambda: s.calls("xdg-open")[opened:] == [str(readme)], 5)
+        # A desktop's opener may take a script by its bytes and run it: it is not handed over.
+        time.sleep(1)
+        check(s.calls("xdg-open")[opened:] == [], f"handed to xdg-open: {s.calls('xdg-open')[opened:]}")
         check(not mark.exists(), "the script served as readme.txt ran")
 
     with s.step("a new updater that cannot start is reported; the old one runs on"):

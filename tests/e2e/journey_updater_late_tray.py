@@ -12,7 +12,7 @@ def hud_seen(s, win):
     return s.screenshot().share_near((win.x + 10, win.y + 30, 397, 70), HUD_FACE, tolerance=16) > 0.5
 
 
-with Session("updater_late_tray", tray=False) as s, LoopbackServer() as server:
+with Session("updater_late_tray", tray=False, unprivileged=True) as s, LoopbackServer() as server:
     prog = s.program_folder(synthetic_camera=False)
     (prog / "version.ini").write_bytes(b"[UPDATER]\r\nUpdater.exe=1.37\r\n\r\n[FILES]\r\n")
     s.register_install(prog)

@@ -25,6 +25,7 @@ import re
 import select
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -55,6 +56,12 @@ def _die_with_parent():
     # Runs in the child before exec: whatever ends the journey (ctest's time
     # limit included) ends the servers and programs it started too.
     _libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+def _open_to_all(path):
+    """Every folder from / down to path may be passed through by any user."""
+    path = Path(path).resolve()
+    return all(os.stat(p).st_mode & stat.S_IXOTH for p in [path, *path.parents])
 
 
 def _env_path(name):
@@ -154,12 +161,18 @@ class Session:
     """One journey: a temporary home, a display with a window manager, the
     programs it starts, and the artefacts it leaves when it fails."""
 
-    def __init__(self, journey, tray=False, wm="openbox", screen=(SCREEN_W, SCREEN_H), nested=False, xresources=""):
+    def __init__(self, journey, tray=False, wm="openbox", screen=(SCREEN_W, SCREEN_H), nested=False, xresources="",
+                 unprivileged=False):
         """wm: "openbox", "icewm" or "fluxbox". nested: the desktop runs in a
         resizeable Xephyr window inside the Xvfb, so resize_screen() can change
         its size as plugging in a projector does. xresources: loaded into the
-        desktop's resource database before any program starts (Xft.dpi...)."""
+        desktop's resource database before any program starts (Xft.dpi...).
+        unprivileged: when the journey runs as root, the programs it starts run
+        as the tests' throwaway user ($LUMIDESK_TEST_UID, else 47260), whose
+        processes no other run on the machine ends by name; its files become
+        that user's at each start."""
         self.journey = journey
+        self.run_uid = int(os.environ.get("LUMIDESK_TEST_UID", "47260")) if unprivileged and os.geteuid() == 0 else None
         self.wm, self.screen_size, self.nested, self.xresources = wm, screen, nested, xresources
         self.bin = _env_path("LUMIDESK_E2E_BIN")
         self.artefacts = _env_path("LUMIDESK_E2E_ARTEFACTS") / journey
@@ -167,6 +180,9 @@ class Session:
         # Working files stay in the build tree, away from other people's clean-ups of /tmp.
         work = Path(os.environ.get("LUMIDESK_E2E_BUILD", tempfile.gettempdir())) / "e2e-work"
         work.mkdir(parents=True, exist_ok=True)
+        if self.run_uid is not None and not _open_to_all(work):
+            # A build tree the throwaway user cannot reach (a clone in a private folder).
+            work = Path(tempfile.gettempdir())
         self.tmp = Path(tempfile.mkdtemp(prefix=f"{journey}-", dir=work))
         self.logs = self.tmp / "logs"
         self.shots = self.tmp / "shots"
@@ -357,10 +373,19 @@ class Session:
             return ready()
         self.wait(what, up, timeout)
 
-    def _spawn(self, name, argv, env=None, cwd=None):
+    def _spawn(self, name, argv, env=None, cwd=None, uid=None):
         log = open(self.logs / f"{name}.log", "ab")
+        as_user = {} if uid is None else {"user": uid, "group": uid, "extra_groups": []}
         return subprocess.Popen(argv, env=env or self.env(), cwd=cwd, stdin=subprocess.DEVNULL, stdout=log,
-                                stderr=subprocess.STDOUT, start_new_session=True, preexec_fn=_die_with_parent)
+                                stderr=subprocess.STDOUT, start_new_session=True, preexec_fn=_die_with_parent,
+                                **as_user)
+
+    def _hand_over_files(self):
+        """The journey's files become the throwaway user's, so its programs can use them."""
+        for root, dirs, files in os.walk(self.tmp):
+            for name in [*dirs, *files]:
+                os.lchown(os.path.join(root, name), self.run_uid, self.run_uid)
+        os.chown(self.tmp, self.run_uid, self.run_uid)
 
     def _stop_all(self):
         for prog in reversed(self._programs):
@@ -484,7 +509,9 @@ class Session:
         extra = {"LUMIDESK_SYNTHETIC_CAMERA": "1"} if synthetic_camera else {}
         extra.update(env or {})
         name = f"{exe.name}-{len(self._programs) + 1}"
-        p = self._spawn(name, [str(exe), *args], env=self.env(**extra), cwd=cwd or exe.parent)
+        if self.run_uid is not None:
+            self._hand_over_files()
+        p = self._spawn(name, [str(exe), *args], env=self.env(**extra), cwd=cwd or exe.parent, uid=self.run_uid)
         prog = Program(name, p, self.logs / f"{name}.log")
         self._programs.append(prog)
         return prog

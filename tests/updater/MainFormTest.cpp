@@ -10,6 +10,11 @@
 #include <QScreen>
 #include <QGuiApplication>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace updater;
 using namespace updatertest;
 
@@ -200,6 +205,21 @@ TEST_F(CheckTest, ARunMakesMissingFoldersAndGivesProgramsTheirModes) {
   EXPECT_EQ(Form->vgProgressBar1->value(), Form->vgProgressBar1->maximum());
 }
 
+TEST_F(CheckTest, AProgramNamedInCapitalsIsMadeExecutableAndStarted) {
+  ServeList("[FILES]\r\ntool=1.0|<base>/files/tool|<INSTDIR>/bin/TOOL.EXE\r\n");
+  Server.Set("/files/tool", "#!/bin/sh\necho tool\n");
+  MakeForm();
+  Check();
+  PressUpdate();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(Install + "/bin/TOOL.EXE").constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  ASSERT_EQ(Opened.size(), 1u);
+  EXPECT_EQ(Opened[0].path, Install + "/bin/TOOL.EXE");
+  EXPECT_FALSE(Opened[0].document);
+}
+
 TEST_F(CheckTest, ARefusedEntryIsLeftOutOfCheckAndRunAndTheOthersAreUpdated) {
   const QString outside = Tmp.Path() + "/outside";
   QDir().mkpath(outside);
@@ -310,6 +330,171 @@ TEST_F(CheckTest, AShortEntryIsNotFilledFromTheOneBefore) {
   // Filled from app.exe it would be a complete entry; empty, it is refused.
   ASSERT_EQ(Form->UpdateList().size(), 1u);
   EXPECT_EQ(Form->Refused(), QStringList{"next"});
+}
+
+TEST_F(CheckTest, ATargetThatCannotBeWrittenIsRefusedAtTheCheckAndEndsNothing) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes every folder";
+  const QString locked = Tmp.Path() + "/programs/locked";
+  QDir().mkpath(locked);
+  Tmp.Write("programs/locked/tool.exe", "old tool");
+  QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+  const struct {
+    const char* name;
+    QByteArray target;
+  } cases[] = {
+      {"a file in a folder it cannot write", "<PROGRAMFILE>/locked/tool.exe"},
+      {"a new file there", "<PROGRAMFILE>/locked/new.exe"},
+      {"a folder it cannot make", "<PROGRAMFILE>/locked/new/deep/x.exe"},
+  };
+  for (const auto& c : cases) {
+    WriteInstalled("app.exe", "old app");
+    WriteInstalled("version.ini", InstalledList);
+    ServeList("[FILES]\r\ntool=2.0|<base>/files/tool|" + c.target + "\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+    Server.Set("/files/tool", "new tool");
+    Server.Set("/files/app.exe", "new app");
+    Terminated.clear();
+    MakeForm();
+    Check();
+    EXPECT_EQ(Form->Refused(), QStringList{"tool"}) << c.name;
+    PressUpdate();
+    EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd) + QStringLiteral("\n제외된 항목: tool")) << c.name;
+    EXPECT_EQ(Terminated, QStringList{Install + "/app.exe"}) << c.name;
+    EXPECT_EQ(Installed("app.exe"), "new app") << c.name;
+    EXPECT_FALSE(FileRequests().contains("/files/tool")) << c.name;
+  }
+  EXPECT_EQ(Tmp.Read("programs/locked/tool.exe"), "old tool");
+  QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(CheckTest, AFolderSwappedForALinkDuringTheRunIsNotWrittenThrough) {
+  const QString outside = Tmp.Path() + "/outside";
+  QDir().mkpath(outside);
+  WriteInstalled("sub/keep.txt", "keep");
+  ServeList("[FILES]\r\nevil=1.0|<base>/files/evil|<INSTDIR>/sub/evil.txt\r\n"
+            "app.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+  Server.Set("/files/evil", "evil");
+  Server.Set("/files/app.exe", testhttp::Reply{200, "new app", -1, 500, 0});
+  MakeForm();
+  Check();
+  ASSERT_EQ(Form->UpdateList().size(), 2u);
+  // While the later file is on its way, the folder the earlier one goes to becomes a link out.
+  bool swapped = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, Form.get(), [&] {
+    if (swapped || !FileRequests().contains("/files/app.exe")) return;
+    swapped = QDir(Install).rename("sub", "sub-moved") && QFile::link(outside, Install + "/sub");
+  });
+  poll.start();
+  PressUpdate();
+  ASSERT_TRUE(swapped);
+  EXPECT_TRUE(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(Install + "/sub-moved/evil.txt"));
+  EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorDownloadFail));
+  EXPECT_FALSE(VersionIni().contains("evil"));
+}
+
+TEST_F(CheckTest, LeftoversOfKilledRunsGoUnlessARunningUpdaterHoldsThem) {
+  ServeList("[FILES]\r\nbig=1.0|<base>/files/big|<INSTDIR>/data/big.dat\r\n");
+  Server.Set("/files/big", QByteArray(300, 'b'));
+  const QString cache = Cache.Path() + "/lumidesk";
+  QDir().mkpath(cache);
+  WriteInstalled("data/big.dat", "old");
+  const struct {
+    QString path;
+    bool leftover;
+  } files[] = {
+      {cache + "/.OVUpdater-staging-Ab12Cd/0", true},
+      {Install + "/.OVUpdater-staging-Zz99Yy/1", true},
+      {Install + "/data/.big.dat.Q1w2E3", true},
+      {cache + "/.OVUpdater-staging-held01/0", false},  // a running updater holds it
+      {Install + "/data/.big.dat.R4t5Y6", false},       // being written by a running updater
+      {Install + "/data/.big.dat.old", false},
+      {Install + "/data/.other.dat.Q1w2E3", false},
+      {cache + "/staging-Ab12Cd", false},
+  };
+  for (const auto& f : files) {
+    QDir().mkpath(QFileInfo(f.path).path());
+    QFile out(f.path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray(600, 'x'));
+  }
+  const int heldFolder = ::open(QFile::encodeName(cache + "/.OVUpdater-staging-held01").constData(), O_RDONLY | O_DIRECTORY);
+  const int heldFile = ::open(QFile::encodeName(Install + "/data/.big.dat.R4t5Y6").constData(), O_RDONLY);
+  ASSERT_EQ(::flock(heldFolder, LOCK_EX), 0);
+  ASSERT_EQ(::flock(heldFile, LOCK_EX), 0);
+  // The staging folder's file system: 2050 bytes less what lies in the cache.
+  // With the killed run's 600 bytes there, the new file would not fit.
+  FreeSpace = [&](const QString&) {
+    qint64 used = 0;
+    for (const auto& f : files) used += f.path.startsWith(cache) && QFileInfo::exists(f.path) ? 600 : 0;
+    return qint64(2050) - used;
+  };
+  MakeForm();
+  Check();
+  PressUpdate();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd));
+  EXPECT_EQ(Installed("data/big.dat"), QByteArray(300, 'b'));
+  for (const auto& f : files) EXPECT_EQ(QFileInfo::exists(f.path), !f.leftover) << f.path.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(cache + "/.OVUpdater-staging-Ab12Cd"));
+  EXPECT_TRUE(QDir(Install).entryList({".OVUpdater-staging-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+  ::close(heldFolder);
+  ::close(heldFile);
+}
+
+TEST_F(CheckTest, LaunchersScriptsAndProgramsAreInstalledButNeverOpened) {
+  const QString desk = Tmp.Path() + "/desk", docs = Tmp.Path() + "/docs";
+  QDir().mkpath(desk);
+  QDir().mkpath(docs);
+  QDir().mkpath(Tmp.Path() + "/cfg");
+  Tmp.Write("cfg/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + desk.toUtf8() + "\"\nXDG_DOCUMENTS_DIR=\"" + docs.toUtf8() + "\"\n");
+  const QByteArray launcher = "[Desktop Entry]\nType=Application\nName=Notes\nExec=touch /tmp/ran\n";
+  const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489");
+  const struct {
+    const char* target;
+    QByteArray body;
+    bool opened;
+  } cases[] = {
+      {"<INSTDIR>/launch.desktop", launcher, false},
+      {"<DESKTOP>/launch.desktop", launcher, false},
+      {"<MYDOCUMENT>/launch.desktop", launcher, false},
+      {"<DESKTOP>/launch.txt", launcher, false},  // a launcher by its bytes
+      {"<INSTDIR>/run.sh", "#!/bin/sh\ntouch /tmp/ran\n", false},
+      {"<DESKTOP>/readme.txt", "#!/bin/sh\ntouch /tmp/ran\n", false},
+      {"<INSTDIR>/tool.py", "print('ran')\n", false},
+      {"<INSTDIR>/settings.json", "{\"a\": 1}\n", false},  // a subclass of a script type
+      {"<INSTDIR>/Viewer.AppImage", "\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0", false},
+      {"<INSTDIR>/libx.so", "\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0", false},
+      {"<INSTDIR>/setup.msi", QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(64, '\0'), false},
+      {"<DESKTOP>/notes.txt", "plain notes\n", true},
+      {"<MYDOCUMENT>/picture.png", png, true},
+      {"<INSTDIR>/manual.html", "<!DOCTYPE html><html><body>manual</body></html>\n", true},
+  };
+  QByteArray list = "[FILES]\r\n";
+  QStringList documents;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const QByteArray key = "f" + QByteArray::number(int(i));
+    list += key + "=1.0|<base>/files/" + key + "|" + cases[i].target + "\r\n";
+    Server.Set("/files/" + key, cases[i].body);
+  }
+  ServeList(list);
+  MakeForm();
+  Check();
+  ASSERT_EQ(Form->UpdateList().size(), std::size(cases));
+  PressUpdate();
+  EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd));
+  QStringList opened;
+  for (const OpenCall& o : Opened) opened << o.path;
+  for (const auto& c : cases) {
+    QString path = QString::fromUtf8(c.target);
+    path.replace("<INSTDIR>", Install).replace("<DESKTOP>", desk).replace("<MYDOCUMENT>", docs);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.target;
+    EXPECT_EQ(f.readAll(), c.body) << c.target;
+    EXPECT_FALSE(QFileInfo(path).isExecutable()) << c.target;
+    EXPECT_EQ(opened.contains(path), c.opened) << c.target;
+  }
+  EXPECT_EQ(Opened.size(), 3u);
 }
 
 TEST_F(CheckTest, ALaterRunAfterAFailedOneEndsNormally) {
@@ -706,6 +891,8 @@ TEST_F(CheckTest, ARunThatWouldNotFitInTheFreeSpaceIsRefusedAndChangesNothing) {
   } cases[] = {
       // 1000 bytes where the files wait: the third does not fit and is never fetched whole.
       {"the staging folder's file system", [](const QString&) { return qint64(1000); }, false},
+      // Room for exactly two: the third finds none left and nothing is installed.
+      {"room used up exactly", [](const QString&) { return qint64(800); }, false},
       // Room to stage them all, but 1000 bytes where they go.
       {"the targets' file system",
        [&](const QString& f) { return f.startsWith(staging) ? qint64(1) << 30 : qint64(1000); }, true},

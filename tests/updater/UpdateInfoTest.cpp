@@ -1,12 +1,14 @@
 // The text rules of the version lists: field split, version order,
-// placeholders and the checks on remote targets.
+// placeholders, the checks on remote targets and the free space counted.
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 #include "updater/UpdateInfo.h"
+#include "updater/u_common.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
 using namespace updater;
 
@@ -141,6 +143,39 @@ TEST(RemoteTargets, ASpecialFolderThatIsTheHomeFolderOpensNothing) {
   EXPECT_TRUE(IsSafeTarget(inst + "/app.exe", roots));
   EXPECT_EQ(AllowedRoots({inst, "", "", "", home + "/Documents", home + "/Desktop"}),
             QStringList({inst, home + "/Documents", home + "/Desktop"}));
+  // Folders that are the home folder, or above it, through a link or under another spelling of it.
+  QFile::link(home, home + "/Desktop");
+  QFile::link(tmp.Path() + "/home", home + "/Up");
+  QFile::link(home, tmp.Path() + "/home-alias");
+  QDir().mkpath(home + "/Documents");
+  EXPECT_EQ(AllowedRoots({inst, "", "", "", home + "/Documents", home + "/Desktop"}),
+            QStringList({inst, home + "/Documents"}));
+  EXPECT_EQ(AllowedRoots({inst, home + "/Up", "", "", tmp.Path() + "/home-alias", home + "/Desktop/Lumidesk"}),
+            QStringList({inst, home + "/Desktop/Lumidesk"}));
+  testsupport::EnvGuard aliasHome("HOME", (tmp.Path() + "/home-alias").toUtf8());
+  EXPECT_EQ(AllowedRoots({inst, "", "", "", home, home + "/Documents"}), QStringList({inst, home + "/Documents"}));
+}
+
+TEST(RemoteTargets, TheUpdatersOwnLockAndStagingFilesAreNoTargets) {
+  testsupport::TempDir tmp;
+  const QString inst = tmp.Path() + "/inst";
+  QDir().mkpath(inst);
+  const QStringList roots{inst};
+  const struct {
+    QString path;
+    bool safe;
+  } cases[] = {
+      {inst + "/.LumideskUPDATE2011-07-05.lock", false},
+      {inst + "/.LumideskUPDATE2011-07-05.sock", false},
+      {inst + "/sub/.LumideskUPDATE2011-07-05.lock", false},
+      {inst + "/.OVUpdater-staging-AbC123/0", false},
+      {inst + "/.OVUpdater-staging-x", false},
+      {inst + "/LumideskUPDATE2011-07-05.lock", true},
+      {inst + "/.config", true},
+      {inst + "/.app.exe.old", true},
+      {inst + "/app.exe", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSafeTarget(c.path, roots), c.safe) << c.path.toStdString();
 }
 
 TEST(RemoteTargets, FileNamePartOfUrlsAndPaths) {
@@ -148,4 +183,15 @@ TEST(RemoteTargets, FileNamePartOfUrlsAndPaths) {
   EXPECT_EQ(FileNamePart("C:\\Prog\\x.dll"), "x.dll");
   EXPECT_EQ(FileNamePart("a/b\\c"), "c");
   EXPECT_EQ(FileNamePart("plain"), "plain");
+}
+
+TEST(FreeSpace, CountsWhatThisUserMayUseNotTheReservedBlocks) {
+  testsupport::TempDir tmp;
+  struct statvfs st {};
+  ASSERT_EQ(::statvfs(QFile::encodeName(tmp.Path()).constData(), &st), 0);
+  const qint64 available = qint64(st.f_bavail) * qint64(st.f_frsize);
+  // Others write beside us: the figure may move a little between the two looks.
+  EXPECT_NEAR(double(FreeSpaceOf(tmp.Path())), double(available), 64.0 * 1024 * 1024)
+      << "free " << qint64(st.f_bfree) * qint64(st.f_frsize);
+  EXPECT_EQ(FreeSpaceOf(tmp.Path() + "/missing"), 0);
 }

@@ -10,6 +10,7 @@
 #include "updater/u_common.h"
 
 #include <QElapsedTimer>
+#include <QApplication>
 #include <QProcess>
 #include <QThread>
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -404,6 +406,18 @@ TEST_F(ProcessTest, TheRunEndsAProgramInALinkedFolderButNotTheTargetOfALinkedFil
   EXPECT_TRUE(other.Running());
 }
 
+TEST_F(ProcessTest, AProgramWhoseFileWasReplacedIsStillEndedByItsPath) {
+  const QString exe = Install + "/Replaced" + QString::number(::getpid()) + ".exe";
+  ASSERT_TRUE(CopyExecutable("/bin/sleep", exe));
+  Child running({exe, "30"});
+  ASSERT_TRUE(WaitFor([&] { return platform::ProcessExePath(running.Pid()) == exe; }, 5000));
+  // A newer file renamed over it, as an installer does: the running one's file is gone.
+  ASSERT_TRUE(CopyExecutable("/bin/sleep", exe + ".new"));
+  ASSERT_EQ(::rename(QFile::encodeName(exe + ".new").constData(), QFile::encodeName(exe).constData()), 0);
+  EXPECT_TRUE(TUpdaterServices::Default({}).TerminateByExePaths({exe}));
+  EXPECT_EQ(running.WaitExit(5000), 128 + SIGKILL);
+}
+
 TEST_F(ProcessTest, TheNamedMutexIsHeldOnceAndNotInheritedByChildren) {
   auto first = std::make_unique<platform::NamedMutex>("Test/Mutex");
   ASSERT_TRUE(first->Acquired());
@@ -466,28 +480,37 @@ TEST_F(ProcessTest, OnlyProgramsByNameAreMadeExecutableOrStarted) {
   QFile::setPermissions(desk + "/old.txt", rwx);   // executable, but no program of the install
   ASSERT_TRUE(QFile::link(Install + "/helper", Install + "/linked"));
 
+  // A script or program that is no program by name is neither started nor,
+  // as a desktop's opener might run it, opened; only a document is opened.
   const struct {
     const char* key;
     const char* target;
     QString file;
     bool program;
+    bool opened;
   } cases[] = {
-      {"readme", "<DESKTOP>/readme.txt", desk + "/readme.txt", false},
-      {"old", "<DESKTOP>/old.txt", desk + "/old.txt", false},
-      {"tool", "<INSTDIR>/tools/tool", Install + "/tools/tool", false},
-      {"elf", "<INSTDIR>/picture.png", Install + "/picture.png", false},
-      {"helper", "<INSTDIR>/helper", Install + "/helper", true},
-      {"app", "<INSTDIR>/app.exe", Install + "/app.exe", true},
+      {"readme", "<DESKTOP>/readme.txt", desk + "/readme.txt", false, false},
+      {"old", "<DESKTOP>/old.txt", desk + "/old.txt", false, false},
+      {"tool", "<INSTDIR>/tools/tool", Install + "/tools/tool", false, false},
+      {"elf", "<INSTDIR>/picture.png", Install + "/picture.png", false, false},
+      {"helper", "<INSTDIR>/helper", Install + "/helper", true, false},
+      {"app", "<INSTDIR>/app.exe", Install + "/app.exe", true, false},
       // A link in the install is no program the install holds, whatever it points at.
-      {"link", "<INSTDIR>/linked", Install + "/linked", false},
+      {"link", "<INSTDIR>/linked", Install + "/linked", false, false},
+      {"notes", "<DESKTOP>/notes.txt", desk + "/notes.txt", false, true},
+      // A program by name whose bytes are no program: neither started nor handed to the opener.
+      {"launcher", "<INSTDIR>/launch.exe", Install + "/launch.exe", false, false},
   };
   QByteArray list = "[FILES]\r\n";
   for (const auto& c : cases) {
     list += QByteArray(c.key) + "=1.0|<base>/files/" + c.key + "|" + c.target + "\r\n";
-    // Each one, when run, leaves a mark.
-    const QByteArray body = QByteArray(c.key) == "elf" ? QByteArray("\x7f" "ELF\x02\x01\x01") : QByteArray();
-    Server.Set("/files/" + QByteArray(c.key),
-               body + "#!/bin/sh\ntouch '" + Tmp.Path().toUtf8() + "/ran-" + c.key + "'\n");
+    // Each one, when run, leaves a mark; the document is plain text.
+    const QByteArray key(c.key);
+    const QByteArray body = key == "elf" ? QByteArray("\x7f" "ELF\x02\x01\x01") : QByteArray();
+    const QByteArray touch = "touch '" + Tmp.Path().toUtf8() + "/ran-" + key + "'\n";
+    Server.Set("/files/" + key, key == "notes"      ? QByteArray("notes\n")
+                                : key == "launcher" ? "[Desktop Entry]\nType=Application\nName=x\nExec=" + touch
+                                                    : body + "#!/bin/sh\n" + touch);
   }
   ServeList(list);
 
@@ -505,12 +528,17 @@ TEST_F(ProcessTest, OnlyProgramsByNameAreMadeExecutableOrStarted) {
     EXPECT_EQ((st.st_mode & 0111) != 0, c.program) << c.key << " mode " << std::oct << (st.st_mode & 07777);
     if (c.program) {
       EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(mark); }, 10000)) << c.key << " was not started";
-    } else {
+    } else if (c.opened) {
       EXPECT_TRUE(WaitFor([&] { return opened().contains(c.file); }, 10000)) << c.key << " was not given to xdg-open";
-      EXPECT_FALSE(QFileInfo::exists(mark)) << c.key << " ran";
     }
   }
-  EXPECT_EQ(opened().size(), 5) << opened().join(", ").toStdString();
+  for (const auto& c : cases) {
+    if (!c.program) {
+      EXPECT_FALSE(QFileInfo::exists(Tmp.Path() + "/ran-" + c.key)) << c.key << " ran";
+    }
+    EXPECT_EQ(opened().contains(c.file), c.opened) << c.key;
+  }
+  EXPECT_EQ(opened(), QStringList{desk + "/notes.txt"}) << opened().join(", ").toStdString();
 }
 
 TEST_F(ProcessTest, ALockFolderTakenByAnotherUserIsPassedOverAndSaidSo) {
@@ -562,7 +590,7 @@ TEST_F(ProcessTest, ALockFolderTakenByAnotherUserIsPassedOverAndSaidSo) {
   // Only what the other user made goes; as root the folder is removed with the rest.
 }
 
-TEST_F(ProcessTest, OurOwnLockFolderIsUsedOnlyWithItsPrivateMode) {
+TEST_F(ProcessTest, OurOwnLockFolderIsMadePrivateAndUsed) {
   EnvVar runtime("XDG_RUNTIME_DIR", QByteArray());
   const QString tmp = Tmp.Path() + "/tmp";
   QDir().mkpath(tmp);
@@ -575,8 +603,90 @@ TEST_F(ProcessTest, OurOwnLockFolderIsUsedOnlyWithItsPrivateMode) {
     ::chmod(QFile::encodeName(usual).constData(), mode);
     platform::NamedMutex mutex("Test/Mutex");
     EXPECT_TRUE(mutex.Acquired()) << mode;
-    EXPECT_EQ(platform::NamedMutex::LockFile("Test/Mutex"),
-              (mode == 0700 ? usual : Tmp.Path() + "/cache/lumidesk") + "/Test_Mutex.lock") << std::oct << mode;
+    EXPECT_EQ(platform::NamedMutex::LockFile("Test/Mutex"), usual + "/Test_Mutex.lock") << std::oct << mode;
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(usual).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << std::oct << mode;
+  }
+  // While it was open another user may have put his own lock file there, and could hold it.
+  if (::geteuid() != 0) return;
+  const QByteArray planted = QFile::encodeName(usual + "/Test_Mutex.lock");
+  ASSERT_EQ(::chown(planted.constData(), UnusedUid(), UnusedUid()), 0);
+  platform::NamedMutex mutex("Test/Mutex");
+  EXPECT_FALSE(mutex.Acquired());
+  EXPECT_FALSE(mutex.AlreadyExists());
+  EXPECT_TRUE(mutex.Problem().contains(usual)) << mutex.Problem().toStdString();
+}
+
+TEST_F(ProcessTest, TheCacheFolderIsPrivateSoTheLockCanFallBackToIt) {
+  EnvVar runtime("XDG_RUNTIME_DIR", QByteArray());
+  const QString tmp = Tmp.Path() + "/tmp";
+  QDir().mkpath(tmp);
+  EnvVar tmpdir("TMPDIR", tmp.toUtf8());
+  EnvVar cache("XDG_CACHE_HOME", (Tmp.Path() + "/cache").toUtf8());
+  const QString folder = Tmp.Path() + "/cache/lumidesk";
+  auto mode = [](const QString& f) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(f).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+  };
+  // Made by a download run; one left open by an earlier version is closed again.
+  EXPECT_EQ(UpdaterCacheFolder(), folder);
+  EXPECT_EQ(mode(folder), 0700u);
+  ::chmod(QFile::encodeName(folder).constData(), 0755);
+  UpdaterCacheFolder();
+  EXPECT_EQ(mode(folder), 0700u);
+  // The usual place is someone else's (here: not a folder at all); ours, left open, still serves.
+  ::chmod(QFile::encodeName(folder).constData(), 0755);
+  Tmp.Write("tmp/lumidesk-" + QString::number(::getuid()), "taken");
+  platform::NamedMutex mutex("Test/Mutex");
+  EXPECT_TRUE(mutex.Acquired());
+  EXPECT_EQ(platform::NamedMutex::LockFile("Test/Mutex"), folder + "/Test_Mutex.lock");
+  EXPECT_EQ(mode(folder), 0700u);
+}
+
+TEST_F(ProcessTest, ALockThatCannotBeTakenIsSaidInAMessageBox) {
+  EnvVar runtime("XDG_RUNTIME_DIR", QByteArray());
+  const QString tmp = Tmp.Path() + "/tmp";
+  QDir().mkpath(tmp);
+  EnvVar tmpdir("TMPDIR", tmp.toUtf8());
+  EnvVar cache("XDG_CACHE_HOME", (Tmp.Path() + "/cache").toUtf8());
+  const QString usual = tmp + "/lumidesk-" + QString::number(::getuid());
+  const QByteArray lock = QFile::encodeName(usual + "/LumideskUPDATE2011-07-05.lock");
+  const struct {
+    const char* name;
+    std::function<bool()> plant;
+  } cases[] = {
+      {"no folder is fit",
+       [&] {
+         Tmp.Write("tmp/lumidesk-" + QString::number(::getuid()), "x");
+         Tmp.Write("cache/lumidesk", "x");
+         return true;
+       }},
+      {"a FIFO at the lock's name", [&] { return ::mkdir(QFile::encodeName(usual).constData(), 0700) == 0 && ::mkfifo(lock.constData(), 0600) == 0; }},
+      {"a device at the lock's name",
+       [&] {
+         return ::mkdir(QFile::encodeName(usual).constData(), 0700) == 0 &&
+                (::geteuid() != 0 ? ::symlink("/dev/null", lock.constData()) == 0
+                                  : ::mknod(lock.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    QFile::remove(usual);
+    QDir(usual).removeRecursively();
+    QFile::remove(Tmp.Path() + "/cache/lumidesk");
+    QDir(Tmp.Path() + "/cache/lumidesk").removeRecursively();
+    QDir().mkpath(Tmp.Path() + "/cache");
+    ASSERT_TRUE(c.plant()) << c.name;
+    {
+      platform::NamedMutex mutex(UpdaterMutexName);
+      EXPECT_FALSE(mutex.Acquired()) << c.name;
+    }
+    QStringList boxes;
+    TNormalServices services;
+    services.ErrorBox = [&](const QString& text, const QString& caption) { boxes << caption + ": " + text; };
+    EXPECT_EQ(RunNormalMode(*static_cast<QApplication*>(QCoreApplication::instance()), {}, services), 0) << c.name;
+    ASSERT_EQ(boxes.size(), 1) << c.name;
+    EXPECT_TRUE(boxes[0].contains(usual)) << c.name << ": " << boxes[0].toStdString();
   }
 }
 
@@ -609,6 +719,7 @@ TEST_F(ProcessTest, ANewUpdaterThatCannotStartIsReportedAndTheOldOneRunsOn) {
       // The headers and a little more: the program faults before its first line.
       {"a cut program", whole.left(65536)},
       {"a program that ends at once", "#!/bin/sh\nexit 0\n"},
+      {"a program that ends later without taking over", "#!/bin/sh\nsleep 2\nexit 0\n"},
   };
   WriteRegistry(Install);
   for (const auto& c : cases) {
