@@ -1,5 +1,6 @@
 // OVUpdater: keeps the installed Lumidesk files current.
 #include "updater/OVUpdater.h"
+#include "updater/TrayIcon.h"
 
 #include <QApplication>
 
@@ -10,5 +11,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
   QApplication app(argc, argv);
+  // The window carries the tray's picture, so a taskbar shows it too.
+  QApplication::setWindowIcon(updater::UpdaterIcon());
   return updater::UpdaterMain(app);
 }

@@ -7,6 +7,7 @@ moves inside the smaller screen; the updater's window grows with the desktop's
 scale at 288; the live view and the board start below a top panel and leave
 it seen; under icewm the taskbar shows the program's icon and the settings
 dialog adds no entry. One case a run, named by its argument."""
+import re
 import sys
 import time
 
@@ -31,6 +32,21 @@ UPDATE_PATH = "/App/update/Lumidesk.php"
 
 def near(p, colour, tolerance=40):
     return all(abs(a - b) <= tolerance for a, b in zip(p, colour))
+
+
+def icon_share(s, window_id, colour, tolerance=40):
+    """The share of a window's icon pixels (_NET_WM_ICON, every size) near a colour; Qt gives a window
+    without an icon of its own a grey stand-in, so the property alone proves nothing."""
+    out = s._x(["xprop", "-id", str(window_id), "-f", "_NET_WM_ICON", "32c", " = $0+\n", "_NET_WM_ICON"])
+    values = [int(v) for v in re.findall(r"\d+", out.partition("=")[2])]
+    pixels, i = [], 0
+    while i + 2 <= len(values):
+        w, h = values[i], values[i + 1]
+        pixels += values[i + 2:i + 2 + w * h]
+        i += 2 + w * h
+    opaque = [p for p in pixels if p >> 24 > 0x80]
+    hits = sum(1 for p in opaque if near(((p >> 16) & 255, (p >> 8) & 255, p & 255), colour, tolerance))
+    return hits / len(opaque) if opaque else 0.0
 
 
 def workarea(s):
@@ -185,6 +201,7 @@ elif case == "updater_288":
                   f"the updater's window is {win.w}x{win.h} at triple scale, not about {417 * 3}x{150 * 3}")
             check(0 <= win.x and win.x + win.w <= 1920 and 0 <= win.y and win.y + win.h <= 1080,
                   f"the updater's window at {win.rect} is not on the screen")
+            check(icon_share(s, win.id, ICON_BLUE) > 0.2, "the updater's window does not carry its own icon")
             end = (win.x + 305 * 3, win.y + 107 * 3, 80 * 3, 22 * 3)
             check(any(shot.share_near((end[0] + 6, end[1] + 6, end[2] - 12, end[3] - 12), f) > 0.4
                       for f in UPDATER_FACES), "no End button where it belongs at triple scale")
@@ -231,8 +248,7 @@ elif case == "icons_icewm":
             check(blue >= 6, f"{blue} pixels of the program's icon in the taskbar")
         with s.step("every window carries the icon"):
             for w in [w for w in s.windows() if w.pid == lumi.pid]:
-                check("_NET_WM_ICON(CARDINAL)" in s._x(["xprop", "-id", str(w.id), "_NET_WM_ICON"]),
-                      f"the window {w.title!r} has no icon")
+                check(icon_share(s, w.id, ICON_BLUE) > 0.05, f"the window {w.title!r} has not the program's icon")
         with s.step("the settings dialog stays off the taskbar"):
             Panel(s, main).click(Panel.SETTING)
             dialog = s.wait_window(SETTINGS_TITLE, lumi.pid)
@@ -242,5 +258,4 @@ elif case == "icons_icewm":
             n = taskbar_buttons(s, s.screenshot("dialog-taskbar"))
             check(n == 1 and "_NET_WM_STATE_SKIP_TASKBAR" in state,
                   f"{n} buttons in the taskbar with the settings dialog open ({state.strip()})")
-            check("_NET_WM_ICON(CARDINAL)" in s._x(["xprop", "-id", str(dialog.id), "_NET_WM_ICON"]),
-                  "the settings dialog has no icon")
+            check(icon_share(s, dialog.id, ICON_BLUE) > 0.05, "the settings dialog has not the program's icon")
