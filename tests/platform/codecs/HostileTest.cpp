@@ -35,6 +35,7 @@
 #endif
 
 using testsupport::PngChunk;
+using testsupport::PngBomb;
 using testsupport::PngHeader;
 using testsupport::TempDir;
 
@@ -97,31 +98,6 @@ QByteArray PngOnePixelClaiming(quint32 side) {
   return PngHeader(side, side, 8, 2) + PngChunk("IDAT", Deflated(QByteArray(4, '\0'))) + PngChunk("IEND", {});
 }
 
-// A real, complete picture of side x side black pixels (1-bit grey, or 8-bit
-// RGB): small on disk, enormous when decoded.
-QByteArray PngBomb(int side, bool rgb = false) {
-  const int rowBytes = 1 + (rgb ? side * 3 : (side + 7) / 8);
-  QByteArray row(rowBytes, '\0');
-  z_stream z = {};
-  deflateInit(&z, 9);
-  QByteArray idat;
-  std::vector<Bytef> out(1 << 16);
-  for (int y = 0; y <= side; ++y) {
-    const bool last = y == side;
-    z.next_in = last ? nullptr : reinterpret_cast<Bytef*>(row.data());
-    z.avail_in = last ? 0 : static_cast<uInt>(rowBytes);
-    do {
-      z.next_out = out.data();
-      z.avail_out = static_cast<uInt>(out.size());
-      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-      idat.append(reinterpret_cast<const char*>(out.data()), static_cast<int>(out.size() - z.avail_out));
-    } while (z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  return PngHeader(quint32(side), quint32(side), rgb ? 8 : 1, rgb ? 2 : 0) + PngChunk("IDAT", idat) +
-         PngChunk("IEND", {});
-}
-
 QByteArray Encoded(const QImage& image, const char* format) {
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
@@ -175,6 +151,41 @@ QByteArray Tiff(quint32 width, quint32 height, int compression, const QByteArray
 }
 
 QByteArray TiffClaiming(quint32 side) { return Tiff(side, side, 1, QByteArray(1, '\x80')); }
+
+// A grey w x h progressive JPEG: one full first scan, then AScans copies of
+// a scan that is a single end-of-band run. Each copy is tiny, yet the decoder
+// goes over every block of the picture for it.
+QByteArray JpegOfManyScans(int w, int h, int AScans) {
+  jpeg_compress_struct c = {};
+  jpeg_error_mgr err = {};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = JDIMENSION(w);
+  c.image_height = JDIMENSION(h);
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  static jpeg_scan_info script[2] = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}};
+  c.scan_info = script;
+  c.num_scans = 2;
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(size_t(w), 128);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&c, &p, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  const QByteArray bytes(reinterpret_cast<const char*>(out), int(size));
+  std::free(out);
+  const QByteArray sos("\xFF\xDA", 2);
+  const int second = bytes.indexOf(sos, bytes.indexOf(sos) + 2);
+  const QByteArray scan = bytes.mid(second, bytes.size() - 2 - second);
+  return bytes.left(second) + scan.repeated(AScans) + bytes.right(2);
+}
 
 QByteArray BmpClaiming(int side) {
   QByteArray info = Le32(40) + Le32(quint32(side)) + Le32(quint32(side)) + Le16(1) + Le16(24) + Le32(0) +
@@ -272,6 +283,8 @@ TEST(HostilePictures, RefusedOnEveryPathQuicklyAndSmall) {
       {"grown.jpg", JpegClaiming(15000, -1, 640), "ends early"},
       {"grown-less.jpg", JpegClaiming(2000, -1, 640), "ends early"},
       {"runs.bmp", BmpRunLengthClaiming(15000), "ends early"},
+      // Every scan is cheap to store and costs a pass over all blocks: 989 of them are seconds of work.
+      {"many-scans.jpg", JpegOfManyScans(2000, 2000, 989), "scans"},
       // Found by the fuzzer: samples per pixel given twice, 257 then 0; libtiff keeps 257 and asks for a
       // 12.9 GB strip for a 16777221 x 3 picture.
       {"samples-twice.tif",
