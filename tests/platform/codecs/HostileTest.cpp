@@ -14,6 +14,7 @@
 #include <QImageWriter>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <sys/resource.h>
 #include <gtest/gtest.h>
@@ -61,26 +62,29 @@ QByteArray GifClaimingScreen(int side) {
   return gif;
 }
 
-// A frame claiming side x side around two bytes of image data.
-QByteArray GifFrameClaiming(int side) {
+// A frame claiming w x h (side x side) around two bytes of image data.
+QByteArray GifFrameClaiming(int side, int h = 0) {
+  h = h ? h : side;
   QByteArray gif("GIF89a");
-  gif += Le16(side) + Le16(side) + QByteArray("\x80\x00\x00", 3);
+  gif += Le16(side) + Le16(h) + QByteArray("\x80\x00\x00", 3);
   gif += QByteArray("\x00\x00\x00\xFF\xFF\xFF", 6);
-  gif += QByteArray("\x2C", 1) + Le16(0) + Le16(0) + Le16(side) + Le16(side) + QByteArray(1, '\0');
+  gif += QByteArray("\x2C", 1) + Le16(0) + Le16(0) + Le16(side) + Le16(h) + QByteArray(1, '\0');
   gif += QByteArray("\x02\x02\x44\x01\x00\x3B", 6);
   return gif;
 }
 
-// An 8-bit run-length BMP claiming side x side: a few runs, then its end.
-QByteArray BmpRunLengthClaiming(int side) {
+// A run-length BMP (8 or 4 bits a pixel) claiming side x side: a few runs, then its end.
+QByteArray BmpRunLengthClaiming(int side, int bits = 8) {
   QByteArray runs;
   for (int i = 0; i < 16; ++i) runs += QByteArray("\xFF\x01", 2);
   runs += QByteArray("\x00\x01", 2);
-  const quint32 offset = 14 + 40 + 256 * 4;
-  QByteArray info = Le32(40) + Le32(quint32(side)) + Le32(quint32(side)) + Le16(1) + Le16(8) + Le32(1) +
-                    Le32(quint32(runs.size())) + Le32(2835) + Le32(2835) + Le32(256) + Le32(0);
+  const int colours = 1 << bits;
+  const quint32 offset = 14 + 40 + quint32(colours) * 4;
+  QByteArray info = Le32(40) + Le32(quint32(side)) + Le32(quint32(side)) + Le16(1) + Le16(bits) +
+                    Le32(bits == 8 ? 1 : 2) + Le32(quint32(runs.size())) + Le32(2835) + Le32(2835) +
+                    Le32(quint32(colours)) + Le32(0);
   QByteArray palette;
-  for (int i = 0; i < 256; ++i) palette += Le32(quint32(i * 0x010101));
+  for (int i = 0; i < colours; ++i) palette += Le32(quint32(i * 0x010101));
   return QByteArray("BM") + Le32(offset + quint32(runs.size())) + Le32(0) + Le32(offset) + info + palette + runs;
 }
 
@@ -120,34 +124,62 @@ QImage Noise(int w, int h) {
 
 // A JPEG of a AFrom x AFrom picture whose frame header claims side x side,
 // cut off after AKeep bytes (all of them when negative: it ends at its end marker).
-QByteArray JpegClaiming(int side, int keep, int from = 64) {
+QByteArray JpegClaiming(int side, int keep, int from = 64, int width = 0) {
+  width = width ? width : side;
   QByteArray jpeg = Encoded(Noise(from, from), "jpeg");
   const int sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
   jpeg[sof + 5] = char(side >> 8);
   jpeg[sof + 6] = char(side & 0xFF);
-  jpeg[sof + 7] = char(side >> 8);
-  jpeg[sof + 8] = char(side & 0xFF);
+  jpeg[sof + 7] = char(width >> 8);
+  jpeg[sof + 8] = char(width & 0xFF);
   return keep < 0 ? jpeg : jpeg.left(keep);
+}
+
+struct TTiffEntry {
+  int Tag, Type;
+  quint32 Value;
+  quint32 Count = 1;  // above one value's room, Value is where the values lie
+};
+
+// A TIFF of one directory, AData after it (tag 273 pointing there).
+QByteArray TiffOf(const std::vector<TTiffEntry>& entries, const QByteArray& data) {
+  const int count = int(entries.size());
+  const quint32 dataAt = 8 + 2 + quint32(count) * 12 + 4;
+  QByteArray tiff = QByteArray("II*\0", 4) + Le32(8) + Le16(count);
+  for (const TTiffEntry& e : entries) {
+    const quint32 value = e.Tag == 273 && e.Count == 1 ? dataAt : e.Value;
+    tiff += Le16(e.Tag) + Le16(e.Type) + Le32(e.Count) +
+            (e.Type == 3 && e.Count == 1 ? Le16(int(value)) + Le16(0) : Le32(value));
+  }
+  return tiff + Le32(0) + data;
+}
+
+std::vector<TTiffEntry> TiffEntries(quint32 width, quint32 height, int compression, const QByteArray& data) {
+  return {{256, 4, width}, {257, 4, height}, {258, 3, 8}, {259, 3, quint32(compression)}, {262, 3, 1},
+          {273, 4, 0},     {277, 3, 1},      {278, 4, height}, {279, 4, quint32(data.size())}};
 }
 
 // An 8-bit grey TIFF of width x height, its one strip of AData compressed by ACompression.
 QByteArray Tiff(quint32 width, quint32 height, int compression, const QByteArray& data) {
-  struct Entry {
-    int Tag, Type;
-    quint32 Value;
-  };
-  const Entry entries[] = {{256, 4, width},  {257, 4, height}, {258, 3, 8},
-                           {259, 3, quint32(compression)},    {262, 3, 1},
-                           {273, 4, 0},      {277, 3, 1},      {278, 4, height},
-                           {279, 4, quint32(data.size())}};
-  const int count = int(std::size(entries));
-  const quint32 dataAt = 8 + 2 + quint32(count) * 12 + 4;
-  QByteArray tiff = QByteArray("II*\0", 4) + Le32(8) + Le16(count);
-  for (const Entry& e : entries) {
-    const quint32 value = e.Tag == 273 ? dataAt : e.Value;
-    tiff += Le16(e.Tag) + Le16(e.Type) + Le32(1) + (e.Type == 3 ? Le16(int(value)) + Le16(0) : Le32(value));
-  }
-  return tiff + Le32(0) + data;
+  return TiffOf(TiffEntries(width, height, compression, data), data);
+}
+
+// A 16 x 16 TIFF (its pixels all there) whose tag ATag is given again after
+// (or, AFirst, before) its own entry with AValue.
+QByteArray TiffWithTagTwice(int tag, quint32 value, bool first) {
+  const QByteArray data(16 * 16, '\x40');
+  std::vector<TTiffEntry> entries = TiffEntries(16, 16, 1, data);
+  auto at = std::find_if(entries.begin(), entries.end(), [&](const TTiffEntry& e) { return e.Tag == tag; });
+  entries.insert(first ? at : at + 1, TTiffEntry{tag, 4, value});
+  return TiffOf(entries, data);
+}
+
+// A 16 x 16 TIFF whose bits per sample (three of them) lie past the file's end.
+QByteArray TiffPointingPastTheEnd() {
+  const QByteArray data(16 * 16, '\x40');
+  std::vector<TTiffEntry> entries = TiffEntries(16, 16, 1, data);
+  entries[2] = {258, 3, 4096, 3};
+  return TiffOf(entries, data);
 }
 
 QByteArray TiffClaiming(quint32 side) { return Tiff(side, side, 1, QByteArray(1, '\x80')); }
@@ -283,6 +315,14 @@ TEST(HostilePictures, RefusedOnEveryPathQuicklyAndSmall) {
       {"grown.jpg", JpegClaiming(15000, -1, 640), "ends early"},
       {"grown-less.jpg", JpegClaiming(2000, -1, 640), "ends early"},
       {"runs.bmp", BmpRunLengthClaiming(15000), "ends early"},
+      {"runs4.bmp", BmpRunLengthClaiming(15000, 4), "ends early"},
+      // Two bytes of frame data can give 8193 pixels: a frame of 91 x 91 claims more.
+      {"frame-just-over.gif", GifFrameClaiming(91), "ends early"},
+      // Width given twice: libtiff keeps one of them, so the larger must pass the budget.
+      {"width-twice.tif", TiffWithTagTwice(256, 15000000, false), "pixels"},
+      {"width-twice-first.tif", TiffWithTagTwice(256, 15000000, true), "pixels"},
+      {"height-twice.tif", TiffWithTagTwice(257, 15000000, false), "pixels"},
+      {"past-the-end.tif", TiffPointingPastTheEnd(), "ends early"},
       // Every scan is cheap to store and costs a pass over all blocks: 989 of them are seconds of work.
       {"many-scans.jpg", JpegOfManyScans(2000, 2000, 989), "scans"},
       // Found by the fuzzer: samples per pixel given twice, 257 then 0; libtiff keeps 257 and asks for a
@@ -315,6 +355,71 @@ TEST(HostilePictures, RefusedOnEveryPathQuicklyAndSmall) {
   }
   std::printf("slowest refusal %lld ms, largest peak growth %lld kB\n", static_cast<long long>(worstMs),
               static_cast<long long>(worstKb));
+}
+
+// The header checks at their bounds: just inside, a picture is not refused
+// for that reason.
+TEST(HostilePictures, HeaderChecksHoldAtTheirBounds) {
+  TempDir dir;
+  const struct {
+    const char* Name;
+    QByteArray Bytes;
+    int Path;            // of kLoadPaths
+    const char* Reason;  // what it is refused for, or (Refused false) what it is not
+    bool Refused;
+  } kCases[] = {
+      {"frame-just-in.gif", GifFrameClaiming(90, 91), 0, "ends early", false},
+      {"frame-just-over.gif", GifFrameClaiming(91), 0, "ends early", true},
+      {"limit-just-in.jpg", JpegClaiming(4000, -1, 640, 6000), 2, "thumbnail", false},
+      {"limit-just-over.jpg", JpegClaiming(4001, -1, 640, 6000), 2, "thumbnail", true},
+      {"width-twice-small.tif", TiffWithTagTwice(256, 16, false), 0, "", false},
+  };
+  for (const auto& c : kCases) {
+    dir.Write(c.Name, c.Bytes);
+    const QString reason = kLoadPaths[c.Path].Load(dir.File(c.Name));
+    if (c.Refused)
+      EXPECT_TRUE(reason.contains(QLatin1String(c.Reason))) << c.Name << ": " << reason.toStdString();
+    else if (*c.Reason)
+      EXPECT_FALSE(reason.contains(QLatin1String(c.Reason))) << c.Name << ": " << reason.toStdString();
+    else
+      EXPECT_TRUE(reason.isEmpty()) << c.Name << ": " << reason.toStdString();
+  }
+}
+
+// libpng asks for a block of whatever length a chunk declares before it
+// reads a byte of it: a 60-byte file declaring 1.8 GB must not ask for
+// that address space (an allowance the machine might grant, unseen).
+TEST(HostilePictures, PngChunksDoNotAskForWhatTheyDeclare) {
+#ifdef LUMIDESK_SANITIZED
+  GTEST_SKIP() << "sanitizers reserve address space of their own";
+#else
+  TempDir dir;
+  dir.Write("chunk.png", PngHeader(1, 1, 8, 0) + QByteArray("\x70\x00\x00\x00tEXtKey\0words", 17));
+  const QString name = dir.File("chunk.png");
+  for (const TLoadPath& path : kLoadPaths)
+    EXPECT_EXIT(
+        {
+          const auto field = [](const char* key) {
+            QFile status("/proc/self/status");
+            status.open(QIODevice::ReadOnly);
+            const QByteArray text = status.readAll();
+            return text.mid(text.indexOf(key) + int(qstrlen(key))).trimmed().split(' ').first().toLongLong();
+          };
+          // A bound for the child, should the block be granted and filled after all.
+          const qint64 sizeKb = field("VmSize:");
+          rlimit limit = {};
+          getrlimit(RLIMIT_AS, &limit);
+          limit.rlim_cur = rlim_t(sizeKb + 3 * 1024 * 1024) * 1024;
+          setrlimit(RLIMIT_AS, &limit);
+          const qint64 before = std::max(sizeKb, field("VmPeak:"));
+          const QString reason = path.Load(name);
+          const qint64 askedKb = field("VmPeak:") - before;
+          std::fprintf(stderr, "%s; %lld kB more address space\n", qPrintable(reason), static_cast<long long>(askedKb));
+          std::_Exit(!reason.isEmpty() && askedKb < 64 * 1024 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "")
+        << "through the " << path.Name;
+#endif
 }
 
 // A picture within the budget loads holding at most one full-size copy
