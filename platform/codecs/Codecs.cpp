@@ -23,6 +23,7 @@
 #include <memory>
 #include <new>
 #include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 #include <csetjmp>
@@ -59,7 +60,7 @@ QString UserTextOf(const QString& AFileName, bool AWriting, TPictureFault AFault
 TPictureFault FaultOfMessage(const QString& AMessage) {
   if (AMessage.contains(QLatin1String("ends early"))) return TPictureFault::EndsEarly;
   for (const char* larger : {"a picture may have at least one and at most", "is made of (", "too many scans",
-                             "too large for a preview"})
+                             "too large for a preview", "a picture may take"})
     if (AMessage.contains(QLatin1String(larger))) return TPictureFault::TooLarge;
   return TPictureFault::Other;
 }
@@ -356,7 +357,9 @@ QString WriteAtomically(const QString& name, const QImage& image, const TPicture
 
 const QString kNoMemory = QStringLiteral("there is not enough memory for it.");
 
-QImage ReadWhole(const QString& name) {
+// AInto: the picture goes into this bitmap (JPEG and PNG straight, the
+// returned image a view of it; the others are copied by the caller).
+QImage ReadWhole(const QString& name, Bitmap32* into = nullptr) {
   const TPictureFormat format = PictureFormatOf(name);
   if (format == TPictureFormat::Unknown)
     Fail(name, QStringLiteral("Cannot read picture \"%1\": unknown picture format \"%2\".")
@@ -385,10 +388,20 @@ QImage ReadWhole(const QString& name) {
     const auto size = static_cast<size_t>(data.size());
     TPicturePreview whole;
     const QSize everything(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    preview::TPixelLimit limit;
+    if (into)
+      limit.Target = [into](int w, int h) {
+        try {
+          into->SetSize(w, h);
+        } catch (const std::bad_alloc&) {
+          return QImage();
+        }
+        return into->MutableView();
+      };
     if (preview::IsJpeg(bytes, size))
-      preview::DecodeJpeg(bytes, size, everything, whole);
+      preview::DecodeJpeg(bytes, size, everything, whole, limit);
     else if (preview::IsPng(bytes, size))
-      preview::DecodePng(bytes, size, everything, whole);
+      preview::DecodePng(bytes, size, everything, whole, limit);
     else
       whole.Error = QStringLiteral("not a %1 picture.").arg(QString::fromLatin1(QtNameOf(format)).toUpper());
     if (whole.Image.isNull()) failWith(whole.Error);
@@ -396,7 +409,7 @@ QImage ReadWhole(const QString& name) {
   }
 
   TPicturePreview whole;
-  preview::DecodeWithQt(file, QtNameOf(format), whole);
+  preview::DecodeWithQt(file, QtNameOf(format), whole, into != nullptr);
   if (whole.Image.isNull()) failWith(whole.Error);
   return whole.Image;
 }
@@ -445,12 +458,17 @@ QImage LoadPicture(const QString& AFileName) {
 }
 
 void LoadPicture(const QString& AFileName, Bitmap32& ABitmap) {
-  const QImage image = LoadPicture(AFileName);
+  // Decoded into a bitmap of its own, so a failure leaves ABitmap as it was;
+  // only BMP, GIF and TIFF pass through a second picture, within the memory limit.
+  Bitmap32 picture;
   try {
-    ABitmap.FromImage(image);
+    const QImage image = ReadWhole(AFileName, &picture);
+    if (image.constBits() != reinterpret_cast<const uchar*>(picture.Bits()) || picture.Empty())
+      picture.FromImage(image);
   } catch (const std::bad_alloc&) {
     Fail(AFileName, QStringLiteral("Cannot read picture \"%1\": %2").arg(AFileName, kNoMemory));
   }
+  std::swap(ABitmap, picture);
 }
 
 void SavePicture(const QImage& AImage, const QString& AFileName, const TPictureWriteOptions& AOptions) {

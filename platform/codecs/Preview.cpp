@@ -45,11 +45,17 @@ namespace {
 // one pixel out. Holds one row of sums, never the whole picture.
 class TShrinker {
 public:
-  // AOpaque: every alpha byte is 0xFF, so the picture is RGB32.
-  bool Start(int AWidth, int AHeight, int AFactor, bool AOpaque) {
+  // AOpaque: every alpha byte is 0xFF, so the picture is RGB32. ATarget,
+  // when given, holds the whole picture.
+  bool Start(int AWidth, int AHeight, int AFactor, bool AOpaque, const TWholeTarget& ATarget = {}) {
     FWidth = AWidth;
     FHeight = AHeight;
     FFactor = std::max(AFactor, 1);
+    if (FFactor == 1 && ATarget) {
+      FImage = ATarget(AWidth, AHeight);
+      FRowsIn = FRowsOut = 0;
+      return !FImage.isNull() && FImage.size() == QSize(AWidth, AHeight) && FImage.depth() == 32;
+    }
     FImage = QImage((AWidth + FFactor - 1) / FFactor, (AHeight + FFactor - 1) / FFactor,
                     AOpaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     if (FImage.isNull()) return false;
@@ -112,6 +118,18 @@ private:
 // The shrink factor that keeps the result at least as large as the fitted size.
 int ShrinkFactor(int w, int h, const QSize& fitted) {
   return std::max(1, std::min(w / fitted.width(), h / fitted.height()));
+}
+
+// Bytes of the 32-bit picture a w x h picture shrinks to by AFactor.
+int64_t ShrunkBytes(int64_t w, int64_t h, int factor) {
+  return (w + factor - 1) / factor * ((h + factor - 1) / factor) * 4;
+}
+
+// False with the reason in AText when opening takes more than the memory allowed.
+bool WithinMemory(int64_t ABytes, char (&AText)[200]) {
+  if (ABytes <= kMaxPictureMemory) return true;
+  std::snprintf(AText, sizeof AText, "%s", PictureMemoryReason(ABytes).toUtf8().constData());
+  return false;
 }
 
 QImage Fitted(const QImage& image, const QSize& fitted) {
@@ -289,11 +307,21 @@ void JpegDecodeRows(TJpegJob& job, const QSize& box, TPicturePreview& result) {
   info->scale_denom = 8;
   const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
   info->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+  // A picture in more than one scan is held whole as coefficients while it
+  // is decoded, beside the pixels made of it.
+  jpeg_calc_output_dimensions(info);
+  const bool buffered = info->progressive_mode || info->comps_in_scan < info->num_components;
+  const int outW = static_cast<int>(info->output_width), outH = static_cast<int>(info->output_height);
+  if (outW > 0 && outH > 0 &&
+      !WithinMemory(ShrunkBytes(outW, outH, ShrinkFactor(outW, outH, fitted)) +
+                        (buffered ? blocks.CoefficientBytes : 0),
+                    over))
+    JpegFail(reinterpret_cast<j_common_ptr>(info), over);
   jpeg_start_decompress(info);
   const int w = static_cast<int>(info->output_width), h = static_cast<int>(info->output_height);
   if (info->output_components != 4 || w <= 0 || h <= 0)
     JpegFail(reinterpret_cast<j_common_ptr>(info), "unsupported colour layout");
-  if (!job.Shrink.Start(w, h, ShrinkFactor(w, h, fitted), !cmyk))
+  if (!job.Shrink.Start(w, h, ShrinkFactor(w, h, fitted), !cmyk, job.Limit.Target))
     JpegFail(reinterpret_cast<j_common_ptr>(info), "out of memory");
   job.Row.resize(static_cast<size_t>(w) * 4);
   while (info->output_scanline < info->output_height) {
@@ -384,7 +412,10 @@ void PngDecodeRows(TPngJob& job, const QSize& box, TPicturePreview& result) {
   if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) png_error(png, "unsupported colour layout");
   const QSize fitted = FitInto(result.FullSize, box);
   const int factor = ShrinkFactor(w, h, fitted);
-  if (!job.Shrink.Start(w, h, factor, opaque)) png_error(png, "out of memory");
+  // Interlaced rows shrunk are held whole first (within the limit below).
+  const int64_t held = passes > 1 && factor > 1 ? int64_t(w) * h * 4 : 0;
+  if (!WithinMemory(ShrunkBytes(w, h, factor) + held, over)) png_error(png, over);
+  if (!job.Shrink.Start(w, h, factor, opaque, job.Limit.Target)) png_error(png, "out of memory");
   if (passes > 1 && factor == 1) {
     // The whole picture: the passes fill its own rows, nothing else is held.
     job.Rows.resize(static_cast<size_t>(h));
@@ -585,7 +616,7 @@ QString GifFrameFault(QIODevice& device) {
 // ALimit: the most pixels for what is made; a preview that the reader
 // cannot shrink while decoding holds the whole picture, so it has its own.
 void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, bool whole,
-                TPicturePreview& result, const TPixelLimit& limit = {}) {
+                TPicturePreview& result, const TPixelLimit& limit = {}, bool into32 = false) {
   TEndWatch device(source);
   result.Error = ForeseenFault(format, device.peek(64), device.size());
   if (result.Error.isEmpty() && format == "gif") result.Error = GifFrameFault(device);
@@ -621,6 +652,18 @@ void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, b
     result.Error = LimitReason(size.width(), size.height(), wholePreview);
     return;
   }
+  // The reader's picture in its own format, and a 32-bit copy made of it
+  // (for a bitmap, or to shrink a preview).
+  const int64_t pixels = int64_t(size.width()) * size.height();
+  // Readers that do not tell their format (GIF) give 32-bit pixels.
+  const int told = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
+  const int bits = told > 0 ? told : 32;
+  const int64_t own = pixels * bits / 8;
+  const int64_t copy = (whole ? into32 : bits != 32) ? pixels * 4 : 0;
+  if (own + copy > kMaxPictureMemory) {
+    result.Error = PictureMemoryReason(own + copy);
+    return;
+  }
   const QImage image = reader.read();
   // BMP and TIFF readers ask for exactly the bytes the picture has, so a
   // short read there is a cut file even when the reader reports success.
@@ -638,9 +681,15 @@ void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, b
 
 }  // namespace
 
-void DecodeWithQt(QIODevice& ADevice, const QByteArray& AFormat, TPicturePreview& AWhole) {
+void DecodeWithQt(QIODevice& ADevice, const QByteArray& AFormat, TPicturePreview& AWhole, bool AInto32) {
   AWhole = TPicturePreview();
-  ReadWithQt(ADevice, AFormat, QSize(), true, AWhole);
+  ReadWithQt(ADevice, AFormat, QSize(), true, AWhole, {}, AInto32);
+}
+
+QString PictureMemoryReason(int64_t ABytes) {
+  return QStringLiteral("it takes %1 MB to open, more than the %2 MB a picture may take.")
+      .arg((ABytes + (1 << 20) - 1) >> 20)
+      .arg(kMaxPictureMemory >> 20);
 }
 
 bool IsJpeg(const uint8_t* data, size_t size) { return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF; }

@@ -23,17 +23,32 @@ constexpr int kMaxJpegScans = 1000;
 constexpr int64_t kJpegPassesPerBlock = 16;
 constexpr int64_t kJpegLeastScanWork = 1 << 20;
 
+// The most memory a picture may take while it is opened: its pixels as
+// decoded and what the decoder holds beside them (a progressive JPEG's
+// coefficients, a reader's own copy). With the rest of the program it stays
+// under a gigabyte.
+constexpr int64_t kMaxPictureMemory = 768ll << 20;
+// Why a picture needing ABytes is refused, as the end of an error message.
+QString PictureMemoryReason(int64_t ABytes);
+
+// Where a whole picture (w x h, ARGB32 rows) is decoded to, when the caller
+// keeps it elsewhere than in a QImage of its own: the decoder writes into the
+// image this returns (null: out of memory).
+using TWholeTarget = std::function<QImage(int AWidth, int AHeight)>;
+
 // The most pixels a picture may have for what is made of it (named in the
 // refusal: "thumbnail", "preview"), checked from the header once the data
 // was found able to fill it. By default, the whole budget.
 struct TPixelLimit {
   int64_t Most = kMaxPicturePixels;
   const char* MadeOf = "picture";
+  TWholeTarget Target;  // for a whole picture; empty: a QImage of its own
 };
 
 // The whole of a BMP, GIF or TIFF picture (AFormat as Qt names it) through
 // Qt's reader, in the reader's own pixel format; the same checks as above.
-void DecodeWithQt(QIODevice& ADevice, const QByteArray& AFormat, TPicturePreview& AWhole);
+// AInto32: the picture goes on into 32-bit pixels of a copy (counted too).
+void DecodeWithQt(QIODevice& ADevice, const QByteArray& AFormat, TPicturePreview& AWhole, bool AInto32 = false);
 
 bool IsJpeg(const uint8_t* data, size_t size);
 bool IsPng(const uint8_t* data, size_t size);

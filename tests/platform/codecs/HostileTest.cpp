@@ -25,6 +25,7 @@
 #include <vector>
 // clang-format off
 #include <jpeglib.h>
+#include <gif_lib.h>
 // clang-format on
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -632,4 +633,149 @@ TEST(HostilePictures, PreviewsOfLargeWholeDecodedPicturesAreRefusedSmall) {
   EXPECT_TRUE(preview.Image.isNull());
   EXPECT_TRUE(preview.Error.contains("preview")) << preview.Error.toStdString();
   EXPECT_LT(memoryKb, kMaxRefusalMemoryKb);
+}
+
+namespace {
+
+// A flat grey w x h JPEG, baseline or progressive, written row by row.
+QByteArray GreyJpeg(int w, int h, bool progressive) {
+  jpeg_compress_struct c = {};
+  jpeg_error_mgr err = {};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = JDIMENSION(w);
+  c.image_height = JDIMENSION(h);
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  if (progressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(size_t(w), 90);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&c, &p, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  QByteArray bytes(reinterpret_cast<const char*>(out), int(size));
+  std::free(out);
+  return bytes;
+}
+
+// A w x h PNG of 16-bit RGBA zeros (8 bytes a pixel), deflated as it goes.
+QByteArray PngZeros16(int w, int h) {
+  const int rowBytes = 1 + w * 8;
+  std::vector<Bytef> row(size_t(rowBytes), 0), out(1 << 16);
+  z_stream z = {};
+  deflateInit(&z, 6);
+  QByteArray idat;
+  for (int y = 0; y <= h; ++y) {
+    const bool last = y == h;
+    z.next_in = last ? nullptr : row.data();
+    z.avail_in = last ? 0 : uInt(rowBytes);
+    do {
+      z.next_out = out.data();
+      z.avail_out = uInt(out.size());
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      idat.append(reinterpret_cast<const char*>(out.data()), int(out.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return PngHeader(quint32(w), quint32(h), 16, 6) + PngChunk("IDAT", idat) + PngChunk("IEND", {});
+}
+
+// An 8-bit run-length BMP of w x h zeros, every run as long as it may be.
+QByteArray BmpZeros(int w, int h) {
+  QByteArray row;
+  for (int left = w; left > 0; left -= 255) row += char(std::min(left, 255)) + QByteArray(1, '\0');
+  row += QByteArray(2, '\0');
+  const QByteArray runs = row.repeated(h) + QByteArray("\x00\x01", 2);
+  const quint32 offset = 14 + 40 + 256 * 4;
+  const QByteArray info = Le32(40) + Le32(quint32(w)) + Le32(quint32(h)) + Le16(1) + Le16(8) + Le32(1) +
+                          Le32(quint32(runs.size())) + Le32(2835) + Le32(2835) + Le32(256) + Le32(0);
+  QByteArray palette;
+  for (int i = 0; i < 256; ++i) palette += Le32(quint32(i * 0x010101));
+  return QByteArray("BM") + Le32(offset + quint32(runs.size())) + Le32(0) + Le32(offset) + info + palette + runs;
+}
+
+// A two-colour GIF of w x h zeros, written by the GIF library to AFile.
+void GifZeros(const QString& AFile, int w, int h) {
+  int error = 0;
+  GifFileType* gif = EGifOpenFileName(QFile::encodeName(AFile).constData(), false, &error);
+  ASSERT_NE(gif, nullptr);
+  ColorMapObject* colours = GifMakeMapObject(2, nullptr);
+  EGifPutScreenDesc(gif, w, h, 1, 0, colours);
+  EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
+  std::vector<GifPixelType> row(size_t(w), 0);
+  for (int y = 0; y < h; ++y) EGifPutLine(gif, row.data(), w);
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(colours);
+}
+
+qint64 OwnPeakKb() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray text = status.readAll();
+  const int at = text.indexOf("VmHWM:");
+  return at < 0 ? -1 : text.mid(at + 6).trimmed().split(' ').first().toLongLong();
+}
+
+}  // namespace
+
+// The largest pictures each path takes, each format at the memory it may
+// take: opened in a child process, whose peak resident memory (VmHWM, its
+// start as a copy of this test included) stays under 850 MB, so the program
+// with its own 100 to 150 MB stays under a gigabyte. One step larger, the
+// picture is refused from its header, at once and small.
+TEST(HostilePictures, TheLargestPicturesOfEveryFormatOpenUnderTheMemoryBound) {
+#ifdef LUMIDESK_SANITIZED
+  GTEST_SKIP() << "sanitizers hold freed memory back and add their own, so resident memory says nothing";
+#else
+  constexpr qint64 kBoundKb = 850 * 1000;
+  TempDir dir;
+  dir.Write("baseline.jpg", GreyJpeg(14000, 14000, false));        // 784 MB of pixels
+  dir.Write("progressive.jpg", GreyJpeg(12000, 11000, true));      // 528 MB of pixels, 264 MB of coefficients
+  dir.Write("progressive-over.jpg", GreyJpeg(12000, 11500, true));  // 828 MB in all
+  dir.Write("rgba16.png", PngZeros16(14000, 14000));
+  dir.Write("rgba16-over.png", PngZeros16(14200, 14200));
+  dir.Write("runs.bmp", BmpZeros(12600, 12600));  // 159 MB of 8-bit pixels and 635 MB of 32-bit ones for a bitmap
+  GifZeros(dir.File("zeros.gif"), 9800, 10000);    // 392 MB of 32-bit pixels, twice for a bitmap
+  GifZeros(dir.File("zeros-over.gif"), 10100, 10000);
+  dir.Write("zeros.tif", TiffOfZeros(12600));
+  const struct {
+    const char* File;
+    int Path;        // of kLoadPaths
+    const char* Refusal;  // empty: opens
+  } kCases[] = {
+      {"baseline.jpg", 0, ""},    {"baseline.jpg", 1, ""},     {"baseline.jpg", 3, ""},
+      {"progressive.jpg", 0, ""}, {"progressive.jpg", 1, ""},  {"progressive.jpg", 3, ""},
+      {"rgba16.png", 0, ""},      {"rgba16.png", 1, ""},       {"rgba16.png", 3, ""},
+      {"runs.bmp", 0, ""},        {"runs.bmp", 1, ""},         {"zeros.gif", 0, ""},
+      {"zeros.gif", 1, ""},       {"zeros.tif", 0, ""},        {"zeros.tif", 1, ""},
+      {"baseline.jpg", 2, "thumbnail"},
+      {"progressive-over.jpg", 0, "a picture may take"}, {"progressive-over.jpg", 1, "a picture may take"},
+      {"rgba16-over.png", 0, "a picture may take"},      {"rgba16-over.png", 1, "a picture may take"},
+      {"zeros-over.gif", 1, "a picture may take"},
+  };
+  for (const auto& c : kCases) {
+    const QString name = dir.File(c.File);
+    const TLoadPath& path = kLoadPaths[c.Path];
+    EXPECT_EXIT(
+        {
+          QElapsedTimer clock;
+          clock.start();
+          const QString reason = path.Load(name);
+          const qint64 peakKb = OwnPeakKb();
+          std::fprintf(stderr, "%s through the %s: %lld ms, peak %lld kB; %s\n", c.File, path.Name,
+                       static_cast<long long>(clock.elapsed()), static_cast<long long>(peakKb), qPrintable(reason));
+          const bool asExpected = *c.Refusal ? reason.contains(QLatin1String(c.Refusal)) : reason.isEmpty();
+          std::_Exit(asExpected && peakKb > 0 && peakKb < kBoundKb ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "")
+        << c.File << " through the " << path.Name;
+  }
+#endif
 }
