@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -829,7 +830,7 @@ void TVideoForm::OpenCompareImage() {
   if (!dialog.Execute()) return;
   TvxBitmap picture;
   platform::LoadPicture(dialog.FileName, picture);  // a failed load leaves the old picture
-  imgCompare->SetBitmap(picture);
+  imgCompare->SetBitmap(std::move(picture));
 }
 
 void TVideoForm::CompareZoomIn() { imgCompare->SetBitmapScale(imgCompare->BitmapScale() + 0.05f); }
