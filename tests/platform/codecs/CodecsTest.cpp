@@ -239,6 +239,9 @@ TEST(Codecs, ErrorBoxesSayWhy) {
   TempDir dir;
   dir.Write("huge.png", testsupport::PngHeader(20000, 20000, 8, 2) + testsupport::PngChunk("IDAT", QByteArray(16, 0)) +
                            testsupport::PngChunk("IEND", {}));
+  // Within the pixel budget, but its 32-bit pixels alone are more memory than a picture may take.
+  dir.Write("big.png", testsupport::PngHeader(14200, 14200, 8, 6) + testsupport::PngChunk("IDAT", QByteArray(16, 0)) +
+                           testsupport::PngChunk("IEND", {}));
   platform::SavePicture(TestPicture(), dir.File("whole.jpg"));
   dir.Write("cut.jpg", dir.Read("whole.jpg").left(dir.Read("whole.jpg").size() / 2));
   const struct {
@@ -247,6 +250,7 @@ TEST(Codecs, ErrorBoxesSayWhy) {
     const char* Reason;  // nullptr: the box has no reason line
   } kCases[] = {
       {dir.File("huge.png"), false, kTooLarge},
+      {dir.File("big.png"), false, kTooLarge},
       {dir.File("cut.jpg"), false, kEndsEarly},
       {dir.File("gone/a.png"), false, kNoFolder},
       {dir.File("gone/a.png"), true, kNoFolder},
