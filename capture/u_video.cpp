@@ -828,8 +828,11 @@ void TVideoForm::OpenCompareImage() {
   dialog.Filter = QString::fromLatin1(kPictureFilter);
   dialog.FilterIndex = 1;
   if (!dialog.Execute()) return;
+  // The picture shown goes first, so two large ones are never held at once;
+  // after a failed load the pane is empty.
+  imgCompare->SetBitmap(TvxBitmap());
   TvxBitmap picture;
-  platform::LoadPicture(dialog.FileName, picture);  // a failed load leaves the old picture
+  platform::LoadPicture(dialog.FileName, picture);
   imgCompare->SetBitmap(std::move(picture));
 }
 
