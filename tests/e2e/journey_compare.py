@@ -4,7 +4,8 @@ GIF of a few dozen bytes whose screen claims 16000 x 16000 pixels, is opened.
 Lumidesk says at once that it cannot read it, without taking the gigabytes
 the header asks for, and the live picture goes on. So it does for a GIF as
 small whose screen claims 15000 x 15000, within the pixel budget: its bytes
-cannot fill that."""
+cannot fill that. The largest picture the pane takes opens with the program
+under a gigabyte."""
 import struct
 import time
 import zlib
@@ -142,6 +143,23 @@ with Session("compare") as s:
     with s.step("open a tiny picture claiming a size within the budget"):
         open_dialog()
         refused(tiny, "tiny-refused", 64 * 1024)
+
+    with s.step("open the largest picture the pane takes"):
+        # 196 million pixels: the most memory a picture may take to open. The program stays under a gigabyte.
+        biggest = s.tmp / "biggest.png"
+        biggest.write_bytes(blank_png(14000))
+        open_dialog()
+        with open(f"/proc/{lumi.pid}/clear_refs", "w") as refs:
+            refs.write("5")
+        s._x(["xdotool", "type", "--delay", "20", str(biggest)], check=True)
+        s.key("Return")
+        pane = (view.x + 20, view.y + 100, 400, view.h - 200)  # the pane, at the left edge, below its buttons
+        s.wait("the black picture in the compare pane",
+               lambda: s.screenshot().share_near(pane, (0, 0, 0), 16, 4) > 0.9, 60)
+        s.screenshot("biggest-shown")
+        peak = memory_kb(lumi.pid, "VmHWM")
+        print(f"the largest picture shown with a peak of {peak} kB", flush=True)
+        check(peak < 1000 * 1000, f"showing it took the program's peak to {peak} kB")
 
     with s.step("live picture goes on"):
         a = s.screenshot()
