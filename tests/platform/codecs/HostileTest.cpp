@@ -745,6 +745,9 @@ TEST(HostilePictures, TheLargestPicturesOfEveryFormatOpenUnderTheMemoryBound) {
   GifZeros(dir.File("zeros.gif"), 9800, 10000);    // 392 MB of 32-bit pixels, twice for a bitmap
   GifZeros(dir.File("zeros-over.gif"), 10100, 10000);
   dir.Write("zeros.tif", TiffOfZeros(12600));
+  dir.Write("page.jpg", GreyJpeg(6000, 4000, true));  // the largest a thumbnail is made of
+  // The largest a preview takes: 675 MB of coefficients, the pixels made of them shrunk as they come.
+  dir.Write("scan.jpg", ProgressiveJpeg(15000, 15000, false));
   const struct {
     const char* File;
     int Path;        // of kLoadPaths
@@ -755,7 +758,7 @@ TEST(HostilePictures, TheLargestPicturesOfEveryFormatOpenUnderTheMemoryBound) {
       {"rgba16.png", 0, ""},      {"rgba16.png", 1, ""},       {"rgba16.png", 3, ""},
       {"runs.bmp", 0, ""},        {"runs.bmp", 1, ""},         {"zeros.gif", 0, ""},
       {"zeros.gif", 1, ""},       {"zeros.tif", 0, ""},        {"zeros.tif", 1, ""},
-      {"baseline.jpg", 2, "thumbnail"},
+      {"baseline.jpg", 2, "thumbnail"},  {"page.jpg", 2, ""},            {"scan.jpg", 3, ""},
       {"progressive-over.jpg", 0, "a picture may take"}, {"progressive-over.jpg", 1, "a picture may take"},
       {"rgba16-over.png", 0, "a picture may take"},      {"rgba16-over.png", 1, "a picture may take"},
       {"zeros-over.gif", 1, "a picture may take"},
