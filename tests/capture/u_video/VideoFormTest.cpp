@@ -215,9 +215,9 @@ TEST_F(VideoForm, CompareZoomButtonsKeepTheViewerScaleInRange) {
   }
 }
 
-// Opening a compare picture lets the one shown go first: two large pictures
-// are never held at once. In a child process, the peak stays below what is
-// resident with the old picture plus half of the new one's 256 MB.
+// Opening a compare picture lets a large one shown go first: two large
+// pictures are never held at once. In a child process, the peak stays below
+// what is resident with the old picture plus half of the new one's 256 MB.
 TEST_F(VideoForm, OpeningAComparePictureNeverHoldsTwo) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "sanitizers hold freed memory back and add their own";
