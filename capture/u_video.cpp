@@ -28,8 +28,14 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace {
+
+// The most a compare picture may take and still be kept while the next is
+// read: a 16-megapixel shot. With the most a picture may take to open, the
+// program stays under a gigabyte.
+constexpr int64_t kComparePictureKeptWhileLoading = 64ll << 20;
 
 // Acknowledges the frame on every way out of the frame handler, so a
 // failing display never stops delivery.
@@ -828,9 +834,14 @@ void TVideoForm::OpenCompareImage() {
   dialog.Filter = QString::fromLatin1(kPictureFilter);
   dialog.FilterIndex = 1;
   if (!dialog.Execute()) return;
+  // A large picture shown goes first, so two large ones are never held at
+  // once (the pane is empty after a failed load); a camera-sized one stays
+  // until the next is read.
+  const TvxBitmap& shown = imgCompare->Bitmap();
+  if (int64_t(shown.Width()) * shown.Height() * 4 > kComparePictureKeptWhileLoading) imgCompare->SetBitmap(TvxBitmap());
   TvxBitmap picture;
-  platform::LoadPicture(dialog.FileName, picture);  // a failed load leaves the old picture
-  imgCompare->SetBitmap(picture);
+  platform::LoadPicture(dialog.FileName, picture);
+  imgCompare->SetBitmap(std::move(picture));
 }
 
 void TVideoForm::CompareZoomIn() { imgCompare->SetBitmapScale(imgCompare->BitmapScale() + 0.05f); }

@@ -65,15 +65,16 @@ function(lumi_add_test name)
   endforeach()
 endfunction()
 
-# lumi_add_fuzz(NAME SOURCES a.cpp LIBS x y CORPUS folder)
+# lumi_add_fuzz(NAME SOURCES a.cpp LIBS x y CORPUS folder [MAX_LEN bytes])
 # A libFuzzer entry point (LLVMFuzzerTestOneInput) with its seed corpus. In a
 # LUMIDESK_FUZZ build (clang) it becomes the fuzzer fuzz/NAME, built by the
 # target fuzz_targets and listed in fuzz/targets.txt, from which scripts/test.sh
 # runs every fuzzer for a bounded time. In every other build the same entry
 # point runs over the corpus as the test program NAME_seeds_test (do not add
-# one by hand).
+# one by hand). MAX_LEN: the longest input the fuzzer makes, for targets
+# whose costly paths need more bytes than libFuzzer's default 4 KB.
 function(lumi_add_fuzz name)
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
   get_filename_component(corpus "${F_CORPUS}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   if(NOT IS_DIRECTORY "${corpus}")
     message(FATAL_ERROR "lumi_add_fuzz(${name}): no corpus folder ${corpus}")
@@ -84,7 +85,7 @@ function(lumi_add_fuzz name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     add_dependencies(fuzz_targets ${name})
-    set_property(GLOBAL APPEND PROPERTY LUMI_FUZZ_LIST "$<TARGET_FILE:${name}>\t${corpus}\n")
+    set_property(GLOBAL APPEND PROPERTY LUMI_FUZZ_LIST "$<TARGET_FILE:${name}>\t${corpus}\t${F_MAX_LEN}\n")
   elseif(LUMIDESK_TESTS)
     # ini_fuzz -> IniFuzzSeeds
     string(REPLACE "_" ";" words ${name})
@@ -101,8 +102,8 @@ function(lumi_add_fuzz name)
   endif()
 endfunction()
 
-# Writes fuzz/targets.txt: one line per fuzzer, its program and its corpus
-# folder separated by a tab. Called once, after every folder is added.
+# Writes fuzz/targets.txt: one line per fuzzer, its program, its corpus
+# folder and its longest input (empty: libFuzzer's default) separated by tabs. Called once, after every folder is added.
 function(lumi_write_fuzz_list)
   get_property(lines GLOBAL PROPERTY LUMI_FUZZ_LIST)
   string(REPLACE ";" "" lines "${lines}")

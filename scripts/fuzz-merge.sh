@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 max_bytes=${1:-1024}
 dir=build/fuzz
-while IFS=$'\t' read -r exe corpus; do
+while IFS=$'\t' read -r exe corpus _; do
   name=$(basename "$exe")
   [ -d "$dir/found/$name" ] || continue
   small=$(mktemp -d)

@@ -101,23 +101,23 @@ step_fuzz_build() {
 # are cores. New inputs land in build/fuzz/found/NAME (scripts/fuzz-merge.sh folds them into the corpus);
 # a crash, leak, time-out or memory blow-up fails the step and leaves its input in build/fuzz/crashes.
 step_fuzz() {
-  local dir=$root/build/fuzz exe corpus name failed=0
+  local dir=$root/build/fuzz exe corpus max_len name failed=0
   mkdir -p "$dir/found" "$dir/crashes" "$dir/logs"
   rm -f "$dir"/logs/* "$dir"/crashes/*
-  while IFS=$'\t' read -r exe corpus; do
+  while IFS=$'\t' read -r exe corpus max_len; do
     name=$(basename "$exe")
     mkdir -p "$dir/found/$name"
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
     (
       rc=0
       LSAN_OPTIONS=suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0 \
-        "$exe" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        "$exe" ${max_len:+-max_len="$max_len"} -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$dir/crashes/$name-" "$dir/found/$name" "$corpus" >"$dir/logs/$name.log" 2>&1 || rc=$?
       echo $rc >"$dir/logs/$name.status"
     ) &
   done <"$dir/fuzz/targets.txt"
   wait
-  while IFS=$'\t' read -r exe corpus; do
+  while IFS=$'\t' read -r exe corpus _; do
     name=$(basename "$exe")
     if [ "$(cat "$dir/logs/$name.status")" != 0 ]; then
       echo "---- $name failed:"

@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
+#include <utility>
 
 TMainForm* MainForm = nullptr;
 const QString WebStorageAddress = QStringLiteral("https://drive.google.com/");
@@ -950,7 +951,7 @@ void TMainForm::CompareShotDone(QObject* /*Sender*/, const QString& AFileName) {
   const auto flush = qScopeGuard([this] { FVideoForm->DSVideo()->FlushSnapShot(); });
   TvxBitmap picture;
   platform::LoadPicture(AFileName, picture);  // a failure is reported at the message loop
-  FVideoForm->imgCompare->SetBitmap(picture);
+  FVideoForm->imgCompare->SetBitmap(std::move(picture));
 }
 
 void TMainForm::SetCompareMode(bool AValue) {

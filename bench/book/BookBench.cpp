@@ -3,7 +3,7 @@
 // the fastest time of each.
 //   page shot: crop + encode + write + thumbnail reload of a 1280x1440 page
 //              against TurboJPEG compressing the same crop in memory, then one write;
-//   folder scan: 100 pages of 2048x1536 listed with thumbnails against a
+//   folder scan: 100 pages of 2048x1536 listed, until the last thumbnail is on the list, against a
 //              1/8-scale TurboJPEG decode of the same files;
 //   PDF: the reader over 8 pages against the engine's own command line
 //        (tesseract ... pdf) on the same pages, and the PDF's size against the pages'.
@@ -126,8 +126,19 @@ void BM_FolderScan(benchmark::State& state) {
   for (auto _ : state) {
     auto t0 = Clock::now();
     manager.SetWorkTitle("Atlas");
+    if (list.Count() != 100 || manager.LastPage() != 100) {
+      state.SkipWithError("scan");
+      break;
+    }
+    // Thumbnails are made on a worker: the scan is done when the last one is on the list.
+    auto* last = dynamic_cast<TEBookListBoxItem*>(list.ListItems(99));
+    while (last && last->ItemImage().Empty() && Seconds(t0) < 60)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     best[0] = std::min(best[0], Seconds(t0));
-    if (list.Count() != 100 || manager.LastPage() != 100) state.SkipWithError("scan");
+    if (!last || last->ItemImage().Empty()) {
+      state.SkipWithError("thumbnails");
+      break;
+    }
 
     t0 = Clock::now();
     for (const QString& n : names) {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <new>
 #include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 #include <csetjmp>
@@ -36,14 +37,56 @@ namespace {
 const char* const kPictureUnreadable = "그림 파일을 읽을 수 없습니다.";
 const char* const kPictureUnwritable = "그림 파일을 저장할 수 없습니다.";
 
-QString UserTextOf(const QString& AFileName, bool AWriting) {
-  return QString::fromUtf8(AWriting ? kPictureUnwritable : kPictureUnreadable) + QStringLiteral("\n\"") + AFileName +
-         QLatin1Char('"');
+const char* KoreanReasonOf(TPictureFault AFault) {
+  switch (AFault) {
+    case TPictureFault::TooLarge: return "이 프로그램이 다룰 수 있는 것보다 큰 그림입니다.";
+    case TPictureFault::EndsEarly: return "그림 데이터가 중간에 끝납니다.";
+    case TPictureFault::NoSpace: return "디스크에 남은 공간이 없습니다.";
+    case TPictureFault::NoPermission: return "파일이나 폴더에 접근할 권한이 없습니다.";
+    case TPictureFault::NoFolder: return "폴더가 없습니다.";
+    case TPictureFault::Other: break;
+  }
+  return nullptr;
+}
+
+QString UserTextOf(const QString& AFileName, bool AWriting, TPictureFault AFault) {
+  QString text = QString::fromUtf8(AWriting ? kPictureUnwritable : kPictureUnreadable) + QStringLiteral("\n\"") +
+                 AFileName + QLatin1Char('"');
+  if (const char* reason = KoreanReasonOf(AFault)) text += QLatin1Char('\n') + QString::fromUtf8(reason);
+  return text;
+}
+
+// The decoders' own reasons (English, never translated) that a user can act on.
+TPictureFault FaultOfMessage(const QString& AMessage) {
+  if (AMessage.contains(QLatin1String("ends early"))) return TPictureFault::EndsEarly;
+  for (const char* larger : {"a picture may have at least one and at most", "is made of (", "too many scans",
+                             "too large for a preview", "a picture may take"})
+    if (AMessage.contains(QLatin1String(larger))) return TPictureFault::TooLarge;
+  return TPictureFault::Other;
+}
+
+TPictureFault FaultOf(const QString& AMessage, TPictureFault AFault) {
+  return AFault != TPictureFault::Other ? AFault : FaultOfMessage(AMessage);
 }
 }  // namespace
 
-EPictureError::EPictureError(const QString& AFileName, const QString& AMessage, bool AWriting)
-    : EUserError(UserTextOf(AFileName, AWriting), AMessage), FileName(AFileName), Message(AMessage) {}
+TPictureFault PictureFaultOfErrno(int AErrno) {
+  switch (AErrno) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return TPictureFault::NoSpace;
+    case EACCES:
+    case EPERM:
+    case EROFS: return TPictureFault::NoPermission;
+    case ENOENT:
+    case ENOTDIR: return TPictureFault::NoFolder;
+    default: return TPictureFault::Other;
+  }
+}
+
+EPictureError::EPictureError(const QString& AFileName, const QString& AMessage, bool AWriting, TPictureFault AFault)
+    : EUserError(UserTextOf(AFileName, AWriting, FaultOf(AMessage, AFault)), AMessage), FileName(AFileName),
+      Message(AMessage), Fault(FaultOf(AMessage, AFault)) {}
 
 namespace {
 
@@ -67,8 +110,12 @@ QByteArray QtNameOf(TPictureFormat format) {
   return QByteArray();
 }
 
-[[noreturn]] void Fail(const QString& file, const QString& text) { throw EPictureError(file, text); }
-[[noreturn]] void FailWrite(const QString& file, const QString& text) { throw EPictureError(file, text, true); }
+[[noreturn]] void Fail(const QString& file, const QString& text, TPictureFault fault = TPictureFault::Other) {
+  throw EPictureError(file, text, false, fault);
+}
+[[noreturn]] void FailWrite(const QString& file, const QString& text, TPictureFault fault = TPictureFault::Other) {
+  throw EPictureError(file, text, true, fault);
+}
 
 QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
@@ -247,62 +294,87 @@ QString WriteAtomically(const QString& name, const QImage& image, const TPicture
     FailWrite(name, QStringLiteral("Cannot write picture \"%1\": the picture is empty.").arg(name));
   const QFileInfo info(target);
   if (!QFileInfo(info.absolutePath()).isDir())
-    FailWrite(name, QStringLiteral("Cannot write picture \"%1\": the folder \"%2\" does not exist.")
-                   .arg(name, info.absolutePath()));
+    FailWrite(name,
+              QStringLiteral("Cannot write picture \"%1\": the folder \"%2\" does not exist.")
+                  .arg(name, info.absolutePath()),
+              TPictureFault::NoFolder);
   if (!unique && info.isDir())
     FailWrite(name, QStringLiteral("Cannot write picture \"%1\": a folder has that name.").arg(name));
 
   QString temp;
   const int fd = CreateTempBeside(target, temp);
-  if (fd < 0) FailWrite(name, QStringLiteral("Cannot write picture \"%1\": %2").arg(name, ErrnoText(errno)));
-  auto failAndClean = [&](const QString& why) {
+  if (fd < 0) {
+    const int err = errno;
+    FailWrite(name, QStringLiteral("Cannot write picture \"%1\": %2").arg(name, ErrnoText(err)),
+              PictureFaultOfErrno(err));
+  }
+  auto failAndClean = [&](const QString& why, int err) {
     ::unlink(Encoded(temp).constData());
-    FailWrite(name, QStringLiteral("Cannot write picture \"%1\": %2").arg(name, why));
+    FailWrite(name, QStringLiteral("Cannot write picture \"%1\": %2").arg(name, why), PictureFaultOfErrno(err));
   };
 
   {
     QFile out;
     if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+      const int err = errno;
       ::close(fd);
-      failAndClean(out.errorString());
+      failAndClean(out.errorString(), err);
     }
     QString error;
+    errno = 0;
     const bool ok = EncoderFor(image, format, options)(out, error);
     const bool flushed = ok && out.flush() && out.error() == QFileDevice::NoError;
     if (!flushed) {
+      const int err = errno;  // of the write that failed, when one did
       const QString why = !ok ? error : out.errorString();
       out.close();
       ::close(fd);
-      failAndClean(why.isEmpty() ? QStringLiteral("the encoder failed.") : why);
+      failAndClean(why.isEmpty() ? QStringLiteral("the encoder failed.") : why, err);
     }
     out.close();
   }
   struct stat old = {};
   if (!unique && ::stat(Encoded(target).constData(), &old) == 0 && S_ISREG(old.st_mode))
     ::fchmod(fd, old.st_mode & 07777);
-  if (::close(fd) != 0) failAndClean(ErrnoText(errno));
+  if (::close(fd) != 0) {
+    const int err = errno;
+    failAndClean(ErrnoText(err), err);
+  }
 
   if (!unique) {
-    if (::rename(Encoded(temp).constData(), Encoded(target).constData()) != 0) failAndClean(ErrnoText(errno));
+    if (::rename(Encoded(temp).constData(), Encoded(target).constData()) != 0) {
+      const int err = errno;
+      failAndClean(ErrnoText(err), err);
+    }
     return name;
   }
   for (QString free = UniqueFileName(target);; free = UniqueFileName(target)) {
     if (RenameNoReplace(temp, free)) return free;
-    if (errno != EEXIST) failAndClean(ErrnoText(errno));
+    const int err = errno;
+    if (err != EEXIST) failAndClean(ErrnoText(err), err);
   }
 }
 
 const QString kNoMemory = QStringLiteral("there is not enough memory for it.");
 
-QImage ReadWhole(const QString& name) {
+// AInto: the picture goes into this bitmap (JPEG and PNG straight, the
+// returned image a view of it; the others are copied by the caller).
+QImage ReadWhole(const QString& name, Bitmap32* into = nullptr) {
   const TPictureFormat format = PictureFormatOf(name);
   if (format == TPictureFormat::Unknown)
     Fail(name, QStringLiteral("Cannot read picture \"%1\": unknown picture format \"%2\".")
                    .arg(name, QFileInfo(name).suffix()));
   QFile file(name);
-  if (QFileInfo(name).isDir() || !file.open(QIODevice::ReadOnly))
-    Fail(name, QStringLiteral("Cannot open picture \"%1\": %2")
-                   .arg(name, file.exists() ? file.errorString() : QStringLiteral("no such file.")));
+  if (QFileInfo(name).isDir() || !file.open(QIODevice::ReadOnly)) {
+    const QFileInfo info(name);
+    const TPictureFault fault = !QFileInfo(info.absolutePath()).isDir() ? TPictureFault::NoFolder
+                                : info.exists() && !info.isReadable()   ? TPictureFault::NoPermission
+                                                                        : TPictureFault::Other;
+    Fail(name,
+         QStringLiteral("Cannot open picture \"%1\": %2")
+             .arg(name, file.exists() ? file.errorString() : QStringLiteral("no such file.")),
+         fault);
+  }
   const auto failWith = [&](const QString& why) {
     Fail(name, QStringLiteral("Cannot read picture \"%1\": %2").arg(name, why));
   };
@@ -316,10 +388,20 @@ QImage ReadWhole(const QString& name) {
     const auto size = static_cast<size_t>(data.size());
     TPicturePreview whole;
     const QSize everything(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    preview::TPixelLimit limit;
+    if (into)
+      limit.Target = [into](int w, int h) {
+        try {
+          into->SetSize(w, h);
+        } catch (const std::bad_alloc&) {
+          return QImage();
+        }
+        return into->MutableView();
+      };
     if (preview::IsJpeg(bytes, size))
-      preview::DecodeJpeg(bytes, size, everything, whole);
+      preview::DecodeJpeg(bytes, size, everything, whole, limit);
     else if (preview::IsPng(bytes, size))
-      preview::DecodePng(bytes, size, everything, whole);
+      preview::DecodePng(bytes, size, everything, whole, limit);
     else
       whole.Error = QStringLiteral("not a %1 picture.").arg(QString::fromLatin1(QtNameOf(format)).toUpper());
     if (whole.Image.isNull()) failWith(whole.Error);
@@ -327,7 +409,7 @@ QImage ReadWhole(const QString& name) {
   }
 
   TPicturePreview whole;
-  preview::DecodeWithQt(file, QtNameOf(format), whole);
+  preview::DecodeWithQt(file, QtNameOf(format), whole, into != nullptr);
   if (whole.Image.isNull()) failWith(whole.Error);
   return whole.Image;
 }
@@ -376,12 +458,17 @@ QImage LoadPicture(const QString& AFileName) {
 }
 
 void LoadPicture(const QString& AFileName, Bitmap32& ABitmap) {
-  const QImage image = LoadPicture(AFileName);
+  // Decoded into a bitmap of its own, so a failure leaves ABitmap as it was;
+  // only BMP, GIF and TIFF pass through a second picture, within the memory limit.
+  Bitmap32 picture;
   try {
-    ABitmap.FromImage(image);
+    const QImage image = ReadWhole(AFileName, &picture);
+    if (image.constBits() != reinterpret_cast<const uchar*>(picture.Bits()) || picture.Empty())
+      picture.FromImage(image);
   } catch (const std::bad_alloc&) {
     Fail(AFileName, QStringLiteral("Cannot read picture \"%1\": %2").arg(AFileName, kNoMemory));
   }
+  std::swap(ABitmap, picture);
 }
 
 void SavePicture(const QImage& AImage, const QString& AFileName, const TPictureWriteOptions& AOptions) {

@@ -17,13 +17,23 @@ namespace platform {
 
 class Bitmap32;
 
-// UserText is what a user reads (Korean, naming the file); Message, as
-// what() gives it, is the English reason for the log.
+// Why a picture could not be read or written, as far as a user can act on it.
+enum class TPictureFault { Other, TooLarge, EndsEarly, NoSpace, NoPermission, NoFolder };
+
+// The fault an errno of a file operation stands for (Other when none fits).
+TPictureFault PictureFaultOfErrno(int AErrno);
+
+// UserText is what a user reads (Korean, naming the file, and the reason on
+// a line of its own when it is one of TPictureFault's); Message, as what()
+// gives it, is the English reason for the log. Without AFault, the fault is
+// told from the reasons the decoders give (too large, data ending early).
 class EPictureError : public EUserError {
 public:
-  EPictureError(const QString& AFileName, const QString& AMessage, bool AWriting = false);
+  EPictureError(const QString& AFileName, const QString& AMessage, bool AWriting = false,
+                TPictureFault AFault = TPictureFault::Other);
   QString FileName;
   QString Message;
+  TPictureFault Fault;
 };
 
 // The most pixels a picture from outside may declare in its header: a

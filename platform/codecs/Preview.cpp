@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -44,11 +45,17 @@ namespace {
 // one pixel out. Holds one row of sums, never the whole picture.
 class TShrinker {
 public:
-  // AOpaque: every alpha byte is 0xFF, so the picture is RGB32.
-  bool Start(int AWidth, int AHeight, int AFactor, bool AOpaque) {
+  // AOpaque: every alpha byte is 0xFF, so the picture is RGB32. ATarget,
+  // when given, holds the whole picture.
+  bool Start(int AWidth, int AHeight, int AFactor, bool AOpaque, const TWholeTarget& ATarget = {}) {
     FWidth = AWidth;
     FHeight = AHeight;
     FFactor = std::max(AFactor, 1);
+    if (FFactor == 1 && ATarget) {
+      FImage = ATarget(AWidth, AHeight);
+      FRowsIn = FRowsOut = 0;
+      return !FImage.isNull() && FImage.size() == QSize(AWidth, AHeight) && FImage.depth() == 32;
+    }
     FImage = QImage((AWidth + FFactor - 1) / FFactor, (AHeight + FFactor - 1) / FFactor,
                     AOpaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     if (FImage.isNull()) return false;
@@ -113,6 +120,18 @@ int ShrinkFactor(int w, int h, const QSize& fitted) {
   return std::max(1, std::min(w / fitted.width(), h / fitted.height()));
 }
 
+// Bytes of the 32-bit picture a w x h picture shrinks to by AFactor.
+int64_t ShrunkBytes(int64_t w, int64_t h, int factor) {
+  return (w + factor - 1) / factor * ((h + factor - 1) / factor) * 4;
+}
+
+// False with the reason in AText when opening takes more than the memory allowed.
+bool WithinMemory(int64_t ABytes, char (&AText)[200]) {
+  if (ABytes <= kMaxPictureMemory) return true;
+  std::snprintf(AText, sizeof AText, "%s", PictureMemoryReason(ABytes).toUtf8().constData());
+  return false;
+}
+
 QImage Fitted(const QImage& image, const QSize& fitted) {
   if (image.size() == fitted) return image;
   return image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -150,6 +169,8 @@ struct TJpegJob {
   char Message[JMSG_LENGTH_MAX] = {};
   size_t Size = 0;  // of the whole file
   TPixelLimit Limit;
+  const uint8_t* Data = nullptr;
+  std::function<bool()> Stop;
   std::vector<uint8_t> Row;
   TShrinker Shrink;
 };
@@ -169,6 +190,8 @@ void JpegErrorExit(j_common_ptr info) {
 }
 
 const char* const kEndsEarly = "the picture data ends early";
+const char* const kTooManyScans = "the picture has too many scans for its size";
+const char* const kStopped = "stopped";
 
 // Warnings are dropped, except where the data ends before the picture (the
 // file's end, or its end marker met where pixels were still due): libjpeg
@@ -201,7 +224,47 @@ TJpegBlocks JpegBlocks(j_decompress_ptr info) {
 
 void JpegProgress(j_common_ptr info) {
   if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJpegScans)
-    JpegFail(info, "the picture has too many scans");
+    JpegFail(info, kTooManyScans);
+  const TJpegJob* job = JobOf(info);
+  if (job->Stop && job->Stop()) JpegFail(info, kStopped);
+}
+
+// The blocks the decoder goes over for all of the picture's scans: each scan
+// is a pass over every block of the components it names, however few bytes
+// it has. Walked over the markers before any scan is decoded.
+int64_t JpegScanWork(const uint8_t* data, size_t size, j_decompress_ptr info) {
+  const auto blocksOf = [info](int id) {
+    for (int i = 0; i < info->num_components; ++i)
+      if (info->comp_info[i].component_id == id)
+        return int64_t(info->comp_info[i].width_in_blocks) * info->comp_info[i].height_in_blocks;
+    return int64_t(0);
+  };
+  int64_t work = 0;
+  int scans = 0;
+  size_t at = 2;  // past the start marker
+  while (at + 1 < size) {
+    if (data[at] != 0xFF) {
+      ++at;
+      continue;
+    }
+    const uint8_t marker = data[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    at += 2;
+    if (marker == 0xD9) break;
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    if (at + 2 > size) break;
+    const size_t length = size_t(data[at]) << 8 | data[at + 1];
+    if (marker == 0xDA && at + 3 <= size) {
+      const int count = data[at + 2];
+      for (int i = 0; i < count && at + 3 + 2 * size_t(i) < size; ++i) work += blocksOf(data[at + 3 + 2 * i]);
+      if (++scans > kMaxJpegScans) return -1;
+    }
+    at += length;
+  }
+  return work;
 }
 
 // Adobe CMYK as libjpeg gives it (inverted): straight into B, G, R, A.
@@ -229,6 +292,9 @@ void JpegDecodeRows(TJpegJob& job, const QSize& box, TPicturePreview& result) {
     JpegFail(reinterpret_cast<j_common_ptr>(info), kEndsEarly);
   if (!WithinLimit(info->image_width, info->image_height, job.Limit, over))
     JpegFail(reinterpret_cast<j_common_ptr>(info), over);
+  const int64_t work = JpegScanWork(job.Data, job.Size, info);
+  if (work < 0 || work > std::max(kJpegPassesPerBlock * blocks.Count, kJpegLeastScanWork))
+    JpegFail(reinterpret_cast<j_common_ptr>(info), kTooManyScans);
   if (!info->arith_code) info->mem->max_memory_to_use = kMaxJpegMemory + static_cast<long>(blocks.CoefficientBytes);
   const QSize fitted = FitInto(result.FullSize, box);
   // The smallest libjpeg scale (n/8) that still covers the fitted size.
@@ -241,11 +307,21 @@ void JpegDecodeRows(TJpegJob& job, const QSize& box, TPicturePreview& result) {
   info->scale_denom = 8;
   const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
   info->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+  // A picture in more than one scan is held whole as coefficients while it
+  // is decoded, beside the pixels made of it.
+  jpeg_calc_output_dimensions(info);
+  const bool buffered = info->progressive_mode || info->comps_in_scan < info->num_components;
+  const int outW = static_cast<int>(info->output_width), outH = static_cast<int>(info->output_height);
+  if (outW > 0 && outH > 0 &&
+      !WithinMemory(ShrunkBytes(outW, outH, ShrinkFactor(outW, outH, fitted)) +
+                        (buffered ? blocks.CoefficientBytes : 0),
+                    over))
+    JpegFail(reinterpret_cast<j_common_ptr>(info), over);
   jpeg_start_decompress(info);
   const int w = static_cast<int>(info->output_width), h = static_cast<int>(info->output_height);
   if (info->output_components != 4 || w <= 0 || h <= 0)
     JpegFail(reinterpret_cast<j_common_ptr>(info), "unsupported colour layout");
-  if (!job.Shrink.Start(w, h, ShrinkFactor(w, h, fitted), !cmyk))
+  if (!job.Shrink.Start(w, h, ShrinkFactor(w, h, fitted), !cmyk, job.Limit.Target))
     JpegFail(reinterpret_cast<j_common_ptr>(info), "out of memory");
   job.Row.resize(static_cast<size_t>(w) * 4);
   while (info->output_scanline < info->output_height) {
@@ -269,6 +345,7 @@ struct TPngJob {
   size_t At = 0;
   char Message[200] = {};
   TPixelLimit Limit;
+  std::function<bool()> Stop;
   std::vector<uint8_t> Pixels;
   std::vector<png_bytep> Rows;
   TShrinker Shrink;
@@ -301,6 +378,15 @@ void PngRead(png_structp png, png_bytep out, png_size_t length) {
   job->At += length;
 }
 
+// An interlaced picture's passes into job.Rows, as png_read_image reads them.
+void ReadPasses(TPngJob& job, int passes, int h) {
+  for (int pass = 0; pass < passes; ++pass)
+    for (int y = 0; y < h; ++y) {
+      if (job.Stop && y % 64 == 0 && job.Stop()) png_error(job.Png, kStopped);
+      png_read_row(job.Png, job.Rows[static_cast<size_t>(y)], nullptr);
+    }
+}
+
 void PngDecodeRows(TPngJob& job, const QSize& box, TPicturePreview& result) {
   png_structp png = job.Png;
   png_infop info = job.Info;
@@ -326,12 +412,15 @@ void PngDecodeRows(TPngJob& job, const QSize& box, TPicturePreview& result) {
   if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) png_error(png, "unsupported colour layout");
   const QSize fitted = FitInto(result.FullSize, box);
   const int factor = ShrinkFactor(w, h, fitted);
-  if (!job.Shrink.Start(w, h, factor, opaque)) png_error(png, "out of memory");
+  // Interlaced rows shrunk are held whole first (within the limit below).
+  const int64_t held = passes > 1 && factor > 1 ? int64_t(w) * h * 4 : 0;
+  if (!WithinMemory(ShrunkBytes(w, h, factor) + held, over)) png_error(png, over);
+  if (!job.Shrink.Start(w, h, factor, opaque, job.Limit.Target)) png_error(png, "out of memory");
   if (passes > 1 && factor == 1) {
     // The whole picture: the passes fill its own rows, nothing else is held.
     job.Rows.resize(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) job.Rows[static_cast<size_t>(y)] = job.Shrink.Line(y);
-    png_read_image(png, job.Rows.data());
+    ReadPasses(job, passes, h);
     job.Shrink.Filled();
   } else if (passes > 1) {
     // Interlaced rows only complete in the last pass, so the whole picture is held.
@@ -340,11 +429,12 @@ void PngDecodeRows(TPngJob& job, const QSize& box, TPicturePreview& result) {
     job.Pixels.resize(static_cast<size_t>(w) * h * 4);
     job.Rows.resize(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) job.Rows[static_cast<size_t>(y)] = job.Pixels.data() + static_cast<size_t>(y) * w * 4;
-    png_read_image(png, job.Rows.data());
+    ReadPasses(job, passes, h);
     for (int y = 0; y < h; ++y) job.Shrink.Feed(job.Rows[static_cast<size_t>(y)]);
   } else {
     job.Pixels.resize(static_cast<size_t>(w) * 4);
     for (int y = 0; y < h; ++y) {
+      if (job.Stop && y % 64 == 0 && job.Stop()) png_error(png, kStopped);
       png_read_row(png, job.Pixels.data(), nullptr);
       job.Shrink.Feed(job.Pixels.data());
     }
@@ -526,7 +616,7 @@ QString GifFrameFault(QIODevice& device) {
 // ALimit: the most pixels for what is made; a preview that the reader
 // cannot shrink while decoding holds the whole picture, so it has its own.
 void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, bool whole,
-                TPicturePreview& result, const TPixelLimit& limit = {}) {
+                TPicturePreview& result, const TPixelLimit& limit = {}, bool into32 = false) {
   TEndWatch device(source);
   result.Error = ForeseenFault(format, device.peek(64), device.size());
   if (result.Error.isEmpty() && format == "gif") result.Error = GifFrameFault(device);
@@ -562,6 +652,18 @@ void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, b
     result.Error = LimitReason(size.width(), size.height(), wholePreview);
     return;
   }
+  // The reader's picture in its own format, and a 32-bit copy made of it
+  // (for a bitmap, or to shrink a preview).
+  const int64_t pixels = int64_t(size.width()) * size.height();
+  // Readers that do not tell their format (GIF) give 32-bit pixels.
+  const int told = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
+  const int bits = told > 0 ? told : 32;
+  const int64_t own = pixels * bits / 8;
+  const int64_t copy = (whole ? into32 : bits != 32) ? pixels * 4 : 0;
+  if (own + copy > kMaxPictureMemory) {
+    result.Error = PictureMemoryReason(own + copy);
+    return;
+  }
   const QImage image = reader.read();
   // BMP and TIFF readers ask for exactly the bytes the picture has, so a
   // short read there is a cut file even when the reader reports success.
@@ -579,9 +681,15 @@ void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, b
 
 }  // namespace
 
-void DecodeWithQt(QIODevice& ADevice, const QByteArray& AFormat, TPicturePreview& AWhole) {
+void DecodeWithQt(QIODevice& ADevice, const QByteArray& AFormat, TPicturePreview& AWhole, bool AInto32) {
   AWhole = TPicturePreview();
-  ReadWithQt(ADevice, AFormat, QSize(), true, AWhole);
+  ReadWithQt(ADevice, AFormat, QSize(), true, AWhole, {}, AInto32);
+}
+
+QString PictureMemoryReason(int64_t ABytes) {
+  return QStringLiteral("it takes %1 MB to open, more than the %2 MB a picture may take.")
+      .arg((ABytes + (1 << 20) - 1) >> 20)
+      .arg(kMaxPictureMemory >> 20);
 }
 
 bool IsJpeg(const uint8_t* data, size_t size) { return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF; }
@@ -592,7 +700,7 @@ bool IsPng(const uint8_t* data, size_t size) {
 }
 
 void DecodeJpeg(const uint8_t* data, size_t size, const QSize& ABox, TPicturePreview& APreview,
-                const TPixelLimit& ALimit) {
+                const TPixelLimit& ALimit, const std::function<bool()>& AStop) {
   APreview = TPicturePreview();
   const std::unique_ptr<TJpegJob> job = std::make_unique<TJpegJob>();
   job->Info.err = jpeg_std_error(&job->Errors);
@@ -609,7 +717,9 @@ void DecodeJpeg(const uint8_t* data, size_t size, const QSize& ABox, TPicturePre
   job->Info.client_data = job.get();
   job->Info.mem->max_memory_to_use = kMaxJpegMemory;
   job->Size = size;
+  job->Data = data;
   job->Limit = ALimit;
+  job->Stop = AStop;
   job->Progress.progress_monitor = JpegProgress;
   job->Info.progress = &job->Progress;
   jpeg_mem_src(&job->Info, data, static_cast<unsigned long>(size));
@@ -623,10 +733,11 @@ void DecodeJpeg(const uint8_t* data, size_t size, const QSize& ABox, TPicturePre
 }
 
 void DecodePng(const uint8_t* data, size_t size, const QSize& ABox, TPicturePreview& APreview,
-               const TPixelLimit& ALimit) {
+               const TPixelLimit& ALimit, const std::function<bool()>& AStop) {
   APreview = TPicturePreview();
   const std::unique_ptr<TPngJob> job = std::make_unique<TPngJob>();
   job->Limit = ALimit;
+  job->Stop = AStop;
   job->Data = data;
   job->Size = size;
   job->Png =
@@ -658,7 +769,8 @@ namespace {
 
 // A thumbnail is refused above its own pixel limits, checked from the
 // header after the data was found able to fill the picture.
-TPicturePreview Decode(const QByteArray& AData, const QSize& ABox, bool AThumbnail) {
+TPicturePreview Decode(const QByteArray& AData, const QSize& ABox, bool AThumbnail,
+                       const std::function<bool()>& AStop = {}) {
   const auto* data = reinterpret_cast<const uint8_t*>(AData.constData());
   const auto size = static_cast<size_t>(AData.size());
   const preview::TPixelLimit whole, jpegThumbnail{kMaxThumbnailPixelsJpeg, "thumbnail"},
@@ -669,9 +781,9 @@ TPicturePreview Decode(const QByteArray& AData, const QSize& ABox, bool AThumbna
   buffer.setData(AData);
   buffer.open(QIODevice::ReadOnly);
   if (preview::IsJpeg(data, size)) {
-    preview::DecodeJpeg(data, size, ABox, result, AThumbnail ? jpegThumbnail : whole);
+    preview::DecodeJpeg(data, size, ABox, result, AThumbnail ? jpegThumbnail : whole, AStop);
   } else if (preview::IsPng(data, size)) {
-    preview::DecodePng(data, size, ABox, result, others);
+    preview::DecodePng(data, size, ABox, result, others, AStop);
   } else if (AData.startsWith("BM")) {
     preview::ReadWithQt(buffer, "bmp", ABox, false, result, others);
   } else if (AData.startsWith("GIF87a") || AData.startsWith("GIF89a")) {
@@ -685,7 +797,8 @@ TPicturePreview Decode(const QByteArray& AData, const QSize& ABox, bool AThumbna
   return result;
 }
 
-TPicturePreview Load(const QString& AFileName, const QSize& ABox, bool AThumbnail) {
+TPicturePreview Load(const QString& AFileName, const QSize& ABox, bool AThumbnail,
+                     const std::function<bool()>& AStop = {}) {
   TPicturePreview result;
   QFile file(AFileName);
   if (QFileInfo(AFileName).isDir() || !file.open(QIODevice::ReadOnly)) {
@@ -701,14 +814,16 @@ TPicturePreview Load(const QString& AFileName, const QSize& ABox, bool AThumbnai
     result.Error = file.errorString();
     return result;
   }
-  return Decode(data, ABox, AThumbnail);
+  return Decode(data, ABox, AThumbnail, AStop);
 }
 
 }  // namespace
 
 TPicturePreview DecodePreview(const QByteArray& AData, const QSize& ABox) { return Decode(AData, ABox, false); }
 
-TPicturePreview LoadPreview(const QString& AFileName, const QSize& ABox) { return Load(AFileName, ABox, false); }
+TPicturePreview LoadPreview(const QString& AFileName, const QSize& ABox, const std::function<bool()>& AStop) {
+  return Load(AFileName, ABox, false, AStop);
+}
 
 QImage LoadThumbnail(const QString& AFileName, const QSize& ABox) {
   const TPicturePreview preview = Load(AFileName, ABox, true);

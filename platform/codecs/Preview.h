@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 
@@ -22,7 +23,9 @@ struct TPicturePreview {
 // Never throws.
 TPicturePreview DecodePreview(const QByteArray& AData, const QSize& ABox);
 // The same for a file (larger than kMaxPreviewFileBytes: no preview).
-TPicturePreview LoadPreview(const QString& AFileName, const QSize& ABox);
+// AStop, when given, is asked while a JPEG or PNG decodes; once it is true
+// the decoding ends with the error "stopped" (a preview nobody will see).
+TPicturePreview LoadPreview(const QString& AFileName, const QSize& ABox, const std::function<bool()>& AStop = {});
 constexpr qint64 kMaxPreviewFileBytes = 256ll << 20;
 // BMP, GIF and TIFF are decoded whole for a preview: above this many pixels
 // (a 40-megapixel camera) they are refused from the header instead.

@@ -64,6 +64,7 @@ public:
     layout->addWidget(FSize);
     layout->addStretch(1);
   }
+  ~TPreviewPane() override { ++*FGeneration; }
 
   // Decoded on a worker: a large picture takes seconds, and the window must
   // keep painting meanwhile. Only the file still under the cursor is shown.
@@ -78,8 +79,10 @@ public:
       if (generation == *FGeneration) Present(watcher->result());
     });
     watcher->setFuture(QtConcurrent::run(PreviewPool(), [APath, latest = FGeneration, generation] {
-      if (generation != *latest) return TPicturePreview();  // the cursor moved on before it began
-      return LoadPreview(APath, QSize(kPreviewSide, kPreviewSide));
+      // Ends as soon as the cursor moves on or the dialog closes: nobody would see it.
+      const auto stale = [latest, generation] { return generation != *latest; };
+      if (stale()) return TPicturePreview();
+      return LoadPreview(APath, QSize(kPreviewSide, kPreviewSide), stale);
     }));
   }
 

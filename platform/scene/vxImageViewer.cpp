@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <utility>
 
 TvxImageViewer::TvxImageViewer(QObject* AOwner) : TvxVisualObject(AOwner) { SetClipChildren(true); }
 
@@ -12,6 +13,11 @@ void TvxImageViewer::BitmapChanged() {
 
 void TvxImageViewer::SetBitmap(const TvxBitmap& ABitmap) {
   FBitmap.Assign(ABitmap);
+  BitmapChanged();
+}
+
+void TvxImageViewer::SetBitmap(TvxBitmap&& ABitmap) {
+  std::swap(FBitmap, ABitmap);
   BitmapChanged();
 }
 

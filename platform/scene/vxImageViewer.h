@@ -15,6 +15,8 @@ public:
   // Call after changing the picture through Bitmap(): it is centred anew.
   void BitmapChanged();
   void SetBitmap(const TvxBitmap& ABitmap);
+  // Takes the picture without a copy (ABitmap is left with the old one).
+  void SetBitmap(TvxBitmap&& ABitmap);
 
   float BitmapScale() const { return FBitmapScale; }
   // Kept between MinBitmapScale and MaxBitmapScale; the picture is centred anew.

@@ -3,7 +3,8 @@ a drag still shows the area's tool bar, but its save asks for no file and its
 cut floats nothing and loses nothing; a PNG whose pixels are all transparent
 opens as white paper, and the pen draws its own colour over it. A picture
 opened while a cut piece floats is seen at once under the piece, and the
-piece is then pasted onto it."""
+piece is then pasted onto it. The largest picture the board takes opens with
+the program under a gigabyte."""
 import struct
 import time
 import zlib
@@ -24,10 +25,12 @@ def board_button(panel, x, y):
     return panel.x + round((6 + x + 16.5) * SCALE), panel.y + round((62 + y + 16.5) * SCALE)
 
 
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
 def transparent_png(path, w, h):
     """A w x h RGBA PNG, black with alpha 0 everywhere."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
     rows = b"".join(b"\0" + b"\0\0\0\0" * w for _ in range(h))
     path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
                      + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
@@ -146,6 +149,28 @@ with Session("board_edges") as s:
         check(shot.share_near(piece, WHITE, 12) > 0.5, "the pasted piece is not on the picture")
         check(any(shot.share_near((cx - 40, y, 80, 1), BLUE, 40, 1) > 0.9 for y in range(cy - 5, cy + 6)),
               "the piece's blue line is not there")
+
+    with s.step("open the largest picture the board takes"):
+        # 196 million black pixels: the most memory a picture may take to open. The program stays under a gigabyte.
+        biggest = s.tmp / "biggest.png"
+        z = zlib.compressobj(6)
+        row = b"\x04" + bytes(14000 * 3)
+        biggest.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 14000, 14000, 8, 2, 0, 0, 0)) +
+                            chunk(b"IDAT", b"".join(z.compress(row) for _ in range(14000)) + z.flush()) +
+                            chunk(b"IEND", b""))
+        with open(f"/proc/{lumi.pid}/clear_refs", "w") as refs:
+            refs.write("5")
+        s.click(*board_button(panel, 4, 0))  # the open button
+        s.wait_focused(s.wait_window("열기", lumi.pid))
+        s._x(["xdotool", "type", "--delay", "20", str(biggest)], check=True)
+        s.key("Return")
+        s.wait_no_window("열기", lumi.pid)
+        paper = (cx - 150, cy - 100, 300, 200)
+        s.wait("the black picture", lambda: s.screenshot().share_near(paper, (0, 0, 0), 16) > 0.95, 60)
+        s.screenshot("biggest-opened")
+        peak = next(int(line.split()[1]) for line in open(f"/proc/{lumi.pid}/status") if line.startswith("VmHWM:"))
+        print(f"the largest picture opened on the board with a peak of {peak} kB", flush=True)
+        check(peak < 1000 * 1000, f"opening it took the program's peak to {peak} kB")
 
     with s.step("exit"):
         s.click(panel.x + round((91 + 36 + 10) * SCALE), panel.y + round((26 + 10) * SCALE))  # close the board

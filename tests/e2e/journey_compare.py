@@ -4,7 +4,9 @@ GIF of a few dozen bytes whose screen claims 16000 x 16000 pixels, is opened.
 Lumidesk says at once that it cannot read it, without taking the gigabytes
 the header asks for, and the live picture goes on. So it does for a GIF as
 small whose screen claims 15000 x 15000, within the pixel budget: its bytes
-cannot fill that."""
+cannot fill that, and for a JPEG of many tiny scans, each a pass over all
+its blocks. The largest picture the pane takes opens with the program under
+a gigabyte."""
 import struct
 import time
 import zlib
@@ -31,6 +33,33 @@ def blank_png(side):
     idat = b"".join(z.compress(row) for _ in range(side)) + z.flush()
     return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0)) +
             png_chunk(b"IDAT", idat) + png_chunk(b"IEND", b""))
+
+
+def many_scans_jpeg(side, scans):
+    """A grey side x side progressive JPEG, flat mid-grey: its first scan gives every block its one DC bit,
+    then the same tiny scan of end-of-band runs over all blocks follows scans times. A few hundred kilobytes
+    that ask the decoder for a pass over millions of blocks per scan."""
+    def segment(marker, body):
+        return b"\xff" + bytes([marker]) + struct.pack(">H", len(body) + 2) + body
+
+    def stuffed(bits):
+        bits += "1" * (-len(bits) % 8)
+        data = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+        return data.replace(b"\xff", b"\xff\x00")
+
+    blocks = ((side + 7) // 8) ** 2
+    runs, left = "", blocks
+    while left:  # end-of-band runs: EOB14 (code 00) up to 32767 blocks, EOB13 (code 01) up to 16383
+        run = min(left, 32767)
+        runs += "00" + format(run - 16384, "014b") if run >= 16384 else "01" + format(run - 8192, "013b")
+        left -= run
+    head = (b"\xff\xd8" + segment(0xDB, b"\x00" + b"\x01" * 64) +
+            segment(0xC2, struct.pack(">BHHB", 8, side, side, 1) + b"\x01\x11\x00") +
+            segment(0xC4, b"\x00" + bytes([1] + [0] * 15) + b"\x00") +  # DC: category 0, code 0
+            segment(0xC4, b"\x10" + bytes([0, 2] + [0] * 14) + b"\xe0\xd0"))  # AC: EOB14, EOB13
+    first = segment(0xDA, b"\x01\x01\x00\x00\x00\x00") + stuffed("0" * blocks)
+    band = segment(0xDA, b"\x01\x01\x00\x01\x3f\x00") + stuffed(runs)
+    return head + first + band * scans + b"\xff\xd9"
 
 
 SELECTED = (48, 140, 198)  # the file list's highlight
@@ -142,6 +171,30 @@ with Session("compare") as s:
     with s.step("open a tiny picture claiming a size within the budget"):
         open_dialog()
         refused(tiny, "tiny-refused", 64 * 1024)
+
+    with s.step("open a picture of many tiny scans"):
+        # 225 million pixels in 990 scans: decoding went over 3.5 million blocks for each of them.
+        scans = s.tmp / "scans.jpg"
+        scans.write_bytes(many_scans_jpeg(15000, 989))
+        open_dialog()
+        refused(scans, "scans-refused", 64 * 1024)
+
+    with s.step("open the largest picture the pane takes"):
+        # 196 million pixels: the most memory a picture may take to open. The program stays under a gigabyte.
+        biggest = s.tmp / "biggest.png"
+        biggest.write_bytes(blank_png(14000))
+        open_dialog()
+        with open(f"/proc/{lumi.pid}/clear_refs", "w") as refs:
+            refs.write("5")
+        s._x(["xdotool", "type", "--delay", "20", str(biggest)], check=True)
+        s.key("Return")
+        pane = (view.x + 20, view.y + 100, 400, view.h - 200)  # the pane, at the left edge, below its buttons
+        s.wait("the black picture in the compare pane",
+               lambda: s.screenshot().share_near(pane, (0, 0, 0), 16, 4) > 0.9, 60)
+        s.screenshot("biggest-shown")
+        peak = memory_kb(lumi.pid, "VmHWM")
+        print(f"the largest picture shown with a peak of {peak} kB", flush=True)
+        check(peak < 1000 * 1000, f"showing it took the program's peak to {peak} kB")
 
     with s.step("live picture goes on"):
         a = s.screenshot()

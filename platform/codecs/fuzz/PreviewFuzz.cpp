@@ -8,11 +8,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const QSize kBoxes[] = {{1, 1}, {16, 16}, {64, 48}, {200, 200}, {640, 480}};
   const QSize box = kBoxes[size % (sizeof kBoxes / sizeof kBoxes[0])];
-  using TDecoder =
-      void (*)(const uint8_t*, size_t, const QSize&, platform::TPicturePreview&, const platform::preview::TPixelLimit&);
+  using TDecoder = void (*)(const uint8_t*, size_t, const QSize&, platform::TPicturePreview&,
+                            const platform::preview::TPixelLimit&, const std::function<bool()>&);
   for (TDecoder decode : {platform::preview::DecodeJpeg, platform::preview::DecodePng}) {
     platform::TPicturePreview preview;
-    decode(data, size, box, preview, {});
+    decode(data, size, box, preview, {}, {});
     if (preview.Image.isNull()) {
       if (preview.Error.isEmpty()) std::abort();
       continue;

@@ -7,6 +7,8 @@
 #include "common/u_common.h"
 #include "tests/capture/u_video/QuadrantFrame.h"
 #include "tests/capture/u_video/VideoSuite.h"
+#include "tests/platform/codecs/PictureFixtures.h"
+#include "tests/support/FakeFileDialog.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
@@ -14,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -210,6 +213,41 @@ TEST_F(VideoForm, CompareZoomButtonsKeepTheViewerScaleInRange) {
     form->SubToolButtonClick(k.button);
     EXPECT_NEAR(form->imgCompare->BitmapScale(), k.expected, 1e-6);
   }
+}
+
+// Opening a compare picture lets a large one shown go first: two large
+// pictures are never held at once. In a child process, the peak stays below
+// what is resident with the old picture plus half of the new one's 256 MB.
+TEST_F(VideoForm, OpeningAComparePictureNeverHoldsTwo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers hold freed memory back and add their own";
+#endif
+  testsupport::TempDir dir;
+  dir.Write("big.png", testsupport::PngBomb(8000, true));
+  EXPECT_EXIT(
+      {
+        const auto field = [](const char* key) {
+          QFile status("/proc/self/status");
+          status.open(QIODevice::ReadOnly);
+          const QByteArray text = status.readAll();
+          return text.mid(text.indexOf(key) + int(qstrlen(key))).trimmed().split(' ').first().toLongLong();
+        };
+        TvxBitmap old(8000, 8000);
+        old.Clear(0xFF808080u);
+        form->imgCompare->SetBitmap(std::move(old));
+        testsupport::TScriptedFileDialog dialog;
+        dialog.Pick(dir.File("big.png"));
+        QFile reset("/proc/self/clear_refs");
+        const bool resettable = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
+        reset.close();
+        const qint64 before = field("VmRSS:");
+        form->SubToolButtonClick(form->vxBtnCompareOpen);
+        const qint64 grownKb = field("VmHWM:") - before;
+        const bool shown = form->imgCompare->Bitmap().Width() == 8000 && form->imgCompare->Bitmap().Pixel(5, 5) == 0xFF000000u;
+        std::fprintf(stderr, "grew %lld kB; shown %d\n", static_cast<long long>(grownKb), int(shown));
+        std::_Exit(resettable && shown && grownKb < 128 * 1024 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST_F(VideoForm, SplitterResizesTheComparePaneDownToItsMinimum) {

@@ -2,6 +2,7 @@
 #include "platform/gr32/Bitmap32.h"
 #include "platform/vcl/Application.h"
 
+#include "tests/platform/codecs/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -216,6 +217,64 @@ TEST(Codecs, ReadErrorsNameTheFileAndTheReason) {
   }
 }
 
+namespace {
+
+// The box keeps its two lines and says why on a third, in Korean, when the
+// reason is one a user can act on.
+const char* const kTooLarge = "이 프로그램이 다룰 수 있는 것보다 큰 그림입니다.";
+const char* const kEndsEarly = "그림 데이터가 중간에 끝납니다.";
+const char* const kNoSpace = "디스크에 남은 공간이 없습니다.";
+const char* const kNoPermission = "파일이나 폴더에 접근할 권한이 없습니다.";
+const char* const kNoFolder = "폴더가 없습니다.";
+
+void ExpectReasonLine(const EPictureError& e, bool AWriting, const char* AReason) {
+  const QString head = QString::fromUtf8(AWriting ? "그림 파일을 저장할 수 없습니다." : "그림 파일을 읽을 수 없습니다.");
+  EXPECT_EQ(platform::UserTextOf(e), head + "\n\"" + e.FileName + "\"\n" + QString::fromUtf8(AReason)) << e.what();
+  ExpectKoreanUserText(e, AWriting ? "그림 파일을 저장할 수 없습니다." : "그림 파일을 읽을 수 없습니다.");
+}
+
+}  // namespace
+
+TEST(Codecs, ErrorBoxesSayWhy) {
+  TempDir dir;
+  dir.Write("huge.png", testsupport::PngHeader(20000, 20000, 8, 2) + testsupport::PngChunk("IDAT", QByteArray(16, 0)) +
+                           testsupport::PngChunk("IEND", {}));
+  // Within the pixel budget, but its 32-bit pixels alone are more memory than a picture may take.
+  dir.Write("big.png", testsupport::PngHeader(14200, 14200, 8, 6) + testsupport::PngChunk("IDAT", QByteArray(16, 0)) +
+                           testsupport::PngChunk("IEND", {}));
+  platform::SavePicture(TestPicture(), dir.File("whole.jpg"));
+  dir.Write("cut.jpg", dir.Read("whole.jpg").left(dir.Read("whole.jpg").size() / 2));
+  const struct {
+    QString File;
+    bool Writing;
+    const char* Reason;  // nullptr: the box has no reason line
+  } kCases[] = {
+      {dir.File("huge.png"), false, kTooLarge},
+      {dir.File("big.png"), false, kTooLarge},
+      {dir.File("cut.jpg"), false, kEndsEarly},
+      {dir.File("gone/a.png"), false, kNoFolder},
+      {dir.File("gone/a.png"), true, kNoFolder},
+      {dir.File("missing.png"), false, nullptr},
+      {dir.File("a.xyz"), true, nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.File.toStdString() + (c.Writing ? " written" : " read"));
+    try {
+      if (c.Writing)
+        platform::SavePicture(TestPicture(), c.File);
+      else
+        platform::LoadPicture(c.File);
+      ADD_FAILURE() << "no error";
+    } catch (const EPictureError& e) {
+      if (c.Reason) {
+        ExpectReasonLine(e, c.Writing, c.Reason);
+      } else {
+        EXPECT_EQ(platform::UserTextOf(e).count('\n'), 1) << e.what();
+      }
+    }
+  }
+}
+
 TEST(Codecs, WriteErrorsLeaveNothingBehind) {
   TempDir dir;
   const Bitmap32 picture = TestPicture();
@@ -256,6 +315,7 @@ TEST(Codecs, FailedWriteKeepsTheOldFile) {
   } catch (const EPictureError& e) {
     threw = true;
     message = e.Message;
+    ExpectReasonLine(e, true, kNoSpace);
   }
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &old, nullptr);
@@ -282,7 +342,20 @@ TEST(Codecs, UnwritableFolderIsAnError) {
   TempDir dir;
   QDir(dir.Path()).mkdir("ro");
   chmod(QFile::encodeName(dir.File("ro")).constData(), 0555);
-  EXPECT_THROW(platform::SavePicture(TestPicture(), dir.File("ro/a.jpg")), EPictureError);
+  try {
+    platform::SavePicture(TestPicture(), dir.File("ro/a.jpg"));
+    ADD_FAILURE() << "written into a read-only folder";
+  } catch (const EPictureError& e) {
+    ExpectReasonLine(e, true, kNoPermission);
+  }
+  platform::SavePicture(TestPicture(), dir.File("closed.png"));
+  chmod(QFile::encodeName(dir.File("closed.png")).constData(), 0);
+  try {
+    platform::LoadPicture(dir.File("closed.png"));
+    ADD_FAILURE() << "read a file without permission";
+  } catch (const EPictureError& e) {
+    ExpectReasonLine(e, false, kNoPermission);
+  }
   chmod(QFile::encodeName(dir.File("ro")).constData(), 0755);
   EXPECT_TRUE(QDir(dir.File("ro")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }

@@ -14,6 +14,7 @@
 #include <QImageWriter>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <sys/resource.h>
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <vector>
 // clang-format off
 #include <jpeglib.h>
+#include <gif_lib.h>
 // clang-format on
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -35,6 +37,7 @@
 #endif
 
 using testsupport::PngChunk;
+using testsupport::PngBomb;
 using testsupport::PngHeader;
 using testsupport::TempDir;
 
@@ -60,26 +63,29 @@ QByteArray GifClaimingScreen(int side) {
   return gif;
 }
 
-// A frame claiming side x side around two bytes of image data.
-QByteArray GifFrameClaiming(int side) {
+// A frame claiming w x h (side x side) around two bytes of image data.
+QByteArray GifFrameClaiming(int side, int h = 0) {
+  h = h ? h : side;
   QByteArray gif("GIF89a");
-  gif += Le16(side) + Le16(side) + QByteArray("\x80\x00\x00", 3);
+  gif += Le16(side) + Le16(h) + QByteArray("\x80\x00\x00", 3);
   gif += QByteArray("\x00\x00\x00\xFF\xFF\xFF", 6);
-  gif += QByteArray("\x2C", 1) + Le16(0) + Le16(0) + Le16(side) + Le16(side) + QByteArray(1, '\0');
+  gif += QByteArray("\x2C", 1) + Le16(0) + Le16(0) + Le16(side) + Le16(h) + QByteArray(1, '\0');
   gif += QByteArray("\x02\x02\x44\x01\x00\x3B", 6);
   return gif;
 }
 
-// An 8-bit run-length BMP claiming side x side: a few runs, then its end.
-QByteArray BmpRunLengthClaiming(int side) {
+// A run-length BMP (8 or 4 bits a pixel) claiming side x side: a few runs, then its end.
+QByteArray BmpRunLengthClaiming(int side, int bits = 8) {
   QByteArray runs;
   for (int i = 0; i < 16; ++i) runs += QByteArray("\xFF\x01", 2);
   runs += QByteArray("\x00\x01", 2);
-  const quint32 offset = 14 + 40 + 256 * 4;
-  QByteArray info = Le32(40) + Le32(quint32(side)) + Le32(quint32(side)) + Le16(1) + Le16(8) + Le32(1) +
-                    Le32(quint32(runs.size())) + Le32(2835) + Le32(2835) + Le32(256) + Le32(0);
+  const int colours = 1 << bits;
+  const quint32 offset = 14 + 40 + quint32(colours) * 4;
+  QByteArray info = Le32(40) + Le32(quint32(side)) + Le32(quint32(side)) + Le16(1) + Le16(bits) +
+                    Le32(bits == 8 ? 1 : 2) + Le32(quint32(runs.size())) + Le32(2835) + Le32(2835) +
+                    Le32(quint32(colours)) + Le32(0);
   QByteArray palette;
-  for (int i = 0; i < 256; ++i) palette += Le32(quint32(i * 0x010101));
+  for (int i = 0; i < colours; ++i) palette += Le32(quint32(i * 0x010101));
   return QByteArray("BM") + Le32(offset + quint32(runs.size())) + Le32(0) + Le32(offset) + info + palette + runs;
 }
 
@@ -95,31 +101,6 @@ QByteArray Deflated(const QByteArray& raw) {
 // Pixels for one RGB pixel only, whatever the header says.
 QByteArray PngOnePixelClaiming(quint32 side) {
   return PngHeader(side, side, 8, 2) + PngChunk("IDAT", Deflated(QByteArray(4, '\0'))) + PngChunk("IEND", {});
-}
-
-// A real, complete picture of side x side black pixels (1-bit grey, or 8-bit
-// RGB): small on disk, enormous when decoded.
-QByteArray PngBomb(int side, bool rgb = false) {
-  const int rowBytes = 1 + (rgb ? side * 3 : (side + 7) / 8);
-  QByteArray row(rowBytes, '\0');
-  z_stream z = {};
-  deflateInit(&z, 9);
-  QByteArray idat;
-  std::vector<Bytef> out(1 << 16);
-  for (int y = 0; y <= side; ++y) {
-    const bool last = y == side;
-    z.next_in = last ? nullptr : reinterpret_cast<Bytef*>(row.data());
-    z.avail_in = last ? 0 : static_cast<uInt>(rowBytes);
-    do {
-      z.next_out = out.data();
-      z.avail_out = static_cast<uInt>(out.size());
-      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-      idat.append(reinterpret_cast<const char*>(out.data()), static_cast<int>(out.size() - z.avail_out));
-    } while (z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  return PngHeader(quint32(side), quint32(side), rgb ? 8 : 1, rgb ? 2 : 0) + PngChunk("IDAT", idat) +
-         PngChunk("IEND", {});
 }
 
 QByteArray Encoded(const QImage& image, const char* format) {
@@ -144,37 +125,100 @@ QImage Noise(int w, int h) {
 
 // A JPEG of a AFrom x AFrom picture whose frame header claims side x side,
 // cut off after AKeep bytes (all of them when negative: it ends at its end marker).
-QByteArray JpegClaiming(int side, int keep, int from = 64) {
+QByteArray JpegClaiming(int side, int keep, int from = 64, int width = 0) {
+  width = width ? width : side;
   QByteArray jpeg = Encoded(Noise(from, from), "jpeg");
   const int sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
   jpeg[sof + 5] = char(side >> 8);
   jpeg[sof + 6] = char(side & 0xFF);
-  jpeg[sof + 7] = char(side >> 8);
-  jpeg[sof + 8] = char(side & 0xFF);
+  jpeg[sof + 7] = char(width >> 8);
+  jpeg[sof + 8] = char(width & 0xFF);
   return keep < 0 ? jpeg : jpeg.left(keep);
 }
 
-// An 8-bit grey TIFF of width x height, its one strip of AData compressed by ACompression.
-QByteArray Tiff(quint32 width, quint32 height, int compression, const QByteArray& data) {
-  struct Entry {
-    int Tag, Type;
-    quint32 Value;
-  };
-  const Entry entries[] = {{256, 4, width},  {257, 4, height}, {258, 3, 8},
-                           {259, 3, quint32(compression)},    {262, 3, 1},
-                           {273, 4, 0},      {277, 3, 1},      {278, 4, height},
-                           {279, 4, quint32(data.size())}};
-  const int count = int(std::size(entries));
+struct TTiffEntry {
+  int Tag, Type;
+  quint32 Value;
+  quint32 Count = 1;  // above one value's room, Value is where the values lie
+};
+
+// A TIFF of one directory, AData after it (tag 273 pointing there).
+QByteArray TiffOf(const std::vector<TTiffEntry>& entries, const QByteArray& data) {
+  const int count = int(entries.size());
   const quint32 dataAt = 8 + 2 + quint32(count) * 12 + 4;
   QByteArray tiff = QByteArray("II*\0", 4) + Le32(8) + Le16(count);
-  for (const Entry& e : entries) {
-    const quint32 value = e.Tag == 273 ? dataAt : e.Value;
-    tiff += Le16(e.Tag) + Le16(e.Type) + Le32(1) + (e.Type == 3 ? Le16(int(value)) + Le16(0) : Le32(value));
+  for (const TTiffEntry& e : entries) {
+    const quint32 value = e.Tag == 273 && e.Count == 1 ? dataAt : e.Value;
+    tiff += Le16(e.Tag) + Le16(e.Type) + Le32(e.Count) +
+            (e.Type == 3 && e.Count == 1 ? Le16(int(value)) + Le16(0) : Le32(value));
   }
   return tiff + Le32(0) + data;
 }
 
+std::vector<TTiffEntry> TiffEntries(quint32 width, quint32 height, int compression, const QByteArray& data) {
+  return {{256, 4, width}, {257, 4, height}, {258, 3, 8}, {259, 3, quint32(compression)}, {262, 3, 1},
+          {273, 4, 0},     {277, 3, 1},      {278, 4, height}, {279, 4, quint32(data.size())}};
+}
+
+// An 8-bit grey TIFF of width x height, its one strip of AData compressed by ACompression.
+QByteArray Tiff(quint32 width, quint32 height, int compression, const QByteArray& data) {
+  return TiffOf(TiffEntries(width, height, compression, data), data);
+}
+
+// A 16 x 16 TIFF (its pixels all there) whose tag ATag is given again after
+// (or, AFirst, before) its own entry with AValue.
+QByteArray TiffWithTagTwice(int tag, quint32 value, bool first) {
+  const QByteArray data(16 * 16, '\x40');
+  std::vector<TTiffEntry> entries = TiffEntries(16, 16, 1, data);
+  auto at = std::find_if(entries.begin(), entries.end(), [&](const TTiffEntry& e) { return e.Tag == tag; });
+  entries.insert(first ? at : at + 1, TTiffEntry{tag, 4, value});
+  return TiffOf(entries, data);
+}
+
+// A 16 x 16 TIFF whose bits per sample (three of them) lie past the file's end.
+QByteArray TiffPointingPastTheEnd() {
+  const QByteArray data(16 * 16, '\x40');
+  std::vector<TTiffEntry> entries = TiffEntries(16, 16, 1, data);
+  entries[2] = {258, 3, 4096, 3};
+  return TiffOf(entries, data);
+}
+
 QByteArray TiffClaiming(quint32 side) { return Tiff(side, side, 1, QByteArray(1, '\x80')); }
+
+// A grey w x h progressive JPEG: one full first scan, then AScans copies of
+// a scan that is a single end-of-band run. Each copy is tiny, yet the decoder
+// goes over every block of the picture for it.
+QByteArray JpegOfManyScans(int w, int h, int AScans) {
+  jpeg_compress_struct c = {};
+  jpeg_error_mgr err = {};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = JDIMENSION(w);
+  c.image_height = JDIMENSION(h);
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  static jpeg_scan_info script[2] = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}};
+  c.scan_info = script;
+  c.num_scans = 2;
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(size_t(w), 128);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&c, &p, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  const QByteArray bytes(reinterpret_cast<const char*>(out), int(size));
+  std::free(out);
+  const QByteArray sos("\xFF\xDA", 2);
+  const int second = bytes.indexOf(sos, bytes.indexOf(sos) + 2);
+  const QByteArray scan = bytes.mid(second, bytes.size() - 2 - second);
+  return bytes.left(second) + scan.repeated(AScans) + bytes.right(2);
+}
 
 QByteArray BmpClaiming(int side) {
   QByteArray info = Le32(40) + Le32(quint32(side)) + Le32(quint32(side)) + Le16(1) + Le16(24) + Le32(0) +
@@ -272,6 +316,16 @@ TEST(HostilePictures, RefusedOnEveryPathQuicklyAndSmall) {
       {"grown.jpg", JpegClaiming(15000, -1, 640), "ends early"},
       {"grown-less.jpg", JpegClaiming(2000, -1, 640), "ends early"},
       {"runs.bmp", BmpRunLengthClaiming(15000), "ends early"},
+      {"runs4.bmp", BmpRunLengthClaiming(15000, 4), "ends early"},
+      // Two bytes of frame data can give 8193 pixels: a frame of 91 x 91 claims more.
+      {"frame-just-over.gif", GifFrameClaiming(91), "ends early"},
+      // Width given twice: libtiff keeps one of them, so the larger must pass the budget.
+      {"width-twice.tif", TiffWithTagTwice(256, 15000000, false), "pixels"},
+      {"width-twice-first.tif", TiffWithTagTwice(256, 15000000, true), "pixels"},
+      {"height-twice.tif", TiffWithTagTwice(257, 15000000, false), "pixels"},
+      {"past-the-end.tif", TiffPointingPastTheEnd(), "ends early"},
+      // Every scan is cheap to store and costs a pass over all blocks: 989 of them are seconds of work.
+      {"many-scans.jpg", JpegOfManyScans(2000, 2000, 989), "scans"},
       // Found by the fuzzer: samples per pixel given twice, 257 then 0; libtiff keeps 257 and asks for a
       // 12.9 GB strip for a 16777221 x 3 picture.
       {"samples-twice.tif",
@@ -302,6 +356,71 @@ TEST(HostilePictures, RefusedOnEveryPathQuicklyAndSmall) {
   }
   std::printf("slowest refusal %lld ms, largest peak growth %lld kB\n", static_cast<long long>(worstMs),
               static_cast<long long>(worstKb));
+}
+
+// The header checks at their bounds: just inside, a picture is not refused
+// for that reason.
+TEST(HostilePictures, HeaderChecksHoldAtTheirBounds) {
+  TempDir dir;
+  const struct {
+    const char* Name;
+    QByteArray Bytes;
+    int Path;            // of kLoadPaths
+    const char* Reason;  // what it is refused for, or (Refused false) what it is not
+    bool Refused;
+  } kCases[] = {
+      {"frame-just-in.gif", GifFrameClaiming(90, 91), 0, "ends early", false},
+      {"frame-just-over.gif", GifFrameClaiming(91), 0, "ends early", true},
+      {"limit-just-in.jpg", JpegClaiming(4000, -1, 640, 6000), 2, "thumbnail", false},
+      {"limit-just-over.jpg", JpegClaiming(4001, -1, 640, 6000), 2, "thumbnail", true},
+      {"width-twice-small.tif", TiffWithTagTwice(256, 16, false), 0, "", false},
+  };
+  for (const auto& c : kCases) {
+    dir.Write(c.Name, c.Bytes);
+    const QString reason = kLoadPaths[c.Path].Load(dir.File(c.Name));
+    if (c.Refused)
+      EXPECT_TRUE(reason.contains(QLatin1String(c.Reason))) << c.Name << ": " << reason.toStdString();
+    else if (*c.Reason)
+      EXPECT_FALSE(reason.contains(QLatin1String(c.Reason))) << c.Name << ": " << reason.toStdString();
+    else
+      EXPECT_TRUE(reason.isEmpty()) << c.Name << ": " << reason.toStdString();
+  }
+}
+
+// libpng asks for a block of whatever length a chunk declares before it
+// reads a byte of it: a 60-byte file declaring 1.8 GB must not ask for
+// that address space (an allowance the machine might grant, unseen).
+TEST(HostilePictures, PngChunksDoNotAskForWhatTheyDeclare) {
+#ifdef LUMIDESK_SANITIZED
+  GTEST_SKIP() << "sanitizers reserve address space of their own";
+#else
+  TempDir dir;
+  dir.Write("chunk.png", PngHeader(1, 1, 8, 0) + QByteArray("\x70\x00\x00\x00tEXtKey\0words", 17));
+  const QString name = dir.File("chunk.png");
+  for (const TLoadPath& path : kLoadPaths)
+    EXPECT_EXIT(
+        {
+          const auto field = [](const char* key) {
+            QFile status("/proc/self/status");
+            status.open(QIODevice::ReadOnly);
+            const QByteArray text = status.readAll();
+            return text.mid(text.indexOf(key) + int(qstrlen(key))).trimmed().split(' ').first().toLongLong();
+          };
+          // A bound for the child, should the block be granted and filled after all.
+          const qint64 sizeKb = field("VmSize:");
+          rlimit limit = {};
+          getrlimit(RLIMIT_AS, &limit);
+          limit.rlim_cur = rlim_t(sizeKb + 3 * 1024 * 1024) * 1024;
+          setrlimit(RLIMIT_AS, &limit);
+          const qint64 before = std::max(sizeKb, field("VmPeak:"));
+          const QString reason = path.Load(name);
+          const qint64 askedKb = field("VmPeak:") - before;
+          std::fprintf(stderr, "%s; %lld kB more address space\n", qPrintable(reason), static_cast<long long>(askedKb));
+          std::_Exit(!reason.isEmpty() && askedKb < 64 * 1024 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "")
+        << "through the " << path.Name;
+#endif
 }
 
 // A picture within the budget loads holding at most one full-size copy
@@ -514,4 +633,152 @@ TEST(HostilePictures, PreviewsOfLargeWholeDecodedPicturesAreRefusedSmall) {
   EXPECT_TRUE(preview.Image.isNull());
   EXPECT_TRUE(preview.Error.contains("preview")) << preview.Error.toStdString();
   EXPECT_LT(memoryKb, kMaxRefusalMemoryKb);
+}
+
+namespace {
+
+// A flat grey w x h JPEG, baseline or progressive, written row by row.
+QByteArray GreyJpeg(int w, int h, bool progressive) {
+  jpeg_compress_struct c = {};
+  jpeg_error_mgr err = {};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = JDIMENSION(w);
+  c.image_height = JDIMENSION(h);
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  if (progressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(size_t(w), 90);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&c, &p, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  QByteArray bytes(reinterpret_cast<const char*>(out), int(size));
+  std::free(out);
+  return bytes;
+}
+
+// A w x h PNG of 16-bit RGBA zeros (8 bytes a pixel), deflated as it goes.
+QByteArray PngZeros16(int w, int h) {
+  const int rowBytes = 1 + w * 8;
+  std::vector<Bytef> row(size_t(rowBytes), 0), out(1 << 16);
+  z_stream z = {};
+  deflateInit(&z, 6);
+  QByteArray idat;
+  for (int y = 0; y <= h; ++y) {
+    const bool last = y == h;
+    z.next_in = last ? nullptr : row.data();
+    z.avail_in = last ? 0 : uInt(rowBytes);
+    do {
+      z.next_out = out.data();
+      z.avail_out = uInt(out.size());
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      idat.append(reinterpret_cast<const char*>(out.data()), int(out.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return PngHeader(quint32(w), quint32(h), 16, 6) + PngChunk("IDAT", idat) + PngChunk("IEND", {});
+}
+
+// An 8-bit run-length BMP of w x h zeros, every run as long as it may be.
+QByteArray BmpZeros(int w, int h) {
+  QByteArray row;
+  for (int left = w; left > 0; left -= 255) row += char(std::min(left, 255)) + QByteArray(1, '\0');
+  row += QByteArray(2, '\0');
+  const QByteArray runs = row.repeated(h) + QByteArray("\x00\x01", 2);
+  const quint32 offset = 14 + 40 + 256 * 4;
+  const QByteArray info = Le32(40) + Le32(quint32(w)) + Le32(quint32(h)) + Le16(1) + Le16(8) + Le32(1) +
+                          Le32(quint32(runs.size())) + Le32(2835) + Le32(2835) + Le32(256) + Le32(0);
+  QByteArray palette;
+  for (int i = 0; i < 256; ++i) palette += Le32(quint32(i * 0x010101));
+  return QByteArray("BM") + Le32(offset + quint32(runs.size())) + Le32(0) + Le32(offset) + info + palette + runs;
+}
+
+// A two-colour GIF of w x h zeros, written by the GIF library to AFile.
+void GifZeros(const QString& AFile, int w, int h) {
+  int error = 0;
+  GifFileType* gif = EGifOpenFileName(QFile::encodeName(AFile).constData(), false, &error);
+  ASSERT_NE(gif, nullptr);
+  ColorMapObject* colours = GifMakeMapObject(2, nullptr);
+  EGifPutScreenDesc(gif, w, h, 1, 0, colours);
+  EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
+  std::vector<GifPixelType> row(size_t(w), 0);
+  for (int y = 0; y < h; ++y) EGifPutLine(gif, row.data(), w);
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(colours);
+}
+
+qint64 OwnPeakKb() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray text = status.readAll();
+  const int at = text.indexOf("VmHWM:");
+  return at < 0 ? -1 : text.mid(at + 6).trimmed().split(' ').first().toLongLong();
+}
+
+}  // namespace
+
+// The largest pictures each path takes, each format at the memory it may
+// take: opened in a child process, whose peak resident memory (VmHWM, its
+// start as a copy of this test included) stays under 850 MB, so the program
+// with its own 100 to 150 MB stays under a gigabyte. One step larger, the
+// picture is refused from its header, at once and small.
+TEST(HostilePictures, TheLargestPicturesOfEveryFormatOpenUnderTheMemoryBound) {
+#ifdef LUMIDESK_SANITIZED
+  GTEST_SKIP() << "sanitizers hold freed memory back and add their own, so resident memory says nothing";
+#else
+  constexpr qint64 kBoundKb = 850 * 1000;
+  TempDir dir;
+  dir.Write("baseline.jpg", GreyJpeg(14000, 14000, false));        // 784 MB of pixels
+  dir.Write("progressive.jpg", GreyJpeg(12000, 11000, true));      // 528 MB of pixels, 264 MB of coefficients
+  dir.Write("progressive-over.jpg", GreyJpeg(12000, 11500, true));  // 828 MB in all
+  dir.Write("rgba16.png", PngZeros16(14000, 14000));
+  dir.Write("rgba16-over.png", PngZeros16(14200, 14200));
+  dir.Write("runs.bmp", BmpZeros(12600, 12600));  // 159 MB of 8-bit pixels and 635 MB of 32-bit ones for a bitmap
+  GifZeros(dir.File("zeros.gif"), 9800, 10000);    // 392 MB of 32-bit pixels, twice for a bitmap
+  GifZeros(dir.File("zeros-over.gif"), 10100, 10000);
+  dir.Write("zeros.tif", TiffOfZeros(12600));
+  dir.Write("page.jpg", GreyJpeg(6000, 4000, true));  // the largest a thumbnail is made of
+  // The largest a preview takes: 675 MB of coefficients, the pixels made of them shrunk as they come.
+  dir.Write("scan.jpg", ProgressiveJpeg(15000, 15000, false));
+  const struct {
+    const char* File;
+    int Path;        // of kLoadPaths
+    const char* Refusal;  // empty: opens
+  } kCases[] = {
+      {"baseline.jpg", 0, ""},    {"baseline.jpg", 1, ""},     {"baseline.jpg", 3, ""},
+      {"progressive.jpg", 0, ""}, {"progressive.jpg", 1, ""},  {"progressive.jpg", 3, ""},
+      {"rgba16.png", 0, ""},      {"rgba16.png", 1, ""},       {"rgba16.png", 3, ""},
+      {"runs.bmp", 0, ""},        {"runs.bmp", 1, ""},         {"zeros.gif", 0, ""},
+      {"zeros.gif", 1, ""},       {"zeros.tif", 0, ""},        {"zeros.tif", 1, ""},
+      {"baseline.jpg", 2, "thumbnail"},  {"page.jpg", 2, ""},            {"scan.jpg", 3, ""},
+      {"progressive-over.jpg", 0, "a picture may take"}, {"progressive-over.jpg", 1, "a picture may take"},
+      {"rgba16-over.png", 0, "a picture may take"},      {"rgba16-over.png", 1, "a picture may take"},
+      {"zeros-over.gif", 1, "a picture may take"},
+  };
+  for (const auto& c : kCases) {
+    const QString name = dir.File(c.File);
+    const TLoadPath& path = kLoadPaths[c.Path];
+    EXPECT_EXIT(
+        {
+          QElapsedTimer clock;
+          clock.start();
+          const QString reason = path.Load(name);
+          const qint64 peakKb = OwnPeakKb();
+          std::fprintf(stderr, "%s through the %s: %lld ms, peak %lld kB; %s\n", c.File, path.Name,
+                       static_cast<long long>(clock.elapsed()), static_cast<long long>(peakKb), qPrintable(reason));
+          const bool asExpected = *c.Refusal ? reason.contains(QLatin1String(c.Refusal)) : reason.isEmpty();
+          std::_Exit(asExpected && peakKb > 0 && peakKb < kBoundKb ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "")
+        << c.File << " through the " << path.Name;
+  }
+#endif
 }

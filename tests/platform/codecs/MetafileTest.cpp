@@ -85,6 +85,12 @@ QByteArray WithDibField(QByteArray data, int offset, uint32_t value, int bytes) 
   return data;
 }
 
+// dib.wmf with a 2 x 1 picture of one bit a pixel and AColours colours.
+QByteArray WithDibColours(uint32_t AColours) {
+  QByteArray data = WithDibField(WithDibSize(SeedBytes("dib.wmf"), 2, 1), 14, 1, 2);
+  return WithDibField(data, 32, AColours, 4);
+}
+
 }  // namespace
 
 TEST(Metafile, FormatByExtensionInAnyCase) {
@@ -179,6 +185,9 @@ TEST(Metafile, BrokenFilesRaiseAndKeepThePicture) {
       // A picture header the bitmap reader cannot walk: it spun there for good (found by the fuzzer).
       {"dibheader.wmf", SeedBytes("dib_header_unwalkable.wmf"), "cut short"},
       {"dibbits.wmf", WithDibField(SeedBytes("dib.wmf"), 14, 7, 2), "cut short"},
+      {"dibplanes.wmf", WithDibField(SeedBytes("dib.wmf"), 12, 2, 2), "cut short"},
+      // Pixels of one bit, their data all there, but three colours where one bit tells two apart.
+      {"dibcolours.wmf", WithDibColours(3), "cut short"},
       {"widepen.wmf", WithPenWidth(good, 9000), "too much work"},  // minutes of stamping, else
       {"farshape.wmf", WithTriangleCorner(good, 30000, 30000), "too much work"},  // counted whole
   };

@@ -5,6 +5,8 @@
 #include <QtEndian>
 #include <zlib.h>
 
+#include <vector>
+
 namespace testsupport {
 
 inline QByteArray PngChunk(const char* type, const QByteArray& body) {
@@ -27,6 +29,31 @@ inline QByteArray PngHeader(quint32 width, quint32 height, int depth, int colour
   ihdr[8] = static_cast<char>(depth);
   ihdr[9] = static_cast<char>(colourType);
   return PngSignature() + PngChunk("IHDR", ihdr);
+}
+
+// A real, complete picture of side x side black pixels (1-bit grey, or 8-bit
+// RGB): small on disk, enormous when decoded.
+inline QByteArray PngBomb(int side, bool rgb = false) {
+  const int rowBytes = 1 + (rgb ? side * 3 : (side + 7) / 8);
+  QByteArray row(rowBytes, '\0');
+  z_stream z = {};
+  deflateInit(&z, 9);
+  QByteArray idat;
+  std::vector<Bytef> out(1 << 16);
+  for (int y = 0; y <= side; ++y) {
+    const bool last = y == side;
+    z.next_in = last ? nullptr : reinterpret_cast<Bytef*>(row.data());
+    z.avail_in = last ? 0 : static_cast<uInt>(rowBytes);
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      idat.append(reinterpret_cast<const char*>(out.data()), static_cast<int>(out.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return PngHeader(quint32(side), quint32(side), rgb ? 8 : 1, rgb ? 2 : 0) + PngChunk("IDAT", idat) +
+         PngChunk("IEND", {});
 }
 
 }  // namespace testsupport

@@ -132,3 +132,20 @@ TEST(Preview, ThumbnailFailuresNameTheFile) {
   platform::SavePicture(Halves(300, 600), dir.File("page.jpg"));
   EXPECT_EQ(platform::LoadThumbnail(dir.File("page.jpg"), QSize(200, 200)).size(), QSize(100, 200));
 }
+
+// A preview asked to stop ends at once with "stopped", for either of the
+// decoders that read the picture row by row.
+TEST(Preview, StopsWhenAsked) {
+  TempDir dir;
+  ASSERT_TRUE(Halves(3000, 3000).save(dir.File("big.jpg"), "JPEG"));
+  dir.Write("big.png", testsupport::PngBomb(3000, true));
+  for (const char* name : {"big.jpg", "big.png"}) {
+    int asked = 0;
+    const TPicturePreview stopped = platform::LoadPreview(dir.File(name), {200, 200}, [&] { return ++asked > 2; });
+    EXPECT_TRUE(stopped.Image.isNull()) << name;
+    EXPECT_EQ(stopped.Error, "stopped") << name;
+    EXPECT_EQ(asked, 3) << name << ": asked again after it said stop";
+    const TPicturePreview shown = platform::LoadPreview(dir.File(name), {200, 200}, [] { return false; });
+    EXPECT_EQ(shown.Image.size(), QSize(200, 200)) << name << ": " << shown.Error.toStdString();
+  }
+}

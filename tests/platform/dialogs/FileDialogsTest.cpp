@@ -1,7 +1,9 @@
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/dialogs/QtFileDialog.h"
+#include "platform/codecs/Preview.h"
 #include "platform/vcl/Application.h"
 
+#include "tests/platform/codecs/PictureFixtures.h"
 #include "tests/support/FakeFileDialog.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
@@ -242,6 +244,28 @@ TEST(FileDialogs, QtPictureDialogPreviewsTheCurrentFile) {
   EXPECT_EQ(shown, QSize(200, 150));
   EXPECT_EQ(sizeText, "1200 x 900");
   EXPECT_FALSE(stale);
+}
+
+// A preview still being decoded when its dialog closes stops there: a large
+// picture would otherwise hold a core and its memory for seconds after.
+TEST(FileDialogs, QtPictureDialogPreviewStopsWhenTheDialogCloses) {
+  TempDir dir;
+  dir.Write("large.png", testsupport::PngBomb(12000, true));  // seconds to decode, even small
+  platform::TFileDialogRequest request;
+  request.Title = "Open";
+  request.InitialDir = dir.Path();
+  request.PicturePreview = true;
+  QFuture<platform::TPicturePreview> decode;
+  WhenModal([&](QFileDialog* d) {
+    emit d->currentChanged(dir.File("large.png"));
+    for (auto* watcher : d->findChildren<QFutureWatcher<platform::TPicturePreview>*>()) decode = watcher->future();
+    d->reject();
+  });
+  platform::TQtFileDialog().Run(request);
+  ASSERT_TRUE(decode.isValid()) << "no preview was started";
+  decode.waitForFinished();
+  EXPECT_EQ(decode.result().Error, "stopped");
+  EXPECT_TRUE(decode.result().Image.isNull());
 }
 
 // Sizes, kinds and dates are read whole, as "216.0 KiB", not "216…KiB".

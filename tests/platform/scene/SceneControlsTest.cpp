@@ -1,5 +1,6 @@
 #include "platform/scene/vxColor.h"
 #include "platform/scene/vxControls.h"
+#include "platform/scene/vxImageViewer.h"
 #include "platform/scene/vxListBox.h"
 #include "platform/scene/vxNonVGLayout.h"
 #include "platform/scene/vxPopup.h"
@@ -8,6 +9,8 @@
 #include "tests/platform/scene/HostScene.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -374,4 +377,47 @@ TEST(SceneHost, ATranslucentWindowShowsNoFaintEdgePixels) {
       EXPECT_TRUE(shape.contains(in)) << in.x() << "," << in.y();
     EXPECT_FALSE(shape.contains(QPoint(0, 0)));
   }
+}
+
+namespace {
+
+qint64 PeakKb() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray text = status.readAll();
+  const int at = text.indexOf("VmHWM:");
+  return at < 0 ? -1 : text.mid(at + 6).trimmed().split(' ').first().toLongLong();
+}
+
+}  // namespace
+
+// A large picture handed to a viewer (the compare pane's) is taken, not
+// copied, and showing it at any scale holds no copy of it either: in a child
+// process, the peak grows by less than the picture's 256 MB.
+TEST(ImageViewer, TakesAndShowsALargePictureWithoutACopy) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers hold freed memory back and add their own";
+#endif
+  EXPECT_EXIT(
+      {
+        TvxImageViewer viewer;
+        viewer.SetBounds(0, 0, 800, 600);
+        QImage shown(800, 600, QImage::Format_ARGB32_Premultiplied);
+        TvxBitmap picture(8000, 8000);
+        picture.Clear(0xFF2040E0u);
+        const qint64 before = PeakKb();
+        viewer.SetBitmap(std::move(picture));
+        bool right = viewer.Bitmap().Width() == 8000;
+        for (const float scale : {1.0f, 0.05f, 10.0f}) {
+          viewer.SetBitmapScale(scale);
+          QPainter painter(&shown);
+          viewer.Paint(painter);
+          painter.end();
+          right = right && shown.pixel(400, 300) == 0xFF2040E0u;
+        }
+        const qint64 grownKb = PeakKb() - before;
+        std::fprintf(stderr, "grew %lld kB\n", static_cast<long long>(grownKb));
+        std::_Exit(right && before > 0 && grownKb < 64 * 1024 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }

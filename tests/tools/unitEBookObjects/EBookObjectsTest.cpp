@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 #include <limits>
@@ -230,6 +232,36 @@ TEST_F(EBook, AnUnreadablePageIsToldAndThumbnailsComeOffTheWindowsThread) {
   EXPECT_TRUE(item(1)->ItemImage().Empty());
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_TRUE(boxes[0].contains(Page(1))) << boxes[0].toStdString();
+}
+
+// A list filled anew while the last one's thumbnails are still being made
+// shows only its own: a thumbnail of the old list that was being decoded
+// then never lands on the new one.
+TEST_F(EBook, ARefilledListGetsOnlyItsOwnThumbnails) {
+  QImage noise(4000, 3000, QImage::Format_RGB32);  // a noisy page takes a while to decode
+  for (int y = 0; y < noise.height(); ++y) {
+    auto* row = reinterpret_cast<quint32*>(noise.scanLine(y));
+    for (int x = 0; x < noise.width(); ++x) row[x] = 0xFFE00000u | (quint32(x * 7919 + y * 104729) * 2654435761u >> 24);
+  }
+  for (int i = 0; i < 4; ++i) platform::SavePicture(noise, Page(i));
+  QImage blue(64, 48, QImage::Format_RGB32);
+  blue.fill(0xFF0000E0u);
+  for (int i = 0; i < 3; ++i) platform::SavePicture(blue, work.File(QString::asprintf("Birds_%.5d.jpg", i)));
+  OpenFolder("Atlas");
+  ASSERT_EQ(list->Count(), 4);
+  manager->SetWorkTitle("Birds");  // while the first page of Atlas is being decoded
+  ASSERT_EQ(ListedNames(), (QStringList{"Birds_00000.jpg", "Birds_00001.jpg", "Birds_00002.jpg"}));
+  auto item = [&](int i) { return dynamic_cast<TEBookListBoxItem*>(list->ListItems(i)); };
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !item(2)->ItemImage().Empty(); }));
+  // Time for any late thumbnail of the old list to come in.
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(item(i)->ItemImage().Width(), 64) << i;
+    EXPECT_TRUE(Near(item(i)->ItemImage().Pixel(10, 10), 0xFF0000E0u)) << i;
+  }
+  EXPECT_TRUE(boxes.isEmpty());
 }
 
 TEST_F(EBook, ShotsCutTheOverlapOfAreaAndPicture) {
