@@ -551,3 +551,57 @@ TEST_F(ReaderRun, APictureWithoutADensityBecomesAPageOfPaperSize) {
   EXPECT_NEAR(size.width(), 1800 * 72 / 300.0, 1) << size.width();
   EXPECT_NEAR(size.height(), 600 * 72 / 300.0, 1) << size.height();
 }
+
+// An area wider than tall holding one band of print, or a page holding one
+// line or word, is a line read along its length: a quarter turn reads its
+// letters one by one. Areas cut tight round the line or with a margin of a
+// few pixels, in serif fonts; the cut-through areas keep their wanted line
+// whole between parts of the lines above and below, which are no text of
+// theirs. The engine's block mode reads each 1.00 where it reads the line
+// alone. Before: the heading 0.25, the mixed line in fragments (0.75), the
+// Korean cut-through area on its side (0.00).
+TEST_F(ReaderRun, ALineOrAWordAloneIsReadAlongItsLength) {
+  const QStringList names{"clean-heading-a4",      "line-eng-liberation-tight",   "line-eng-bookman-tight",
+                          "line-eng-c059-margin3", "line-mixed-unbatang-margin3", "area-cut-lines-eng",
+                          "area-cut-lines-kor-unbatang"};
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
+  for (const QString& name : names) {
+    const TScores s = ReadFrame(name);
+    EXPECT_GE(s.Text, 0.95) << name.toStdString() << "\n" << FDir.Read(name + ".txt").toStdString();
+    EXPECT_GE(s.Pdf, s.Text - 0.02) << name.toStdString();
+  }
+}
+
+// A clean, straight, evenly lit page is read no worse than the engine reads
+// it in its block mode (before: 0.85 against 0.97 on the NanumMyeongjo page,
+// a sentence in six garbled by the light flattening).
+TEST_F(ReaderRun, ACleanPageIsReadAtLeastAsTheEngineReadsIt) {
+  const QStringList names{"clean-kor-myeongjo12-a4", "clean-kor-unbatang12-a4"};
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
+  EnvGuard threads("OMP_THREAD_LIMIT", "1");
+  for (const QString& name : names) {
+    const QString truth = Squeezed(QString::fromUtf8(FDir.Read(name + ".truth")));
+    const double engine =
+        Match(truth, Squeezed(Tool("tesseract", {FDir.File(name + ".jpg"), "-", "--psm", "6", "-l", "kor+eng"})));
+    ASSERT_GT(engine, 0.9) << name.toStdString();
+    EXPECT_GE(ReadFrame(name, false).Text, engine - 0.005) << name.toStdString();
+  }
+}
+
+// Plain paper, evenly lit or with its light falling off, is no text (before:
+// "|" and "a", exit 0); its PDF is the page without a text layer.
+TEST_F(ReaderRun, BlankPaperIsNothingRead) {
+  const QStringList names{"area-blank-640", "area-blank-flat-640"};
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
+  for (const QString& name : names) {
+    const QString frame = FDir.File(name + ".jpg");
+    for (const TOCRType kind : {ocrText, ocrWord}) {
+      const TOCRReaderResult r = Read(frame, kind);
+      EXPECT_EQ(r.Status, TOCRReaderStatus::NothingRead)
+          << name.toStdString() << " " << int(kind) << ": " << FDir.Read(name + ".txt").toStdString();
+    }
+    const TOCRReaderResult pdf = Read(frame, ocrPDF);
+    ASSERT_TRUE(pdf.Ok()) << name.toStdString();
+    EXPECT_EQ(Squeezed(Tool("pdftotext", {pdf.OutputPath, "-"})), QString()) << name.toStdString();
+  }
+}
