@@ -3,6 +3,10 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 #include "ocr/unitOCRReader.h"
+#include "outside/ocr-reader/RtfText.h"
+#include "outside/ocr-reader/TextPdf.h"
+
+#include <leptonica/allheaders.h>
 
 #include <QDir>
 #include <QFile>
@@ -604,4 +608,75 @@ TEST_F(ReaderRun, BlankPaperIsNothingRead) {
     ASSERT_TRUE(pdf.Ok()) << name.toStdString();
     EXPECT_EQ(Squeezed(Tool("pdftotext", {pdf.OutputPath, "-"})), QString()) << name.toStdString();
   }
+}
+
+// The PDF's words where they stand on the page, in reading order, each a
+// word of its own: for a page read as it lay and for one read upside down
+// and turned upright (search and selection highlight the words' boxes).
+TEST_F(ReaderRun, PdfWordsLieOverTheirPrintInReadingOrder) {
+  const QStringList lines{kEnglish, "Pack my box with five dozen liquor jugs", "Sphinx of black quartz judge my vow"};
+  const QImage upright = Page(lines, QSize(2480, 700));
+  for (const int turn : {0, 180}) {
+    const QString source = FDir.File(QString("words%1.png").arg(turn));
+    ASSERT_TRUE(upright.transformed(QTransform().rotate(turn)).save(source, "PNG"));
+    const TOCRReaderResult pdf = Read(source, ocrPDF, ocrEnglish);
+    ASSERT_TRUE(pdf.Ok()) << turn;
+    const QString html = Tool("pdftotext", {"-bbox", pdf.OutputPath, "-"});
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    QStringList got;
+    std::vector<double> xMin, yMin, yMax;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+      const auto m = it.next();
+      got << m.captured(5);
+      xMin.push_back(m.captured(1).toDouble());
+      yMin.push_back(m.captured(2).toDouble());
+      yMax.push_back(m.captured(4).toDouble());
+    }
+    ASSERT_EQ(got.join(' ').toStdString(), lines.join(' ').toStdString()) << turn;
+    // Copied as text, the words keep their spaces and the lines their order.
+    EXPECT_EQ(Tool("pdftotext", {pdf.OutputPath, "-"}).split('\n', Qt::SkipEmptyParts).join('\n').trimmed().toStdString(),
+              lines.join('\n').toStdString())
+        << turn;
+    // Each line's first word begins at the left margin and holds its baseline (300 dpi: 0.24 pt a pixel).
+    int first = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+      EXPECT_NEAR(xMin[first], 150 * 0.24, 4) << turn << " line " << i;
+      EXPECT_LT(yMin[first], (250 + i * 90) * 0.24) << turn << " line " << i;
+      EXPECT_GT(yMax[first], (250 + i * 90) * 0.24) << turn << " line " << i;
+      first += lines[i].split(' ').size();
+    }
+  }
+}
+
+// A character beyond the basic plane (two UTF-16 units) comes back out of
+// the RTF and out of the PDF's text layer as itself, beside characters of
+// the basic plane.
+TEST(ReaderOutput, ACharacterBeyondTheBasicPlaneComesBackAsItself) {
+  TempDir dir;
+  const QString words[] = {QString::fromUtf8("A\U0001D11E\U00020BB7B"), QString::fromUtf8("가\U0001F600")};
+  const QString line = words[0] + " " + words[1];
+  EXPECT_EQ(RtfText(QByteArray::fromStdString(MakeRtf({line.toStdString()}))).trimmed().toStdString(),
+            line.toStdString());
+
+  Pix* white = pixCreate(400, 100, 8);
+  pixSetAll(white);
+  TPdfPicture picture;
+  ASSERT_TRUE(MakePdfPicture(white, std::string(), false, picture));
+  pixDestroy(&white);
+  std::string bytes;
+  TTextPdf pdf([&bytes](const std::string& AData) { return bytes += AData, true; }, std::string());
+  ASSERT_TRUE(pdf.Begin());
+  std::vector<TTextWord> laid;
+  for (int i = 0; i < 2; ++i) {
+    TTextWord w;
+    w.Text = words[i].toStdString();
+    w.Left = 20 + 200 * i, w.Right = 220 + 200 * i, w.Top = 30, w.Bottom = 70, w.Baseline = 65, w.Size = 40;
+    w.SpaceAfter = i == 0;
+    laid.push_back(w);
+  }
+  ASSERT_TRUE(pdf.AddPage(picture, 300, laid));
+  ASSERT_TRUE(pdf.End("t"));
+  dir.Write("beyond.pdf", QByteArray::fromStdString(bytes));
+  EXPECT_EQ(Tool("pdftotext", {dir.File("beyond.pdf"), "-"}).trimmed().toStdString(), line.toStdString());
 }
