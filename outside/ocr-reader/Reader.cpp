@@ -778,7 +778,10 @@ void FindTurnAndSkew(tesseract::TessBaseAPI& api, Pix* AFlat, Pix* AInk, int ADp
   const TPix straight[2] = {StraightInk(middle.P, angle[0]), StraightInk(middleDown.P, angle[1])};
   if (!straight[0] || !straight[1]) return;
   const double gaps[2] = {GapShare(straight[0].P), GapShare(straight[1].P)};
-  const int likely = gaps[1] > gaps[0] ? 1 : 0;
+  // In doubt (lines so close that none leaves a gap, words lined up down
+  // the page) upright comes first: pages mostly lie upright, and print read
+  // on its side costs the engine the most.
+  const int likely = gaps[1] > 2 * gaps[0] ? 1 : 0;
   // A single line leaves no gaps across, only between its letters down, and
   // those "lines" would be hardly longer than high: short of clear, long
   // lines one way and none the other, every way is tried.
