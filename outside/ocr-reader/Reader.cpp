@@ -832,6 +832,7 @@ struct TPreparedPage {
   std::vector<TColumn> Columns;
   int Dpi = 300;
   bool Line = false;   // a line or a word alone
+  bool Sideways = false;  // the line runs down the picture
   TPix Plain;          // of a lone line: the page not flattened
   bool Blank = false;  // no print: nothing to read
 };
@@ -876,9 +877,16 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
     TPix flat = Flatten(page.P);
     TLoneLine line;
     AOut.Line = !geo.Paper && FindLoneLine(flat.P, line);
-    // A lone line is read upright first (ReadLoneLine) and not straightened:
-    // the skew of one line is measured poorly, and the engine follows a
-    // line's slant itself.
+    // An area taller than wide holding one line running down it: the line
+    // is read along its length, turned a quarter.
+    if (!AOut.Line && !geo.Paper && pixGetHeight(flat.P) > pixGetWidth(flat.P)) {
+      TPix side(pixRotateOrth(flat.P, 1));
+      AOut.Line = AOut.Sideways = side && FindLoneLine(side.P, line);
+      if (AOut.Line) geo.Quads = 1;
+    }
+    // A lone line is read along its length first (ReadLoneLine) and not
+    // straightened: the skew of one line is measured poorly, and the engine
+    // follows a line's slant itself.
     // Blank paper is not turned: read every way round, grain reads as "|".
     if (!AOut.Line && HoldsPrint(flat.P)) {
       TPix ink = InkOf(flat.P, false);
@@ -929,7 +937,7 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
   return true;
 }
 
-// A lone line read along its length: upright, flattened and where that reads
+// A lone line read along its length: as it lies, flattened and where that reads
 // below clear as it is too, the surer kept; upside down or a quarter turn
 // only where upright reads poorly and the turned reading is clearly better.
 // A turn taken is kept in APrepared's geometry and page.
@@ -950,15 +958,17 @@ bool ReadLoneLine(tesseract::TessBaseAPI& api, TPreparedPage& APrepared, std::st
     if (read(APrepared.Plain.P, text, c, other) && c > conf) AText = std::move(text), conf = c, words = std::move(other);
   }
   for (const int quads : {2, 1, 3}) {
-    if (conf >= kPrint) break;
+    // A line running down an area reads one way along it or the other: both are read.
+    const bool bothWays = APrepared.Sideways && quads == 2;
+    if (conf >= kPrint && !bothWays) break;
     TPix turned(pixRotateOrth(APrepared.Page.P, quads));
     std::string text;
     std::vector<TTextWord> other;
     int c = 0;
     if (!turned || !read(turned.P, text, c, other)) continue;
-    if (c < kPrint || c <= conf + (quads % 2 ? 20 : 10)) continue;
+    if (bothWays ? c <= conf : c < kPrint || c <= conf + (quads % 2 ? 20 : 10)) continue;
     AText = std::move(text), conf = c, words = std::move(other);
-    APrepared.Geo.Quads = quads;
+    APrepared.Geo.Quads = (APrepared.Geo.Quads + quads) % 4;
     APrepared.Page = std::move(turned);
   }
   if (AWords) AWords->insert(AWords->end(), words.begin(), words.end());

@@ -561,13 +561,15 @@ TEST_F(ReaderRun, APictureWithoutADensityBecomesAPageOfPaperSize) {
 // letters one by one. Areas cut tight round the line or with a margin of a
 // few pixels, in serif fonts; the cut-through areas keep their wanted line
 // whole between parts of the lines above and below, which are no text of
-// theirs. The engine's block mode reads each 1.00 where it reads the line
-// alone. Before: the heading 0.25, the mixed line in fragments (0.75), the
-// Korean cut-through area on its side (0.00).
+// theirs; two of them lie on their side (the camera turned a quarter), read
+// along the line too. The engine's block mode reads each upright one 1.00
+// where it reads the line alone. Before: the heading 0.25, the mixed line in
+// fragments (0.75), the Korean cut-through area read across (0.02).
 TEST_F(ReaderRun, ALineOrAWordAloneIsReadAlongItsLength) {
   const QStringList names{"clean-heading-a4",      "line-eng-liberation-tight",   "line-eng-bookman-tight",
                           "line-eng-c059-margin3", "line-mixed-unbatang-margin3", "area-cut-lines-eng",
-                          "area-cut-lines-kor-unbatang"};
+                          "area-cut-lines-kor-unbatang", "line-mixed-unbatang-side",
+                          "area-cut-lines-kor-unbatang-side"};
   ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
   for (const QString& name : names) {
     const TScores s = ReadFrame(name);

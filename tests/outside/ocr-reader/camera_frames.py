@@ -357,6 +357,11 @@ AREAS = {
     "line-mixed-unbatang-margin3": lambda: (line_area(MIXED_LINE, SERIF_KO2, 44, 0.03), MIXED_LINE, None),
     "area-cut-lines-eng": lambda: cut_through_area(LIBERATION, 46, ENGLISH, 0.4, 0.45) + (None,),
     "area-cut-lines-kor-unbatang": lambda: cut_through_area(SERIF_KO2, 30, KOREAN, 0.25, 0.3) + (None,),
+    # The same on their side: the camera turned a quarter.
+    "line-mixed-unbatang-side": lambda: (line_area(MIXED_LINE, SERIF_KO2, 44, 0.03).transpose(Image.ROTATE_270),
+                                         MIXED_LINE, None),
+    "area-cut-lines-kor-unbatang-side": lambda: (lambda p, t: (p.transpose(Image.ROTATE_90), t, None))(
+        *cut_through_area(SERIF_KO2, 30, KOREAN, 0.25, 0.3)),
     "area-blank-640": lambda: blank_area(0.4) + ("as is",),
     "area-blank-flat-640": lambda: blank_area(0) + ("as is",),
 }
