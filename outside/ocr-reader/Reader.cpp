@@ -831,10 +831,10 @@ struct TPreparedPage {
   TPageGeometry Geo;
   std::vector<TColumn> Columns;
   int Dpi = 300;
-  bool Line = false;   // a line or a word alone
+  bool Line = false;      // a line or a word alone
   bool Sideways = false;  // the line runs down the picture
-  TPix Plain;          // of a lone line: the page not flattened
-  bool Blank = false;  // no print: nothing to read
+  TPix Plain;             // of a lone line: the page not flattened
+  bool Blank = false;     // no print: nothing to read
 };
 
 // Light falling evenly on light paper: the lightest of each cell of the page
@@ -907,8 +907,9 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
   }
   if (!page) return false;
   AOut.Dpi = ResolutionOf(APix, page.P, geo.Paper);
-  // A lone line is read flattened and as it is (the surer kept): either
-  // reading garbles some lines the other reads right.
+  // A clean, evenly lit page is read as it is, as the engine reads it. A lone
+  // line is read flattened, and where that reads below clear as it is too
+  // (Plain): either reading garbles some lines the other reads right.
   AOut.Page = !AOut.Line && EvenlyLit(page.P) ? TPix(pixCopy(nullptr, page.P)) : Flatten(page.P);
   if (!AOut.Page) return false;
   TLoneLine lone;
