@@ -872,6 +872,19 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
     page = Clip(page.P, paper);
     if (!page) return false;
   }
+  // A strip cut tightly round one line of heavy print can pass for paper on
+  // a desk: where the whole picture is a lone line, it is all page.
+  const int w = pixGetWidth(APix), h = pixGetHeight(APix);
+  if (geo.Paper && (w >= 3 * h || h >= 3 * w)) {
+    TPix whole(pixConvertTo8(APix, 0));
+    TPix flat(whole ? Flatten(whole.P) : TPix());
+    TPix across(flat && h > w ? pixRotateOrth(flat.P, 1) : flat ? pixClone(flat.P) : nullptr);
+    TLoneLine line;
+    if (across && FindLoneLine(across.P, line)) {
+      geo = TPageGeometry{};
+      page = std::move(whole);
+    }
+  }
   AOut.Dpi = ResolutionOf(APix, page.P, geo.Paper);
   {
     TPix flat = Flatten(page.P);

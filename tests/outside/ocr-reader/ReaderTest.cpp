@@ -564,12 +564,14 @@ TEST_F(ReaderRun, APictureWithoutADensityBecomesAPageOfPaperSize) {
 // theirs; two of them lie on their side (the camera turned a quarter), read
 // along the line too. The engine's block mode reads each upright one 1.00
 // where it reads the line alone. Before: the heading 0.25, the mixed line in
-// fragments (0.75), the Korean cut-through area read across (0.02).
+// fragments (0.75), the Korean cut-through area read across (0.02), the
+// tight areas of heavy print taken for paper on a desk and cut into (0.30,
+// 0.43).
 TEST_F(ReaderRun, ALineOrAWordAloneIsReadAlongItsLength) {
   const QStringList names{"clean-heading-a4",      "line-eng-liberation-tight",   "line-eng-bookman-tight",
                           "line-eng-c059-margin3", "line-mixed-unbatang-margin3", "area-cut-lines-eng",
                           "area-cut-lines-kor-unbatang", "line-mixed-unbatang-side",
-                          "area-cut-lines-kor-unbatang-side"};
+                          "area-cut-lines-kor-unbatang-side", "line-eng-c059-tight", "line-eng-liberation-tight-large"};
   ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
   for (const QString& name : names) {
     const TScores s = ReadFrame(name);

@@ -355,6 +355,9 @@ AREAS = {
     "line-eng-bookman-tight": lambda: (line_area(ENGLISH[8], BOOKMAN, 38, 0), ENGLISH[8], None),
     "line-eng-liberation-margin3": lambda: (line_area(ENGLISH[12], LIBERATION, 34, 0.03), ENGLISH[12], None),
     "line-mixed-unbatang-margin3": lambda: (line_area(MIXED_LINE, SERIF_KO2, 44, 0.03), MIXED_LINE, None),
+    # Heavy print filling a tight area: its darkest parts could pass for a desk round paper.
+    "line-eng-c059-tight": lambda: (line_area(ENGLISH[1], C059, 37, 0), ENGLISH[1], None),
+    "line-eng-liberation-tight-large": lambda: (line_area(ENGLISH[3], LIBERATION, 47, 0), ENGLISH[3], None),
     "area-cut-lines-eng": lambda: cut_through_area(LIBERATION, 46, ENGLISH, 0.4, 0.45) + (None,),
     "area-cut-lines-kor-unbatang": lambda: cut_through_area(SERIF_KO2, 30, KOREAN, 0.25, 0.3) + (None,),
     # The same on their side: the camera turned a quarter.
