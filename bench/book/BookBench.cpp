@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <sys/resource.h>
 #include <turbojpeg.h>
 
 namespace {
@@ -51,6 +52,15 @@ QImage PrintedPage(int W, int H, int ANumber) {
 }
 
 double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// CPU seconds (user + system) of the children that ended so far: on a
+// machine shared with other work, wall time says more about the load.
+double ChildrenCpu() {
+  rusage u{};
+  ::getrusage(RUSAGE_CHILDREN, &u);
+  auto s = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
 
 void BM_PageShot(benchmark::State& state) {
   const QString folder = gFolder + "/shot/";
@@ -177,9 +187,10 @@ void BM_PDF(benchmark::State& state) {
   listFile.open(QIODevice::WriteOnly);
   listFile.write(list.join('\n').toUtf8() + "\n");
   listFile.close();
-  double best[2] = {1e30, 1e30};
+  double best[2] = {1e30, 1e30}, cpu[2] = {1e30, 1e30};
   qint64 pdfBytes = 0;
   for (auto _ : state) {
+    double c0 = ChildrenCpu();
     TOCRReaderJob job;
     job.Source = folder + "*.jpg";
     job.Output = gFolder + "/book.pdf";
@@ -189,6 +200,7 @@ void BM_PDF(benchmark::State& state) {
     auto t0 = Clock::now();
     const TOCRReaderResult r = RunOCRReader(job);
     best[0] = std::min(best[0], Seconds(t0));
+    cpu[0] = std::min(cpu[0], ChildrenCpu() - c0);
     if (!r.Ok()) state.SkipWithError("reader");
     pdfBytes = QFileInfo(job.Output).size();
 
@@ -198,14 +210,19 @@ void BM_PDF(benchmark::State& state) {
     env.insert("OMP_THREAD_LIMIT", "1");
     engine.setProcessEnvironment(env);
     t0 = Clock::now();
+    c0 = ChildrenCpu();
     engine.start("tesseract", {gFolder + "/pages.txt", gFolder + "/engine", "-l", "kor+eng", "pdf"});
     engine.waitForFinished(-1);
     best[1] = std::min(best[1], Seconds(t0));
+    cpu[1] = std::min(cpu[1], ChildrenCpu() - c0);
     if (engine.exitCode() != 0) state.SkipWithError("tesseract");
   }
   state.counters["reader_s"] = best[0];
   state.counters["engine_s"] = best[1];
   state.counters["ratio"] = best[0] / best[1];
+  state.counters["reader_cpu_s"] = cpu[0];
+  state.counters["engine_cpu_s"] = cpu[1];
+  state.counters["cpu_ratio"] = cpu[0] / cpu[1];
   state.counters["size_ratio"] = double(pdfBytes) / double(pageBytes);
 }
 BENCHMARK(BM_PDF)->Unit(benchmark::kSecond)->Iterations(2);
@@ -233,7 +250,8 @@ int main(int argc, char** argv) {
   if (const double v = r.Counter("BM_FolderScan", "ratio"); v > 0)
     ReportAtMost("book: scan of 100 pages / 1/8-scale TurboJPEG decode", v, 1.5);
   if (const double v = r.Counter("BM_PDF", "ratio"); v > 0) {
-    ReportAtMost("book: PDF of 8 pages, reader / tesseract pdf", v, 1.1);
+    ReportAtMost("book: PDF of 8 pages, reader / tesseract pdf, wall", v, 1.1);
+    ReportAtMost("book: PDF of 8 pages, reader / tesseract pdf, CPU", r.Counter("BM_PDF", "cpu_ratio"), 1.1);
     ReportAtMost("book: PDF size / size of the page files", r.Counter("BM_PDF", "size_ratio"), 1.05);
   }
   return 0;

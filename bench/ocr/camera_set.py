@@ -9,7 +9,9 @@ reader's text and PDF (its text layer through pdftotext), each scored as the
 difflib ratio of the whitespace-free NFKC text against the truth. One OpenMP
 thread each; the reader's text run and the engine's --psm 6 run follow each
 other, and their CPU time (user + system of the child) is compared.
-Prints the table, then the speed rows.
+Prints the table, then the speed rows: the camera frames, one-line areas,
+and every page the engine's --psm 6 reads (score > 0.5), each as the sum of
+the reader's CPU time over the engine's.
 """
 import difflib
 import os
@@ -62,6 +64,7 @@ def main(argv):
     print("|---|---|---|---|---|---|---|")
     total_reader = total_engine = 0.0
     worst = (0.0, "")
+    groups = {"one-line areas": [0.0, 0.0], "pages --psm 6 reads (> 0.5)": [0.0, 0.0]}
     for name in names:
         src = f"{frames}/{name}.jpg"
         truth = read(f"{frames}/{name}.truth")
@@ -77,7 +80,12 @@ def main(argv):
         run([reader, "48", "1", src, pdf])
         layer = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True).stdout if os.path.exists(pdf) else ""
         ratio = cpu / psm["6"][1]
-        if not name.startswith("clean-"):
+        group = "one-line areas" if name.startswith(("line-", "area-cut-")) else \
+            "pages --psm 6 reads (> 0.5)" if psm["6"][0] > 0.5 else None
+        if group:
+            groups[group][0] += cpu
+            groups[group][1] += psm["6"][1]
+        if not name.startswith(("clean-", "line-", "area-")):
             total_reader += cpu
             total_engine += psm["6"][1]
             worst = max(worst, (ratio, name))
@@ -87,6 +95,9 @@ def main(argv):
         print()
         goal_row("ocr: Reader.exe / tesseract --psm 6, camera frames, text, CPU", total_reader / total_engine, 1.3)
         goal_row(f"ocr: Reader.exe / tesseract --psm 6, worst frame ({worst[1]})", worst[0], 1.6)
+    for group, (reader_cpu, engine_cpu) in groups.items():
+        if engine_cpu > 0:
+            goal_row(f"ocr: Reader.exe / tesseract --psm 6, {group}, CPU", reader_cpu / engine_cpu, 1.3)
     return 0
 
 

@@ -28,6 +28,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "RtfText.h"
 #include "TextPdf.h"
 
 namespace {
@@ -169,43 +170,6 @@ private:
   std::string FTempName;
   int FFd = -1;
 };
-
-void AppendUnicodeEscape(std::string& out, uint16_t unit) {
-  // RTF's \u takes a signed 16-bit number; "?" is the fallback for readers without Unicode.
-  out += "\\u" + std::to_string(static_cast<int16_t>(unit)) + "?";
-}
-
-// Plain text pages as an RTF document: control characters escaped, every
-// character outside ASCII as a Unicode escape, one paragraph per line.
-std::string MakeRtf(const std::vector<std::string>& pages) {
-  std::string out =
-      "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset0 NanumGothic;}}\n\\f0\\fs22 ";
-  for (size_t p = 0; p < pages.size(); ++p) {
-    if (p > 0) out += "\\page\n";
-    const std::string& text = pages[p];
-    for (size_t i = 0; i < text.size();) {
-      const char32_t c = NextCodePoint(text, i);
-      if (c == '\\' || c == '{' || c == '}') {
-        out += '\\';
-        out += static_cast<char>(c);
-      } else if (c == '\n') {
-        out += "\\par\n";
-      } else if (c == '\t') {
-        out += "\\tab ";
-      } else if (c < 0x20 || c == 0x7F) {
-        // other control characters carry nothing readable
-      } else if (c < 0x80) {
-        out += static_cast<char>(c);
-      } else {
-        uint16_t units[2];
-        const int n = Utf16Units(c, units);
-        for (int k = 0; k < n; ++k) AppendUnicodeEscape(out, units[k]);
-      }
-    }
-  }
-  out += "}\n";
-  return out;
-}
 
 // A reading with at least this mean word confidence is print read the right
 // way: it is taken without trying another mode or another way round.
@@ -700,6 +664,99 @@ bool LinesAreLong(Pix* AStraight) {
   return line > 0 && first >= 0 && last - first + 1 >= 8 * line;
 }
 
+// Print of a flattened page, grain and specks left out: 1 where printed,
+// the parts touching the edge included.
+TPix MarksOf(Pix* AFlat) {
+  TPix dark(pixThresholdToBinary(AFlat, 180));
+  return TPix(dark ? pixSelectBySize(dark.P, 3, 3, 8, L_SELECT_IF_BOTH, L_SELECT_IF_GTE, nullptr) : nullptr);
+}
+
+// Whether a page holds any print: a mark that is neither grain nor a stretch
+// of desk or paper edge reaching across it.
+bool HoldsPrint(Pix* AFlat) {
+  TPix marks(MarksOf(AFlat));
+  Boxa* boxes = marks ? pixConnCompBB(marks.P, 8) : nullptr;
+  if (!boxes) return false;
+  const int w = pixGetWidth(AFlat), h = pixGetHeight(AFlat);
+  bool print = false;
+  for (int i = 0; i < boxaGetCount(boxes) && !print; ++i) {
+    l_int32 bx, by, bw, bh;
+    boxaGetBoxGeometry(boxes, i, &bx, &by, &bw, &bh);
+    print = bw * 10 < w * 9 && bh * 10 < h * 9;
+  }
+  boxaDestroy(&boxes);
+  return print;
+}
+
+// A line of print alone: rows [From, To) of the page. Above and below it
+// may lie parts of lines the edge cut through (Above, Below: the rows up to
+// which and from which they reach; 0 and the height where there are none).
+struct TLoneLine {
+  int From = 0, To = 0, Above = 0, Below = 0;
+};
+
+// An area or a page whose print lies in one band of rows, wider than high, is
+// a line (or a word) read along its length; bands touching the top or the
+// bottom edge beside it, lower than it, are lines the edge cut through.
+bool FindLoneLine(Pix* AFlat, TLoneLine& ALine) {
+  TPix marks(MarksOf(AFlat));
+  Numa* rows = marks ? pixCountPixelsByRow(marks.P, nullptr) : nullptr;
+  if (!rows) return false;
+  const int h = numaGetCount(rows);
+  std::vector<std::pair<int, int>> bands;  // [from, to), gaps of a row or two closed
+  for (int y = 0; y < h; ++y) {
+    l_int32 v = 0;
+    numaGetIValue(rows, y, &v);
+    if (v == 0) continue;
+    if (!bands.empty() && y - bands.back().second <= 2) bands.back().second = y + 1;
+    else bands.emplace_back(y, y + 1);
+  }
+  numaDestroy(&rows);
+  std::vector<size_t> whole;
+  for (size_t i = 0; i < bands.size(); ++i)
+    if (bands.size() == 1 || (bands[i].first > 0) == (bands[i].second < h)) whole.push_back(i);
+  if (whole.size() != 1) return false;
+  const auto [from, to] = bands[whole[0]];
+  const int height = to - from;
+  if (height < 8) return false;
+  TLoneLine line{from, to, 0, h};
+  for (size_t i = 0; i < bands.size(); ++i) {
+    if (i == whole[0]) continue;
+    if ((bands[i].second - bands[i].first) * 5 >= height * 4) return false;  // a line of its own
+    if (bands[i].second <= from) line.Above = bands[i].second;
+    else line.Below = std::min(line.Below, bands[i].first);
+  }
+  TPix band(Clip(marks.P, TRect{0, from, pixGetWidth(marks.P), height}));
+  Numa* columns = band ? pixCountPixelsByColumn(band.P) : nullptr;
+  if (!columns) return false;
+  int first = -1, last = -1;
+  for (int x = 0; x < numaGetCount(columns); ++x) {
+    l_int32 v = 0;
+    numaGetIValue(columns, x, &v);
+    if (v > 0) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  }
+  numaDestroy(&columns);
+  if (first < 0 || last - first + 1 < 2 * height) return false;
+  ALine = line;
+  return true;
+}
+
+// The ink of a lone line: its own marks, letters the edge cut included;
+// the parts of lines the edge cut through above and below are whitened.
+TPix LoneLineInk(Pix* AFlat, const TLoneLine& ALine) {
+  const int w = pixGetWidth(AFlat), h = pixGetHeight(AFlat);
+  for (const TRect cut : {TRect{0, 0, w, ALine.Above}, TRect{0, ALine.Below, w, h - ALine.Below}}) {
+    if (cut.h <= 0) continue;
+    Box* box = boxCreate(cut.x, cut.y, cut.w, cut.h);
+    pixSetInRectArbitrary(AFlat, box, 255);
+    boxDestroy(&box);
+  }
+  return MarksOf(AFlat);
+}
+
 // Which way up the page lies, in quarter turns clockwise, and the skew of its
 // lines once turned. Lines of print leave empty rows between them once
 // straightened; letters standing in columns rarely leave empty columns. Where
@@ -721,7 +778,10 @@ void FindTurnAndSkew(tesseract::TessBaseAPI& api, Pix* AFlat, Pix* AInk, int ADp
   const TPix straight[2] = {StraightInk(middle.P, angle[0]), StraightInk(middleDown.P, angle[1])};
   if (!straight[0] || !straight[1]) return;
   const double gaps[2] = {GapShare(straight[0].P), GapShare(straight[1].P)};
-  const int likely = gaps[1] > gaps[0] ? 1 : 0;
+  // In doubt (lines so close that none leaves a gap, words lined up down
+  // the page) upright comes first: pages mostly lie upright, and print read
+  // on its side costs the engine the most.
+  const int likely = gaps[1] > 2 * gaps[0] ? 1 : 0;
   // A single line leaves no gaps across, only between its letters down, and
   // those "lines" would be hardly longer than high: short of clear, long
   // lines one way and none the other, every way is tried.
@@ -771,7 +831,35 @@ struct TPreparedPage {
   TPageGeometry Geo;
   std::vector<TColumn> Columns;
   int Dpi = 300;
+  bool Line = false;      // a line or a word alone
+  bool Sideways = false;  // the line runs down the picture
+  TPix Plain;             // of a lone line: the page not flattened
+  bool Blank = false;     // no print: nothing to read
 };
+
+// Light falling evenly on light paper: the lightest of each cell of the page
+// hardly varies. The engine reads such a page best as it is; flattening the
+// light there thins the strokes of serif print.
+bool EvenlyLit(Pix* AGrey) {
+  TPix cells(pixScaleGrayMinMax(AGrey, 32, 32, L_CHOOSE_MAX));
+  Numa* histo = cells ? pixGetGrayHistogram(cells.P, 1) : nullptr;
+  if (!histo) return false;
+  double h[256] = {}, total = 0;
+  for (int i = 0; i < 256; ++i) {
+    l_float32 v = 0;
+    numaGetFValue(histo, i, &v);
+    h[i] = v;
+    total += v;
+  }
+  numaDestroy(&histo);
+  auto level = [&](double AShare) {
+    double sum = 0;
+    for (int i = 0; i < 256; ++i)
+      if ((sum += h[i]) >= AShare * total) return i;
+    return 255;
+  };
+  return total > 0 && level(0.5) >= 200 && level(0.95) - level(0.05) <= 12;
+}
 
 bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& AOut) {
   TPageGeometry& geo = AOut.Geo;
@@ -784,12 +872,40 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
     page = Clip(page.P, paper);
     if (!page) return false;
   }
+  // A strip cut tightly round one line of heavy print can pass for paper on
+  // a desk: where the whole picture is a lone line, it is all page.
+  const int w = pixGetWidth(APix), h = pixGetHeight(APix);
+  if (geo.Paper && (w >= 3 * h || h >= 3 * w)) {
+    TPix whole(pixConvertTo8(APix, 0));
+    TPix flat(whole ? Flatten(whole.P) : TPix());
+    TPix across(flat && h > w ? pixRotateOrth(flat.P, 1) : flat ? pixClone(flat.P) : nullptr);
+    TLoneLine line;
+    if (across && FindLoneLine(across.P, line)) {
+      geo = TPageGeometry{};
+      page = std::move(whole);
+    }
+  }
   AOut.Dpi = ResolutionOf(APix, page.P, geo.Paper);
   {
     TPix flat = Flatten(page.P);
-    TPix ink = InkOf(flat.P, false);
-    if (!ink) return false;
-    FindTurnAndSkew(api, flat.P, ink.P, AOut.Dpi, geo.Quads, geo.Angle);
+    TLoneLine line;
+    AOut.Line = !geo.Paper && FindLoneLine(flat.P, line);
+    // An area taller than wide holding one line running down it: the line
+    // is read along its length, turned a quarter.
+    if (!AOut.Line && !geo.Paper && pixGetHeight(flat.P) > pixGetWidth(flat.P)) {
+      TPix side(pixRotateOrth(flat.P, 1));
+      AOut.Line = AOut.Sideways = side && FindLoneLine(side.P, line);
+      if (AOut.Line) geo.Quads = 1;
+    }
+    // A lone line is read along its length first (ReadLoneLine) and not
+    // straightened: the skew of one line is measured poorly, and the engine
+    // follows a line's slant itself.
+    // Blank paper is not turned: read every way round, grain reads as "|".
+    if (!AOut.Line && HoldsPrint(flat.P)) {
+      TPix ink = InkOf(flat.P, false);
+      if (!ink) return false;
+      FindTurnAndSkew(api, flat.P, ink.P, AOut.Dpi, geo.Quads, geo.Angle);
+    }
   }
   if (geo.Quads) page = TPix(pixRotateOrth(page.P, geo.Quads));
   if (page && geo.Angle != 0) page = Straighten(page.P, geo.Angle, geo.Paper);
@@ -804,9 +920,21 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
   }
   if (!page) return false;
   AOut.Dpi = ResolutionOf(APix, page.P, geo.Paper);
-  AOut.Page = Flatten(page.P);
-  AOut.Ink = InkOf(AOut.Page.P);
+  // A clean, evenly lit page is read as it is, as the engine reads it. A lone
+  // line is read flattened, and where that reads below clear as it is too
+  // (Plain): either reading garbles some lines the other reads right.
+  AOut.Page = !AOut.Line && EvenlyLit(page.P) ? TPix(pixCopy(nullptr, page.P)) : Flatten(page.P);
+  if (!AOut.Page) return false;
+  TLoneLine lone;
+  if (AOut.Line && FindLoneLine(AOut.Page.P, lone)) {
+    AOut.Ink = LoneLineInk(AOut.Page.P, lone);
+    AOut.Plain = TPix(pixCopy(nullptr, page.P));
+    if (AOut.Plain) LoneLineInk(AOut.Plain.P, lone);
+  } else {
+    AOut.Ink = InkOf(AOut.Page.P);
+  }
   if (!AOut.Ink) return false;
+  AOut.Blank = !HoldsPrint(AOut.Page.P);
   RemoveRules(AOut.Page.P, AOut.Ink.P);
   // The engine reads lines of print best some 20 to 40 pixels high; a frame
   // from further away is enlarged.
@@ -814,11 +942,50 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
   if (line > 0 && line < kSmallLine) {
     geo.Scale = 2;
     AOut.Page = TPix(pixScaleGrayLI(AOut.Page.P, 2, 2));
-    AOut.Ink = AOut.Page ? InkOf(AOut.Page.P) : TPix();
+    if (AOut.Plain) AOut.Plain = TPix(pixScaleGrayLI(AOut.Plain.P, 2, 2));
+    AOut.Ink = !AOut.Page ? TPix() : AOut.Line ? MarksOf(AOut.Page.P) : InkOf(AOut.Page.P);
     if (!AOut.Ink) return false;
     AOut.Dpi *= 2;
   }
   AOut.Columns = FindColumns(AOut.Ink.P);
+  return true;
+}
+
+// A lone line read along its length: as it lies, flattened and where that reads
+// below clear as it is too, the surer kept; upside down or a quarter turn
+// only where upright reads poorly and the turned reading is clearly better.
+// A turn taken is kept in APrepared's geometry and page.
+bool ReadLoneLine(tesseract::TessBaseAPI& api, TPreparedPage& APrepared, std::string& AText,
+                  std::vector<TTextWord>* AWords) {
+  auto read = [&](Pix* APage, std::string& AOutText, int& AConf, std::vector<TTextWord>& AOutWords) {
+    const TRect all{0, 0, pixGetWidth(APage), pixGetHeight(APage)};
+    return ReadRectangle(api, APage, APrepared.Dpi, all, tesseract::PSM_SINGLE_BLOCK, AOutText, AConf,
+                         AWords ? &AOutWords : nullptr);
+  };
+  std::vector<TTextWord> words;
+  int conf = 0;
+  if (!read(APrepared.Page.P, AText, conf, words)) return false;
+  if (conf < kClear && APrepared.Plain) {
+    std::string text;
+    std::vector<TTextWord> other;
+    int c = 0;
+    if (read(APrepared.Plain.P, text, c, other) && c > conf) AText = std::move(text), conf = c, words = std::move(other);
+  }
+  for (const int quads : {2, 1, 3}) {
+    // A line running down an area reads one way along it or the other: both are read.
+    const bool bothWays = APrepared.Sideways && quads == 2;
+    if (conf >= kPrint && !bothWays) break;
+    TPix turned(pixRotateOrth(APrepared.Page.P, quads));
+    std::string text;
+    std::vector<TTextWord> other;
+    int c = 0;
+    if (!turned || !read(turned.P, text, c, other)) continue;
+    if (bothWays ? c <= conf : c < kPrint || c <= conf + (quads % 2 ? 20 : 10)) continue;
+    AText = std::move(text), conf = c, words = std::move(other);
+    APrepared.Geo.Quads = (APrepared.Geo.Quads + quads) % 4;
+    APrepared.Page = std::move(turned);
+  }
+  if (AWords) AWords->insert(AWords->end(), words.begin(), words.end());
   return true;
 }
 
@@ -827,8 +994,13 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
 bool ReadPage(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& APrepared, std::string& AText,
               std::vector<TTextWord>* AWords = nullptr) {
   int conf = 0;
-  return PreparePageForReading(api, APix, APrepared) &&
-         ReadColumns(api, APrepared.Page.P, APrepared.Dpi, APrepared.Columns, AText, conf, AWords);
+  if (!PreparePageForReading(api, APix, APrepared)) return false;
+  if (APrepared.Blank) {
+    AText.clear();
+    return true;
+  }
+  if (APrepared.Line) return ReadLoneLine(api, APrepared, AText, AWords);
+  return ReadColumns(api, APrepared.Page.P, APrepared.Dpi, APrepared.Columns, AText, conf, AWords);
 }
 
 // Every page's text; on failure the exit code, with the page as ASubject.

@@ -249,24 +249,7 @@ bool TTextPdf::WriteFont() {
       " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor " +
       std::to_string(descriptor) + " 0 R /DW " + std::to_string(kGlyphWidth) + " /CIDToGIDMap " +
       std::to_string(gids) + " 0 R>>\nendobj\n");
-  // A range may not cross a change of its first byte, and a block holds at most 100 ranges.
-  std::string cmap =
-      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-      "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
-      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-  for (int from = 0; from < 256; from += 100) {
-    const int count = std::min(100, 256 - from);
-    cmap += std::to_string(count) + " beginbfrange\n";
-    char range[32];
-    for (int high = from; high < from + count; ++high) {
-      std::snprintf(range, sizeof range, "<%02X00> <%02XFF> <%02X00>\n", high, high, high);
-      cmap += range;
-    }
-    cmap += "endbfrange\n";
-  }
-  cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-  PutStream(toUnicode, "", cmap, true);
+  FToUnicode = toUnicode;  // written at the end, when every character is known
   std::string map(2 * 65536, '\0');
   for (size_t i = 1; i < map.size(); i += 2) map[i] = 1;
   PutStream(gids, "", map, true);
@@ -300,7 +283,7 @@ bool TTextPdf::AddPage(const TPdfPicture& APicture, double ADpi, const std::vect
     text << "BT\n3 Tr\n";
     double size = -1;
     for (const TTextWord& w : AWords) {
-      const std::vector<uint16_t> units = Utf16(w.Text);
+      const std::vector<uint16_t> units = Codes(w.Text);
       if (units.empty()) continue;
       const double fontSize = std::max(1, w.Size) * toPt;
       if (fontSize != size) text << "/F1 " << Num(fontSize) << " Tf\n", size = fontSize;
@@ -326,7 +309,68 @@ bool TTextPdf::AddPage(const TPdfPicture& APicture, double ADpi, const std::vect
   return FOk;
 }
 
+// The text's codes: a character of the basic plane is its own code; one
+// beyond it (two UTF-16 units) takes a code of its own among the surrogates,
+// which stand for no character alone.
+std::vector<uint16_t> TTextPdf::Codes(const std::string& AText) {
+  std::vector<uint16_t> out;
+  for (size_t i = 0; i < AText.size();) {
+    const char32_t c = NextCodePoint(AText, i);
+    if (c < 0x10000) {
+      out.push_back(static_cast<uint16_t>(c));
+      continue;
+    }
+    auto known = std::find(FBeyond.begin(), FBeyond.end(), c);
+    if (known == FBeyond.end()) {
+      if (FBeyond.size() >= 0x800) {
+        out.push_back(0xFFFD);
+        continue;
+      }
+      known = FBeyond.insert(FBeyond.end(), c);
+    }
+    out.push_back(static_cast<uint16_t>(0xD800 + (known - FBeyond.begin())));
+  }
+  return out;
+}
+
+// Each code back to its text: itself, or a surrogate pair.
+bool TTextPdf::WriteToUnicode() {
+  std::string cmap =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+  // A range may not cross a change of its first byte, and a block holds at most 100 entries.
+  std::vector<int> highs;
+  for (int high = 0; high < 256; ++high)
+    if (high < 0xD8 || high > 0xDF) highs.push_back(high);
+  char entry[48];
+  for (size_t from = 0; from < highs.size(); from += 100) {
+    const size_t count = std::min<size_t>(100, highs.size() - from);
+    cmap += std::to_string(count) + " beginbfrange\n";
+    for (size_t k = from; k < from + count; ++k) {
+      std::snprintf(entry, sizeof entry, "<%02X00> <%02XFF> <%02X00>\n", highs[k], highs[k], highs[k]);
+      cmap += entry;
+    }
+    cmap += "endbfrange\n";
+  }
+  for (size_t from = 0; from < FBeyond.size(); from += 100) {
+    const size_t count = std::min<size_t>(100, FBeyond.size() - from);
+    cmap += std::to_string(count) + " beginbfchar\n";
+    for (size_t k = from; k < from + count; ++k) {
+      uint16_t units[2] = {};
+      Utf16Units(FBeyond[k], units);
+      std::snprintf(entry, sizeof entry, "<%04X> <%04X%04X>\n", unsigned(0xD800 + k), units[0], units[1]);
+      cmap += entry;
+    }
+    cmap += "endbfchar\n";
+  }
+  cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  return PutStream(FToUnicode, "", cmap, true);
+}
+
 bool TTextPdf::End(const std::string& ATitle) {
+  WriteToUnicode();
   StartObject(2);
   std::string kids;
   for (const int p : FPages) kids += (kids.empty() ? "" : " ") + std::to_string(p) + " 0 R";

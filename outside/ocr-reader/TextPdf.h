@@ -57,6 +57,8 @@ private:
   bool Put(const std::string& ABytes);
   bool PutStream(int ANumber, const std::string& ADictionary, const std::string& AData, bool ACompress);
   bool WriteFont();
+  bool WriteToUnicode();
+  std::vector<uint16_t> Codes(const std::string& AText);
 
   TSink FSink;
   std::string FFontFile;
@@ -64,5 +66,7 @@ private:
   std::vector<long long> FOffsets{0};  // by object number; 0 is the free head
   std::vector<int> FPages;
   int FFont = 0;
+  int FToUnicode = 0;
+  std::vector<char32_t> FBeyond;  // characters beyond the basic plane, by code from 0xD800
   bool FOk = true;
 };

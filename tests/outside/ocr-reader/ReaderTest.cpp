@@ -3,6 +3,10 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 #include "ocr/unitOCRReader.h"
+#include "outside/ocr-reader/RtfText.h"
+#include "outside/ocr-reader/TextPdf.h"
+
+#include <leptonica/allheaders.h>
 
 #include <QDir>
 #include <QFile>
@@ -550,4 +554,133 @@ TEST_F(ReaderRun, APictureWithoutADensityBecomesAPageOfPaperSize) {
   const QSizeF size = PdfPageSize(pdf.OutputPath);
   EXPECT_NEAR(size.width(), 1800 * 72 / 300.0, 1) << size.width();
   EXPECT_NEAR(size.height(), 600 * 72 / 300.0, 1) << size.height();
+}
+
+// An area wider than tall holding one band of print, or a page holding one
+// line or word, is a line read along its length: a quarter turn reads its
+// letters one by one. Areas cut tight round the line or with a margin of a
+// few pixels, in serif fonts; the cut-through areas keep their wanted line
+// whole between parts of the lines above and below, which are no text of
+// theirs; two of them lie on their side (the camera turned a quarter), read
+// along the line too. The engine's block mode reads each upright one 1.00
+// where it reads the line alone. Before: the heading 0.25, the mixed line in
+// fragments (0.75), the Korean cut-through area read across (0.02), the
+// tight areas of heavy print taken for paper on a desk and cut into (0.30,
+// 0.43).
+TEST_F(ReaderRun, ALineOrAWordAloneIsReadAlongItsLength) {
+  const QStringList names{"clean-heading-a4",      "line-eng-liberation-tight",   "line-eng-bookman-tight",
+                          "line-eng-c059-margin3", "line-mixed-unbatang-margin3", "area-cut-lines-eng",
+                          "area-cut-lines-kor-unbatang", "line-mixed-unbatang-side",
+                          "area-cut-lines-kor-unbatang-side", "line-eng-c059-tight", "line-eng-liberation-tight-large"};
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
+  for (const QString& name : names) {
+    const TScores s = ReadFrame(name);
+    EXPECT_GE(s.Text, 0.95) << name.toStdString() << "\n" << FDir.Read(name + ".txt").toStdString();
+    EXPECT_GE(s.Pdf, s.Text - 0.02) << name.toStdString();
+  }
+}
+
+// A clean, straight, evenly lit page is read no worse than the engine reads
+// it in its block mode (before: 0.85 against 0.97 on the NanumMyeongjo page,
+// a sentence in six garbled by the light flattening).
+TEST_F(ReaderRun, ACleanPageIsReadAtLeastAsTheEngineReadsIt) {
+  const QStringList names{"clean-kor-myeongjo12-a4", "clean-kor-unbatang12-a4"};
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
+  EnvGuard threads("OMP_THREAD_LIMIT", "1");
+  for (const QString& name : names) {
+    const QString truth = Squeezed(QString::fromUtf8(FDir.Read(name + ".truth")));
+    const double engine =
+        Match(truth, Squeezed(Tool("tesseract", {FDir.File(name + ".jpg"), "-", "--psm", "6", "-l", "kor+eng"})));
+    ASSERT_GT(engine, 0.9) << name.toStdString();
+    EXPECT_GE(ReadFrame(name, false).Text, engine - 0.005) << name.toStdString();
+  }
+}
+
+// Plain paper, evenly lit or with its light falling off, is no text (before:
+// "|" and "a", exit 0); its PDF is the page without a text layer.
+TEST_F(ReaderRun, BlankPaperIsNothingRead) {
+  const QStringList names{"area-blank-640", "area-blank-flat-640"};
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
+  for (const QString& name : names) {
+    const QString frame = FDir.File(name + ".jpg");
+    for (const TOCRType kind : {ocrText, ocrWord}) {
+      const TOCRReaderResult r = Read(frame, kind);
+      EXPECT_EQ(r.Status, TOCRReaderStatus::NothingRead)
+          << name.toStdString() << " " << int(kind) << ": " << FDir.Read(name + ".txt").toStdString();
+    }
+    const TOCRReaderResult pdf = Read(frame, ocrPDF);
+    ASSERT_TRUE(pdf.Ok()) << name.toStdString();
+    EXPECT_EQ(Squeezed(Tool("pdftotext", {pdf.OutputPath, "-"})), QString()) << name.toStdString();
+  }
+}
+
+// The PDF's words where they stand on the page, in reading order, each a
+// word of its own: for a page read as it lay and for one read upside down
+// and turned upright (search and selection highlight the words' boxes).
+TEST_F(ReaderRun, PdfWordsLieOverTheirPrintInReadingOrder) {
+  const QStringList lines{kEnglish, "Pack my box with five dozen liquor jugs", "Sphinx of black quartz judge my vow"};
+  const QImage upright = Page(lines, QSize(2480, 700));
+  for (const int turn : {0, 180}) {
+    const QString source = FDir.File(QString("words%1.png").arg(turn));
+    ASSERT_TRUE(upright.transformed(QTransform().rotate(turn)).save(source, "PNG"));
+    const TOCRReaderResult pdf = Read(source, ocrPDF, ocrEnglish);
+    ASSERT_TRUE(pdf.Ok()) << turn;
+    const QString html = Tool("pdftotext", {"-bbox", pdf.OutputPath, "-"});
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    QStringList got;
+    std::vector<double> xMin, yMin, yMax;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+      const auto m = it.next();
+      got << m.captured(5);
+      xMin.push_back(m.captured(1).toDouble());
+      yMin.push_back(m.captured(2).toDouble());
+      yMax.push_back(m.captured(4).toDouble());
+    }
+    ASSERT_EQ(got.join(' ').toStdString(), lines.join(' ').toStdString()) << turn;
+    // Copied as text, the words keep their spaces and the lines their order.
+    EXPECT_EQ(Tool("pdftotext", {pdf.OutputPath, "-"}).split('\n', Qt::SkipEmptyParts).join('\n').trimmed().toStdString(),
+              lines.join('\n').toStdString())
+        << turn;
+    // Each line's first word begins at the left margin and holds its baseline (300 dpi: 0.24 pt a pixel).
+    int first = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+      EXPECT_NEAR(xMin[first], 150 * 0.24, 4) << turn << " line " << i;
+      EXPECT_LT(yMin[first], (250 + i * 90) * 0.24) << turn << " line " << i;
+      EXPECT_GT(yMax[first], (250 + i * 90) * 0.24) << turn << " line " << i;
+      first += lines[i].split(' ').size();
+    }
+  }
+}
+
+// A character beyond the basic plane (two UTF-16 units) comes back out of
+// the RTF and out of the PDF's text layer as itself, beside characters of
+// the basic plane.
+TEST(ReaderOutput, ACharacterBeyondTheBasicPlaneComesBackAsItself) {
+  TempDir dir;
+  const QString words[] = {QString::fromUtf8("A\U0001D11E\U00020BB7B"), QString::fromUtf8("가\U0001F600")};
+  const QString line = words[0] + " " + words[1];
+  EXPECT_EQ(RtfText(QByteArray::fromStdString(MakeRtf({line.toStdString()}))).trimmed().toStdString(),
+            line.toStdString());
+
+  Pix* white = pixCreate(400, 100, 8);
+  pixSetAll(white);
+  TPdfPicture picture;
+  ASSERT_TRUE(MakePdfPicture(white, std::string(), false, picture));
+  pixDestroy(&white);
+  std::string bytes;
+  TTextPdf pdf([&bytes](const std::string& AData) { return bytes += AData, true; }, std::string());
+  ASSERT_TRUE(pdf.Begin());
+  std::vector<TTextWord> laid;
+  for (int i = 0; i < 2; ++i) {
+    TTextWord w;
+    w.Text = words[i].toStdString();
+    w.Left = 20 + 200 * i, w.Right = 220 + 200 * i, w.Top = 30, w.Bottom = 70, w.Baseline = 65, w.Size = 40;
+    w.SpaceAfter = i == 0;
+    laid.push_back(w);
+  }
+  ASSERT_TRUE(pdf.AddPage(picture, 300, laid));
+  ASSERT_TRUE(pdf.End("t"));
+  dir.Write("beyond.pdf", QByteArray::fromStdString(bytes));
+  EXPECT_EQ(Tool("pdftotext", {dir.File("beyond.pdf"), "-"}).trimmed().toStdString(), line.toStdString());
 }

@@ -267,7 +267,124 @@ FRAMES = {
 }
 
 
+# ---- Areas and pages in fonts and conditions of their own: a heading alone, one
+# line as the live view cuts it, an area through three lines, blank paper, and
+# clean serif pages of Korean body text in other fonts.
+SERIF_KO2 = FONTS + "unfonts-core/UnBatang.ttf"
+LIBERATION = FONTS + "liberation/LiberationSerif-Regular.ttf"
+URW = "/usr/share/fonts/opentype/urw-base35/"
+C059 = URW + "C059-Roman.otf"
+BOOKMAN = URW + "URWBookman-Light.otf"
+
+
+def live_area(picture, seed):
+    """A picture as an area of the live view gives it: a little blurred, grain, JPEG later."""
+    rnd = random.Random(seed)
+    picture = picture.filter(ImageFilter.GaussianBlur(0.7))
+    noise = Image.effect_noise(picture.size, 5 + rnd.random()).convert("RGB")
+    return ImageChops.add(picture, noise, scale=1.0, offset=-128)
+
+
+def line_area(text, fontpath, pixels, margin, paper=(242, 240, 232)):
+    """One line of print cut round its ink, with a margin of the given share of its height."""
+    fnt = ImageFont.truetype(fontpath, pixels)
+    probe = Image.new("RGB", (round(fnt.getlength(text)) + 4 * pixels, 4 * pixels), paper)
+    ImageDraw.Draw(probe).text((2 * pixels, pixels), text, font=fnt, fill=(25, 25, 30))
+    left, top, right, bottom = ImageChops.difference(probe, Image.new("RGB", probe.size, paper)).getbbox()
+    m = round(margin * (bottom - top))
+    return probe.crop((left - m, top - m, right + m, bottom + m))
+
+
+def heading_page():
+    page = blank_page("A4")
+    d = ImageDraw.Draw(page)
+    fnt = font(C059, 96)
+    word = "Harvest"
+    w = d.textlength(word, font=fnt)
+    d.text(((page.width - w) / 2, page.height * 0.3), word, font=fnt, fill=(15, 15, 15))
+    return page, word
+
+
+def cut_through_area(fontpath, pixels, sentences, above, below):
+    """Three lines of a page; the area keeps the middle one whole and parts of the lines round it,
+    reaching the given shares of the line pitch above and below it."""
+    fnt = ImageFont.truetype(fontpath, pixels)
+    lines = sentences[3:6]
+    step = round(pixels * 1.5)
+    width = 44 * pixels
+    page = Image.new("RGB", (width, 4 * step), (245, 243, 236))
+    d = ImageDraw.Draw(page)
+    for i, line in enumerate(lines):
+        d.text((40, step // 2 + i * step), line, font=fnt, fill=(20, 20, 20))
+    top = step // 2 + step - round(step * above)
+    bottom = step // 2 + 2 * step + round(step * below)
+    return page.crop((20, top, width - 20, bottom)), lines[1]
+
+
+def serif_page(fontpath):
+    """30 lines of Korean body text in 12 pt, one sentence a line, some sentences twice."""
+    page = blank_page("A4")
+    d = ImageDraw.Draw(page)
+    fnt = font(fontpath, 12)
+    margin = round(22 / 25.4 * DPI)
+    step = round(12 * DPI / 72 * 1.7)
+    lines = (KOREAN * 2)[:30]
+    for i, line in enumerate(lines):
+        d.text((margin, margin + i * step), line, font=fnt, fill=(20, 20, 20))
+    return page, "\n".join(lines)
+
+
+def blank_area(falloff):
+    """Plain paper, its light falling off by the given share from top to bottom."""
+    paper = Image.new("RGB", (640, 480), (236, 234, 226))
+    light = Image.linear_gradient("L").resize((640, 480)).point(lambda v: 255 - v * falloff)
+    return ImageChops.multiply(paper, Image.merge("RGB", [light] * 3)), ""
+
+
+MIXED_LINE = "2024년 봄 학기 Data Science 강의는 3월 4일 월요일에 시작합니다."
+LINE_EN = ENGLISH[1]
+
+# name: () -> (picture, truth, density): a number of dots per inch, None for an area as the live view
+# gives it (no density), "as is" for a picture without a density that is neither blurred nor grained.
+AREAS = {
+    "clean-heading-a4": lambda: heading_page() + (DPI,),
+    "clean-kor-myeongjo12-a4": lambda: serif_page(SERIF_KO) + (DPI,),
+    "clean-kor-unbatang12-a4": lambda: serif_page(SERIF_KO2) + (DPI,),
+    "line-eng-liberation-tight": lambda: (line_area(LINE_EN, LIBERATION, 44, 0), LINE_EN, None),
+    "line-eng-c059-margin3": lambda: (line_area(ENGLISH[4], C059, 40, 0.03), ENGLISH[4], None),
+    "line-eng-bookman-tight": lambda: (line_area(ENGLISH[8], BOOKMAN, 38, 0), ENGLISH[8], None),
+    "line-eng-liberation-margin3": lambda: (line_area(ENGLISH[12], LIBERATION, 34, 0.03), ENGLISH[12], None),
+    "line-mixed-unbatang-margin3": lambda: (line_area(MIXED_LINE, SERIF_KO2, 44, 0.03), MIXED_LINE, None),
+    # Heavy print filling a tight area: its darkest parts could pass for a desk round paper.
+    "line-eng-c059-tight": lambda: (line_area(ENGLISH[1], C059, 37, 0), ENGLISH[1], None),
+    "line-eng-liberation-tight-large": lambda: (line_area(ENGLISH[3], LIBERATION, 47, 0), ENGLISH[3], None),
+    "area-cut-lines-eng": lambda: cut_through_area(LIBERATION, 46, ENGLISH, 0.4, 0.45) + (None,),
+    "area-cut-lines-kor-unbatang": lambda: cut_through_area(SERIF_KO2, 30, KOREAN, 0.25, 0.3) + (None,),
+    # The same on their side: the camera turned a quarter.
+    "line-mixed-unbatang-side": lambda: (line_area(MIXED_LINE, SERIF_KO2, 44, 0.03).transpose(Image.ROTATE_270),
+                                         MIXED_LINE, None),
+    "area-cut-lines-kor-unbatang-side": lambda: (lambda p, t: (p.transpose(Image.ROTATE_90), t, None))(
+        *cut_through_area(SERIF_KO2, 30, KOREAN, 0.25, 0.3)),
+    "area-blank-640": lambda: blank_area(0.4) + ("as is",),
+    "area-blank-flat-640": lambda: blank_area(0) + ("as is",),
+}
+
+
+def write_area(out_dir, name):
+    picture, truth, dpi = AREAS[name]()
+    if dpi == "as is":
+        picture.save(f"{out_dir}/{name}.jpg", quality=85)
+    elif dpi:
+        picture.save(f"{out_dir}/{name}.jpg", quality=90, dpi=(dpi, dpi))
+    else:
+        live_area(picture, sum(name.encode())).save(f"{out_dir}/{name}.jpg", quality=85)
+    with open(f"{out_dir}/{name}.truth", "w", encoding="utf-8") as f:
+        f.write(truth + "\n")
+
+
 def write(out_dir, name):
+    if name in AREAS:
+        return write_area(out_dir, name)
     kind, size, skew, turn, fill = FRAMES[name]
     page, truth = page_of(kind)
     if size is None:
@@ -281,12 +398,12 @@ def write(out_dir, name):
 
 def main(argv):
     if argv[1:] == ["--list"]:
-        print("\n".join(FRAMES))
+        print("\n".join(list(FRAMES) + list(AREAS)))
         return 0
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
-    for name in argv[2:] or FRAMES:
+    for name in argv[2:] or list(FRAMES) + list(AREAS):
         write(argv[1], name)
     return 0
 
