@@ -1,6 +1,7 @@
 #include "updater/TargetFiles.h"
 
 #include "updater/UpdateInfo.h"
+#include "platform/ini/FileReplace.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,19 +139,7 @@ bool WriteTarget(const QString& path, const QString& root, const QByteArray& byt
   if (fd < 0) return false;
   // Held while it is written: a later run tells it from a killed run's leftover.
   ::flock(fd, LOCK_EX);
-  bool ok = ::fchmod(fd, mode) == 0;
-  const char* p = bytes.constData();
-  qsizetype left = bytes.size();
-  while (ok && left > 0) {
-    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-    if (n < 0) {
-      if (errno != EINTR) ok = false;
-      continue;
-    }
-    p += n;
-    left -= n;
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
+  bool ok = platform::FillReplacement(fd, bytes, mode);
   if (ok && ::renameat(dir.Get(), tmp.constData(), dir.Get(), name.constData()) != 0) ok = false;
   if (!ok) ::unlinkat(dir.Get(), tmp.constData(), 0);
   if (::close(fd) != 0) ok = false;

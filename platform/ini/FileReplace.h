@@ -13,6 +13,10 @@ namespace platform {
 // False (old file untouched, no temporary file left) on any failure.
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, mode_t mode, bool keepMode);
 
+// Sets fd's mode, writes all of bytes and syncs them to the disk: the part of
+// a replacement before its rename. False on the first failure.
+bool FillReplacement(int fd, const QByteArray& bytes, mode_t mode);
+
 // The file a name stands for: links followed, each relative to its own
 // folder, up to a file or a name that does not exist yet.
 QString FollowLinks(const QString& path);

@@ -129,6 +129,22 @@ QByteArray EncodeText(const QString& text, TextEncoding encoding) {
   return text.toUtf8();
 }
 
+bool FillReplacement(int fd, const QByteArray& bytes, mode_t mode) {
+  if (::fchmod(fd, mode) != 0) return false;
+  const char* p = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+    if (n < 0) {
+      if (errno != EINTR) return false;
+      continue;
+    }
+    p += n;
+    left -= n;
+  }
+  return ::fsync(fd) == 0;
+}
+
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, mode_t mode, bool keepMode) {
   const QByteArray target = QFile::encodeName(path);
   struct stat st {};
@@ -139,19 +155,7 @@ bool WriteFileReplacing(const QString& path, const QByteArray& bytes, mode_t mod
   QByteArray tmp = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
   const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = ::fchmod(fd, mode) == 0;
-  const char* p = bytes.constData();
-  qsizetype left = bytes.size();
-  while (ok && left > 0) {
-    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-    if (n < 0) {
-      if (errno != EINTR) ok = false;
-      continue;
-    }
-    p += n;
-    left -= n;
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
+  bool ok = FillReplacement(fd, bytes, mode);
   if (::close(fd) != 0) ok = false;
   if (ok && ::rename(tmp.constData(), target.constData()) != 0) ok = false;
   if (!ok) ::unlink(tmp.constData());
