@@ -9,6 +9,7 @@
 #include "tests/capture/u_video/VideoSuite.h"
 #include "tests/platform/codecs/PictureFixtures.h"
 #include "tests/support/FakeFileDialog.h"
+#include "tests/support/ProcStatus.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
@@ -226,12 +227,7 @@ TEST_F(VideoForm, OpeningAComparePictureNeverHoldsTwo) {
   dir.Write("big.png", testsupport::PngBomb(8000, true));
   EXPECT_EXIT(
       {
-        const auto field = [](const char* key) {
-          QFile status("/proc/self/status");
-          status.open(QIODevice::ReadOnly);
-          const QByteArray text = status.readAll();
-          return text.mid(text.indexOf(key) + int(qstrlen(key))).trimmed().split(' ').first().toLongLong();
-        };
+        const auto field = testsupport::OwnStatusKb;
         TvxBitmap old(8000, 8000);
         old.Clear(0xFF808080u);
         form->imgCompare->SetBitmap(std::move(old));

@@ -6,6 +6,7 @@
 #include "platform/gr32/Bitmap32.h"
 
 #include "tests/platform/codecs/PictureFixtures.h"
+#include "tests/support/ProcStatus.h"
 #include "tests/support/TempDir.h"
 
 #include <QBuffer>
@@ -228,13 +229,7 @@ QByteArray BmpClaiming(int side) {
 
 // Peak resident memory of AWork, above what was resident before it.
 qint64 PeakGrowthKb(const std::function<void()>& AWork) {
-  auto field = [](const char* name) -> qint64 {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-      if (line.startsWith(name)) return line.mid(int(qstrlen(name))).trimmed().split(' ').first().toLongLong();
-    return -1;
-  };
+  const auto field = testsupport::OwnStatusKb;
   QFile reset("/proc/self/clear_refs");
   const bool resettable = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
   reset.close();
@@ -400,12 +395,7 @@ TEST(HostilePictures, PngChunksDoNotAskForWhatTheyDeclare) {
   for (const TLoadPath& path : kLoadPaths)
     EXPECT_EXIT(
         {
-          const auto field = [](const char* key) {
-            QFile status("/proc/self/status");
-            status.open(QIODevice::ReadOnly);
-            const QByteArray text = status.readAll();
-            return text.mid(text.indexOf(key) + int(qstrlen(key))).trimmed().split(' ').first().toLongLong();
-          };
+          const auto field = testsupport::OwnStatusKb;
           // A bound for the child, should the block be granted and filled after all.
           const qint64 sizeKb = field("VmSize:");
           rlimit limit = {};
@@ -483,10 +473,7 @@ TEST(HostilePictures, RunningOutOfMemoryIsAPictureError) {
           {
             rlimit limit = {};
             getrlimit(RLIMIT_AS, &limit);
-            QFile status("/proc/self/status");
-            status.open(QIODevice::ReadOnly);
-            const QByteArray text = status.readAll();
-            const qint64 kb = text.mid(text.indexOf("VmSize:") + 7).trimmed().split(' ').first().toLongLong();
+            const qint64 kb = testsupport::OwnStatusKb("VmSize:");
             limit.rlim_cur = rlim_t(kb + 100 * 1024) * 1024;
             setrlimit(RLIMIT_AS, &limit);
             const QString reason = path.Load(name);
@@ -715,14 +702,6 @@ void GifZeros(const QString& AFile, int w, int h) {
   GifFreeMapObject(colours);
 }
 
-qint64 OwnPeakKb() {
-  QFile status("/proc/self/status");
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  const QByteArray text = status.readAll();
-  const int at = text.indexOf("VmHWM:");
-  return at < 0 ? -1 : text.mid(at + 6).trimmed().split(' ').first().toLongLong();
-}
-
 }  // namespace
 
 // The largest pictures each path takes, each format at the memory it may
@@ -771,7 +750,7 @@ TEST(HostilePictures, TheLargestPicturesOfEveryFormatOpenUnderTheMemoryBound) {
           QElapsedTimer clock;
           clock.start();
           const QString reason = path.Load(name);
-          const qint64 peakKb = OwnPeakKb();
+          const qint64 peakKb = testsupport::OwnStatusKb("VmHWM:");
           std::fprintf(stderr, "%s through the %s: %lld ms, peak %lld kB; %s\n", c.File, path.Name,
                        static_cast<long long>(clock.elapsed()), static_cast<long long>(peakKb), qPrintable(reason));
           const bool asExpected = *c.Refusal ? reason.contains(QLatin1String(c.Refusal)) : reason.isEmpty();

@@ -8,6 +8,8 @@
 #include "platform/scene/vxShapes.h"
 #include "tests/platform/scene/HostScene.h"
 
+#include "tests/support/ProcStatus.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QPainter>
@@ -379,18 +381,6 @@ TEST(SceneHost, ATranslucentWindowShowsNoFaintEdgePixels) {
   }
 }
 
-namespace {
-
-qint64 PeakKb() {
-  QFile status("/proc/self/status");
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  const QByteArray text = status.readAll();
-  const int at = text.indexOf("VmHWM:");
-  return at < 0 ? -1 : text.mid(at + 6).trimmed().split(' ').first().toLongLong();
-}
-
-}  // namespace
-
 // A large picture handed to a viewer (the compare pane's) is taken, not
 // copied, and showing it at any scale holds no copy of it either: in a child
 // process, the peak grows by less than the picture's 256 MB.
@@ -405,7 +395,7 @@ TEST(ImageViewer, TakesAndShowsALargePictureWithoutACopy) {
         QImage shown(800, 600, QImage::Format_ARGB32_Premultiplied);
         TvxBitmap picture(8000, 8000);
         picture.Clear(0xFF2040E0u);
-        const qint64 before = PeakKb();
+        const qint64 before = testsupport::OwnStatusKb("VmHWM:");
         viewer.SetBitmap(std::move(picture));
         bool right = viewer.Bitmap().Width() == 8000;
         for (const float scale : {1.0f, 0.05f, 10.0f}) {
@@ -415,7 +405,7 @@ TEST(ImageViewer, TakesAndShowsALargePictureWithoutACopy) {
           painter.end();
           right = right && shown.pixel(400, 300) == 0xFF2040E0u;
         }
-        const qint64 grownKb = PeakKb() - before;
+        const qint64 grownKb = testsupport::OwnStatusKb("VmHWM:") - before;
         std::fprintf(stderr, "grew %lld kB\n", static_cast<long long>(grownKb));
         std::_Exit(right && before > 0 && grownKb < 64 * 1024 ? 0 : 1);
       },
