@@ -272,10 +272,87 @@ int OtsuLevel(Pix* AGrey, int& AGap) {
   return level;
 }
 
+// The largest light region and the large ones lying beside it, level with it
+// and close to it: the two pages of an open book parted by their dark fold,
+// or the parts of a page that a band of shadow crosses. AFold: the middle
+// of a narrow upright gap between two parts of like width, the fold of a
+// book; -1 without one.
+TRect JoinPaperParts(std::vector<TRect> AParts, int& AFold) {
+  AFold = -1;
+  auto area = [](const TRect& r) { return static_cast<long long>(r.w) * r.h; };
+  std::sort(AParts.begin(), AParts.end(), [&](const TRect& a, const TRect& b) { return area(a) > area(b); });
+  TRect paper = AParts[0];
+  const long long least = area(AParts[0]) / 10;
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (size_t i = 1; i < AParts.size() && area(AParts[i]) >= least; ++i) {
+      const TRect& r = AParts[i];
+      if (r.w == 0) continue;
+      const int overlapX = std::min(paper.x + paper.w, r.x + r.w) - std::max(paper.x, r.x);
+      const int overlapY = std::min(paper.y + paper.h, r.y + r.h) - std::max(paper.y, r.y);
+      // Beside: level over most of the smaller one's side, with a gap no wider than a quarter of the paper.
+      const bool across = overlapY * 10 >= std::min(paper.h, r.h) * 8 && -overlapX * 4 <= std::max(paper.w, r.w);
+      const bool above = overlapX * 10 >= std::min(paper.w, r.w) * 8 && -overlapY * 4 <= std::max(paper.h, r.h);
+      if (!across && !above) continue;
+      const int narrower = std::min(paper.w, r.w), wider = std::max(paper.w, r.w);
+      if (across && !above && overlapX <= 0 && -overlapX * 20 <= wider && narrower * 3 >= wider * 2)
+        AFold = r.x > paper.x ? (paper.x + paper.w + r.x) / 2 : (r.x + r.w + paper.x) / 2;
+      const int x = std::min(paper.x, r.x), y = std::min(paper.y, r.y);
+      paper = TRect{x, y, std::max(paper.x + paper.w, r.x + r.w) - x, std::max(paper.y + paper.h, r.y + r.h) - y};
+      AParts[i].w = 0;
+      joined = true;
+    }
+  }
+  return paper;
+}
+
+// The four corners of a sheet of paper, in the picture's pixels: top left,
+// top right, bottom right, bottom left.
+struct TCorners {
+  float X[4] = {}, Y[4] = {};
+};
+
+// The corners of the light region in ABox of a 1 bpp picture: the points
+// furthest out along the diagonals, which a sheet's corners are however it
+// is turned by a little or seen at a slant.
+TCorners CornersOf(Pix* ALight, const TRect& ABox, int AScale) {
+  TCorners c;
+  int best[4] = {INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};  // x+y least, x-y most, x+y most, x-y least
+  const int wpl = pixGetWpl(ALight);
+  const l_uint32* data = pixGetData(ALight);
+  for (int y = ABox.y; y < ABox.y + ABox.h; ++y) {
+    const l_uint32* row = data + static_cast<size_t>(y) * wpl;
+    for (int x = ABox.x; x < ABox.x + ABox.w; ++x) {
+      if (!GET_DATA_BIT(row, x)) continue;
+      const int sum = x + y, diff = x - y;
+      const bool better[4] = {sum < best[0], diff > best[1], sum > best[2], diff < best[3]};
+      const int value[4] = {sum, diff, sum, diff};
+      for (int k = 0; k < 4; ++k) {
+        if (!better[k]) continue;
+        best[k] = value[k];
+        c.X[k] = (x + 0.5f) * AScale;
+        c.Y[k] = (y + 0.5f) * AScale;
+      }
+    }
+  }
+  return c;
+}
+
+// Seen at a slant, a sheet's opposite sides differ in length: one end of the
+// page is narrower than the other.
+bool IsKeystoned(const TCorners& AC) {
+  auto side = [&](int a, int b) { return std::hypot(AC.X[a] - AC.X[b], AC.Y[a] - AC.Y[b]); };
+  const double top = side(0, 1), bottom = side(3, 2), left = side(0, 3), right = side(1, 2);
+  const double longest = std::max({top, bottom, left, right});
+  return longest > 0 && (std::fabs(top - bottom) > 0.03 * longest || std::fabs(left - right) > 0.03 * longest);
+}
+
 // The paper lying on a dark desk: the largest light region, when there is
 // desk around it. False for a scan or an area picture, which are all page.
+// ACorners: the sheet's corners, when it is one sheet, not pages joined.
 constexpr int kPaperReduce = 4;
-bool FindPaper(Pix* AGrey, TRect& APaper, bool AAllowWhole = false) {
+bool FindPaper(Pix* AGrey, TRect& APaper, bool AAllowWhole = false, int* AFold = nullptr,
+               TCorners* ACorners = nullptr, bool* AOneSheet = nullptr) {
   const int w = pixGetWidth(AGrey), h = pixGetHeight(AGrey);
   // The lightest of each 4x4 cell: the print vanishes into its paper.
   TPix small(pixScaleGrayMinMax(AGrey, kPaperReduce, kPaperReduce, L_CHOOSE_MAX));
@@ -288,17 +365,18 @@ bool FindPaper(Pix* AGrey, TRect& APaper, bool AAllowWhole = false) {
   TPix opened(light ? pixOpenBrick(nullptr, light.P, 3, 3) : nullptr);
   Boxa* boxes = opened ? pixConnCompBB(opened.P, 4) : nullptr;
   if (!boxes) return false;
-  long long bestArea = 0;
-  int bx = 0, by = 0, bw = 0, bh = 0;
+  std::vector<TRect> parts;
   for (int i = 0; i < boxaGetCount(boxes); ++i) {
-    l_int32 x, y, bwi, bhi;
-    boxaGetBoxGeometry(boxes, i, &x, &y, &bwi, &bhi);
-    if (static_cast<long long>(bwi) * bhi > bestArea) {
-      bestArea = static_cast<long long>(bwi) * bhi;
-      bx = x, by = y, bw = bwi, bh = bhi;
-    }
+    TRect r;
+    boxaGetBoxGeometry(boxes, i, &r.x, &r.y, &r.w, &r.h);
+    parts.push_back(r);
   }
   boxaDestroy(&boxes);
+  if (parts.empty()) return false;
+  int fold = -1;
+  const TRect whole = JoinPaperParts(parts, fold);
+  const long long bestArea = static_cast<long long>(whole.w) * whole.h;
+  const int bx = whole.x, by = whole.y, bw = whole.w, bh = whole.h;
   const int sw = pixGetWidth(small.P), sh = pixGetHeight(small.P);
   if (bestArea * 5 < static_cast<long long>(sw) * sh) return false;  // no sheet of paper
   if (!AAllowWhole && bw * 100 >= sw * 97 && bh * 100 >= sh * 97) return false;  // paper everywhere
@@ -306,6 +384,13 @@ bool FindPaper(Pix* AGrey, TRect& APaper, bool AAllowWhole = false) {
   APaper.y = by * kPaperReduce;
   APaper.w = std::min(bw * kPaperReduce, w - APaper.x);
   APaper.h = std::min(bh * kPaperReduce, h - APaper.y);
+  if (AFold) *AFold = fold < 0 ? -1 : fold * kPaperReduce + kPaperReduce / 2;
+  const TRect largest = *std::max_element(parts.begin(), parts.end(), [](const TRect& a, const TRect& b) {
+    return static_cast<long long>(a.w) * a.h < static_cast<long long>(b.w) * b.h;
+  });
+  const bool oneSheet = largest.x == bx && largest.y == by && largest.w == bw && largest.h == bh;
+  if (AOneSheet) *AOneSheet = oneSheet;
+  if (ACorners && oneSheet) *ACorners = CornersOf(opened.P, whole, kPaperReduce);
   return true;
 }
 
@@ -320,8 +405,10 @@ TPix Clip(Pix* APix, const TRect& ABox) {
 // turned upright and straightened. The same steps apply to the picture in
 // colour for the PDF and to the grey one that is read.
 struct TPageGeometry {
-  bool Paper = false;     // cut out Outer, straighten, cut out Inner
+  bool Paper = false;     // cut out Outer (or Slant's sheet made square), straighten, cut out Inner
   TRect Outer{}, Inner{};
+  bool Slanted = false;   // the sheet's corners Slant are drawn out to a Outer.w x Outer.h rectangle
+  TCorners Slant{};
   int Quads = 0;          // quarter turns clockwise, after Outer
   float Angle = 0;        // degrees, after the quarter turns
   int Scale = 1;          // last: enlarged this many times
@@ -336,8 +423,28 @@ TPix Straighten(Pix* APix, float AAngle, bool AOnDesk) {
                         AOnDesk ? L_BRING_IN_BLACK : L_BRING_IN_WHITE, 0, 0));
 }
 
+// A sheet seen at a slant drawn out to the rectangle it is: its corners to
+// those of a AW x AH picture.
+TPix Unslant(Pix* APix, const TCorners& AC, int AW, int AH) {
+  Pta* from = ptaCreate(4);
+  Pta* to = ptaCreate(4);
+  const float x[4] = {0, float(AW), float(AW), 0}, y[4] = {0, 0, float(AH), float(AH)};
+  for (int k = 0; k < 4; ++k) {
+    ptaAddPt(from, AC.X[k], AC.Y[k]);
+    ptaAddPt(to, x[k], y[k]);
+  }
+  TPix big(pixGetDepth(APix) == 32 || pixGetDepth(APix) == 8 ? pixClone(APix) : pixConvertTo8(APix, 0));
+  TPix warped(big ? pixProjectivePta(big.P, to, from, L_BRING_IN_BLACK) : nullptr);
+  ptaDestroy(&from);
+  ptaDestroy(&to);
+  return warped ? Clip(warped.P, TRect{0, 0, std::min(AW, pixGetWidth(warped.P)), std::min(AH, pixGetHeight(warped.P))})
+                : TPix();
+}
+
 TPix ApplyGeometry(Pix* APix, const TPageGeometry& AGeo) {
-  TPix page = AGeo.Paper ? Clip(APix, AGeo.Outer) : TPix(pixClone(APix));
+  TPix page = AGeo.Slanted ? Unslant(APix, AGeo.Slant, AGeo.Outer.w, AGeo.Outer.h)
+              : AGeo.Paper ? Clip(APix, AGeo.Outer)
+                           : TPix(pixClone(APix));
   if (page && AGeo.Quads) page = TPix(pixRotateOrth(page.P, AGeo.Quads));
   if (page && AGeo.Angle != 0) page = Straighten(page.P, AGeo.Angle, AGeo.Paper);
   if (page && AGeo.Paper) page = Clip(page.P, AGeo.Inner);
@@ -554,10 +661,82 @@ bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const std::v
   return true;
 }
 
+// The background flattening smooths the light it finds over tiles, so a
+// hard-edged shadow (a hand, the camera's arm) is left grey along its edges
+// and half dark inside. The paper's own level under the print is also had
+// from a grey closing wider than a stroke, which keeps a shadow's edge where
+// it is; where that lies well below the smoothed light over a region larger
+// than any stroke, and out round its edges, the page is lifted by it instead.
+constexpr int kTileW = 10, kTileH = 15;
+void LiftShadows(Pix* AGrey, Pix* AFlat) {
+  const int w = pixGetWidth(AGrey), h = pixGetHeight(AGrey);
+  const int stroke = std::max(15, std::min(w, h) / 25) | 1;
+  Pix* map = nullptr;
+  if (w < 8 * stroke || h < 8 * stroke || pixGetBackgroundGrayMap(AGrey, nullptr, kTileW, kTileH, 60, 40, &map) != 0)
+    return;
+  TPix tiles(map), smooth(pixBlockconv(tiles.P, 2, 1));
+  TPix level(smooth ? pixCloseGray(AGrey, stroke, stroke) : nullptr);
+  TPix shadow(level ? pixCreate(w, h, 1) : nullptr);
+  if (!shadow) return;
+  const int wplG = pixGetWpl(AGrey), wplL = pixGetWpl(level.P), wplS = pixGetWpl(shadow.P);
+  const int wplT = pixGetWpl(smooth.P), tw = pixGetWidth(smooth.P), th = pixGetHeight(smooth.P);
+  const l_uint32 *grey = pixGetData(AGrey), *lev = pixGetData(level.P), *tile = pixGetData(smooth.P);
+  l_uint32* mark = pixGetData(shadow.P);
+  for (int y = 0; y < h; ++y) {
+    const l_uint32* tileRow = tile + static_cast<size_t>(std::min(th - 1, y / kTileH)) * wplT;
+    for (int x = 0; x < w; ++x) {
+      const int light = GET_DATA_BYTE(tileRow, std::min(tw - 1, x / kTileW));
+      const int paper = GET_DATA_BYTE(lev + static_cast<size_t>(y) * wplL, x);
+      // Darker than a third of the paper's light is desk, not shadow.
+      if (paper * 100 < light * 90 && paper * 3 > light)
+        SET_DATA_BIT(mark + static_cast<size_t>(y) * wplS, x);
+    }
+  }
+  // A stroke is as large as it is; a shadow's edge runs across the page.
+  const int across = std::min(w, h) / 2;
+  // The marks along an edge break where the smoothed light steps from tile to tile.
+  TPix joined(pixCloseSafeBrick(nullptr, shadow.P, stroke, stroke));
+  if (!joined) return;
+  // A shadow falls across the paper from beyond it; a picture is printed within it.
+  TPix fromBeyond(pixExtractBorderConnComps(joined.P, 8));
+  if (!fromBeyond) return;
+  TPix edges(pixSelectBySize(fromBeyond.P, across, across, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, nullptr));
+  l_int32 none = 1;
+  if (!edges || pixZero(edges.P, &none) != 0 || none) return;
+  TPix lift(pixDilateBrick(nullptr, edges.P, 2 * stroke + 1, 2 * stroke + 1));
+  if (!lift) return;
+  const int wplM = pixGetWpl(lift.P), wplF = pixGetWpl(AFlat);
+  const l_uint32* mask = pixGetData(lift.P);
+  l_uint32* flat = pixGetData(AFlat);
+  // The closing finds the lightest of the paper's grain, the flattening its
+  // mean: outside the shadow the one is brought to the other.
+  long long sumLight = 0, sumLevel = 0;
+  for (int y = 0; y < h; ++y) {
+    const l_uint32* tileRow = tile + static_cast<size_t>(std::min(th - 1, y / kTileH)) * wplT;
+    for (int x = 0; x < w; x += 4) {
+      if (GET_DATA_BIT(mask + static_cast<size_t>(y) * wplM, x)) continue;
+      sumLight += GET_DATA_BYTE(tileRow, std::min(tw - 1, x / kTileW));
+      sumLevel += GET_DATA_BYTE(lev + static_cast<size_t>(y) * wplL, x);
+    }
+  }
+  if (sumLight <= 0 || sumLevel <= 0) return;
+  for (int y = 0; y < h; ++y) {
+    const l_uint32* maskRow = mask + static_cast<size_t>(y) * wplM;
+    for (int x = 0; x < w; ++x) {
+      if (!GET_DATA_BIT(maskRow, x)) continue;
+      const int v = GET_DATA_BYTE(grey + static_cast<size_t>(y) * wplG, x);
+      const long long bg = std::max<long long>(1, GET_DATA_BYTE(lev + static_cast<size_t>(y) * wplL, x) * sumLight);
+      SET_DATA_BYTE(flat + static_cast<size_t>(y) * wplF, x, std::min<long long>(255, v * 250 * sumLevel / bg));
+    }
+  }
+}
+
 // A grey page flattened onto white, however the light fell on it.
 TPix Flatten(Pix* AGrey) {
-  TPix flat(pixBackgroundNorm(AGrey, nullptr, nullptr, 10, 15, 60, 40, 250, 2, 1));
-  return flat ? std::move(flat) : TPix(pixClone(AGrey));
+  TPix flat(pixBackgroundNorm(AGrey, nullptr, nullptr, kTileW, kTileH, 60, 40, 250, 2, 1));
+  if (!flat) return TPix(pixClone(AGrey));
+  LiftShadows(AGrey, flat.P);
+  return flat;
 }
 
 // The ink of a flattened page: 1 where printed. Dark parts touching the
@@ -771,6 +950,7 @@ struct TPreparedPage {
   TPageGeometry Geo;
   std::vector<TColumn> Columns;
   int Dpi = 300;
+  int Fold = -1;  // x of an open book's fold on the page before enlarging; -1 for one page
 };
 
 bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& AOut) {
@@ -778,10 +958,23 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
   TPix page(pixConvertTo8(APix, 0));
   if (!page) return false;
   TRect paper{};
-  if (FindPaper(page.P, paper)) {
+  TCorners corners;
+  bool oneSheet = false;
+  if (FindPaper(page.P, paper, false, nullptr, &corners, &oneSheet)) {
     geo.Paper = true;
     geo.Outer = paper;
-    page = Clip(page.P, paper);
+    if (oneSheet && IsKeystoned(corners)) {
+      // Drawn out to the rectangle it is, the size of its longer sides; its
+      // edges, slanted, would read as a column of bars.
+      auto side = [&](int a, int b) { return std::hypot(corners.X[a] - corners.X[b], corners.Y[a] - corners.Y[b]); };
+      geo.Slanted = true;
+      geo.Slant = corners;
+      geo.Outer = TRect{0, 0, int(std::lround(std::max(side(0, 1), side(3, 2)))),
+                        int(std::lround(std::max(side(0, 3), side(1, 2))))};
+      page = Unslant(page.P, corners, geo.Outer.w, geo.Outer.h);
+    } else {
+      page = Clip(page.P, paper);
+    }
     if (!page) return false;
   }
   AOut.Dpi = ResolutionOf(APix, page.P, geo.Paper);
@@ -796,10 +989,12 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
   if (page && geo.Paper) {
     // Once straight, the paper is cut again, tightly and a little inside its edge.
     TRect again{0, 0, pixGetWidth(page.P), pixGetHeight(page.P)};
-    FindPaper(page.P, again, true);
+    int fold = -1;
+    FindPaper(page.P, again, true, &fold);
     const int inset = std::max(again.w, again.h) / 100;
     geo.Inner = TRect{again.x + inset, again.y + inset, again.w - 2 * inset, again.h - 2 * inset};
     if (geo.Inner.w <= 0 || geo.Inner.h <= 0) geo.Inner = TRect{0, 0, pixGetWidth(page.P), pixGetHeight(page.P)};
+    else if (fold > geo.Inner.x && fold < geo.Inner.x + geo.Inner.w) AOut.Fold = fold - geo.Inner.x;
     page = Clip(page.P, geo.Inner);
   }
   if (!page) return false;
@@ -818,7 +1013,24 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
     if (!AOut.Ink) return false;
     AOut.Dpi *= 2;
   }
-  AOut.Columns = FindColumns(AOut.Ink.P);
+  if (AOut.Fold < 0) {
+    AOut.Columns = FindColumns(AOut.Ink.P);
+    return true;
+  }
+  // An open book: the fold whitened (its darkest line reads as a column of
+  // bars), then the left page's columns and the right page's.
+  const int fold = AOut.Fold * geo.Scale, ph = pixGetHeight(AOut.Page.P), pw = pixGetWidth(AOut.Page.P);
+  const int half = std::max(4, pw / 100);
+  const int from = std::max(0, fold - half), to = std::min(pw, fold + half);
+  Box* seam = boxCreate(from, 0, to - from, ph);
+  pixSetInRectArbitrary(AOut.Page.P, seam, 255);
+  pixClearInRect(AOut.Ink.P, seam);
+  boxDestroy(&seam);
+  for (const TRect side : {TRect{0, 0, fold, ph}, TRect{fold, 0, pw - fold, ph}}) {
+    TPix ink(Clip(AOut.Ink.P, side));
+    if (!ink) return false;
+    for (const TColumn& c : FindColumns(ink.P)) AOut.Columns.push_back({c.X + side.x, c.W});
+  }
   return true;
 }
 

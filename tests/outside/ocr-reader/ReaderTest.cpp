@@ -551,3 +551,49 @@ TEST_F(ReaderRun, APictureWithoutADensityBecomesAPageOfPaperSize) {
   EXPECT_NEAR(size.width(), 1800 * 72 / 300.0, 1) << size.width();
   EXPECT_NEAR(size.height(), 600 * 72 / 300.0, 1) << size.height();
 }
+
+// Camera conditions beyond a page lying flat under even light: an open book
+// whose fold is darker than its paper, a page seen at a slant (one end
+// narrower), a hard-edged band of shadow across a page. Each is read at least
+// as well as the engine's better mode reads it, less 0.03 (those modes'
+// figures on these frames), and its PDF holds the same text. Before: the book
+// lost a page (0.64), the slanted page read its edges as columns of bars
+// (0.97, 0.96), the shadowed page lost what lay above the shadow (0.50).
+TEST_F(ReaderRun, BooksSlantsAndShadowsOnTheDeskAreReadWhole) {
+  struct Case {
+    const char* name;
+    double least;
+  };
+  const Case cases[] = {
+      {"book-b5x2-2048-fold0.45", 0.90},  // the engine: 0.61 (--psm 3), one page
+      {"book-b5x2-2048-fold0.35", 0.90},  // 0.70
+      {"keystone-a4-2048-0.10top", 0.999 - 0.03},
+      {"keystone-a4-2048-0.12bottom", 0.998 - 0.03},
+      {"shadow-b5-2048-band0.45", 0.90},  // 0.80 (--psm 6)
+  };
+  QStringList names;
+  for (const Case& c : cases) names << c.name;
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
+  for (const Case& c : cases) {
+    const TScores s = ReadFrame(c.name);
+    EXPECT_GE(s.Text, c.least) << c.name;
+    EXPECT_GE(s.Pdf, s.Text - 0.05) << c.name;
+    // The slanted paper's edges are left out: no line of bars alone.
+    const QStringList lines = QString::fromUtf8(FDir.Read(QString(c.name) + ".txt")).split('\n');
+    for (const QString& line : lines) {
+      const QString bare = Squeezed(line);
+      EXPECT_FALSE(!bare.isEmpty() && bare.count(QRegularExpression("[|ㅣIl!\\[\\]{}]")) == bare.size())
+          << c.name << ": " << line.toStdString();
+    }
+  }
+}
+
+// An open book's PDF shows the spread, wider than high, with both pages' text.
+TEST_F(ReaderRun, AnOpenBookIsOnePdfPageOfBothPages) {
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), {"book-b5x2-2048-fold0.45"}));
+  const TOCRReaderResult pdf = Read(FDir.File("book-b5x2-2048-fold0.45.jpg"), ocrPDF);
+  ASSERT_TRUE(pdf.Ok());
+  const QSizeF size = PdfPageSize(pdf.OutputPath);
+  EXPECT_GT(size.width(), size.height() * 1.2) << size.width() << " x " << size.height();
+  EXPECT_EQ(Tool("pdfinfo", {pdf.OutputPath}).count(QRegularExpression("Pages:\\s+1\\n")), 1);
+}
