@@ -560,8 +560,9 @@ void PlaceLineWords(std::vector<TTextWord>& ALine, const std::vector<int>& ABlan
 
 // The text's size: a line's own height, or more where lines stand far apart.
 // A viewer takes lines further apart than about one and a half times their
-// size for separate blocks, and then puts their words out of order.
-void SizeText(std::vector<TTextWord>& AWords, size_t AFrom) {
+// size for separate blocks, and then puts their words out of order. At
+// least AOf/APer of the usual distance between lines.
+void SizeText(std::vector<TTextWord>& AWords, size_t AFrom, int AOf = 4, int APer = 5) {
   std::vector<int> pitches;
   for (size_t i = AFrom + 1; i < AWords.size(); ++i) {
     const int pitch = AWords[i].Baseline - AWords[i - 1].Baseline;
@@ -569,7 +570,7 @@ void SizeText(std::vector<TTextWord>& AWords, size_t AFrom) {
   }
   if (pitches.empty()) return;
   std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
-  const int least = pitches[pitches.size() / 2] * 4 / 5;
+  const int least = (pitches[pitches.size() / 2] * AOf + APer - 1) / APer;
   for (size_t i = AFrom; i < AWords.size(); ++i) AWords[i].Size = std::max(AWords[i].Size, least);
 }
 
@@ -675,27 +676,34 @@ void LiftShadows(Pix* AGrey, Pix* AFlat) {
   if (w < 8 * stroke || h < 8 * stroke || pixGetBackgroundGrayMap(AGrey, nullptr, kTileW, kTileH, 60, 40, &map) != 0)
     return;
   TPix tiles(map), smooth(pixBlockconv(tiles.P, 2, 1));
-  TPix level(smooth ? pixCloseGray(AGrey, stroke, stroke) : nullptr);
-  TPix shadow(level ? pixCreate(w, h, 1) : nullptr);
+  // Looked for at a quarter of the size (the lightest of each 4x4 cell), so
+  // a page without a shadow costs little.
+  constexpr int kReduce = 4;
+  const int strokeSmall = std::max(3, stroke / kReduce) | 1;
+  TPix small(smooth ? pixScaleGrayMinMax(AGrey, kReduce, kReduce, L_CHOOSE_MAX) : nullptr);
+  TPix levelSmall(small ? pixCloseGray(small.P, strokeSmall, strokeSmall) : nullptr);
+  if (!levelSmall) return;
+  const int sw = pixGetWidth(levelSmall.P), sh = pixGetHeight(levelSmall.P);
+  TPix shadow(pixCreate(sw, sh, 1));
   if (!shadow) return;
-  const int wplG = pixGetWpl(AGrey), wplL = pixGetWpl(level.P), wplS = pixGetWpl(shadow.P);
+  const int wplL = pixGetWpl(levelSmall.P), wplS = pixGetWpl(shadow.P);
   const int wplT = pixGetWpl(smooth.P), tw = pixGetWidth(smooth.P), th = pixGetHeight(smooth.P);
-  const l_uint32 *grey = pixGetData(AGrey), *lev = pixGetData(level.P), *tile = pixGetData(smooth.P);
+  const l_uint32 *levSmall = pixGetData(levelSmall.P), *tile = pixGetData(smooth.P);
   l_uint32* mark = pixGetData(shadow.P);
-  for (int y = 0; y < h; ++y) {
-    const l_uint32* tileRow = tile + static_cast<size_t>(std::min(th - 1, y / kTileH)) * wplT;
-    for (int x = 0; x < w; ++x) {
-      const int light = GET_DATA_BYTE(tileRow, std::min(tw - 1, x / kTileW));
-      const int paper = GET_DATA_BYTE(lev + static_cast<size_t>(y) * wplL, x);
+  for (int y = 0; y < sh; ++y) {
+    const l_uint32* tileRow = tile + static_cast<size_t>(std::min(th - 1, y * kReduce / kTileH)) * wplT;
+    for (int x = 0; x < sw; ++x) {
+      const int light = GET_DATA_BYTE(tileRow, std::min(tw - 1, x * kReduce / kTileW));
+      const int paper = GET_DATA_BYTE(levSmall + static_cast<size_t>(y) * wplL, x);
       // Darker than a third of the paper's light is desk, not shadow.
       if (paper * 100 < light * 90 && paper * 3 > light)
         SET_DATA_BIT(mark + static_cast<size_t>(y) * wplS, x);
     }
   }
   // A stroke is as large as it is; a shadow's edge runs across the page.
-  const int across = std::min(w, h) / 2;
+  const int across = std::min(sw, sh) / 2;
   // The marks along an edge break where the smoothed light steps from tile to tile.
-  TPix joined(pixCloseSafeBrick(nullptr, shadow.P, stroke, stroke));
+  TPix joined(pixDilateBrick(nullptr, shadow.P, 2 * strokeSmall + 1, 2 * strokeSmall + 1));
   if (!joined) return;
   // A shadow falls across the paper from beyond it; a picture is printed within it.
   TPix fromBeyond(pixExtractBorderConnComps(joined.P, 8));
@@ -703,8 +711,14 @@ void LiftShadows(Pix* AGrey, Pix* AFlat) {
   TPix edges(pixSelectBySize(fromBeyond.P, across, across, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, nullptr));
   l_int32 none = 1;
   if (!edges || pixZero(edges.P, &none) != 0 || none) return;
-  TPix lift(pixDilateBrick(nullptr, edges.P, 2 * stroke + 1, 2 * stroke + 1));
-  if (!lift) return;
+  TPix near(pixDilateBrick(nullptr, edges.P, 2 * strokeSmall + 1, 2 * strokeSmall + 1));
+  TPix wide(near ? pixExpandReplicate(near.P, kReduce) : nullptr);
+  TPix lift(wide ? Clip(wide.P, TRect{0, 0, w, h}) : TPix());
+  // The paper's level at full size, so the shadow's edge is lifted where it is.
+  TPix level(lift ? pixCloseGray(AGrey, stroke, stroke) : nullptr);
+  if (!level) return;
+  const int wplG = pixGetWpl(AGrey), wplLev = pixGetWpl(level.P);
+  const l_uint32 *grey = pixGetData(AGrey), *lev = pixGetData(level.P);
   const int wplM = pixGetWpl(lift.P), wplF = pixGetWpl(AFlat);
   const l_uint32* mask = pixGetData(lift.P);
   l_uint32* flat = pixGetData(AFlat);
@@ -716,7 +730,7 @@ void LiftShadows(Pix* AGrey, Pix* AFlat) {
     for (int x = 0; x < w; x += 4) {
       if (GET_DATA_BIT(mask + static_cast<size_t>(y) * wplM, x)) continue;
       sumLight += GET_DATA_BYTE(tileRow, std::min(tw - 1, x / kTileW));
-      sumLevel += GET_DATA_BYTE(lev + static_cast<size_t>(y) * wplL, x);
+      sumLevel += GET_DATA_BYTE(lev + static_cast<size_t>(y) * wplLev, x);
     }
   }
   if (sumLight <= 0 || sumLevel <= 0) return;
@@ -725,7 +739,7 @@ void LiftShadows(Pix* AGrey, Pix* AFlat) {
     for (int x = 0; x < w; ++x) {
       if (!GET_DATA_BIT(maskRow, x)) continue;
       const int v = GET_DATA_BYTE(grey + static_cast<size_t>(y) * wplG, x);
-      const long long bg = std::max<long long>(1, GET_DATA_BYTE(lev + static_cast<size_t>(y) * wplL, x) * sumLight);
+      const long long bg = std::max<long long>(1, GET_DATA_BYTE(lev + static_cast<size_t>(y) * wplLev, x) * sumLight);
       SET_DATA_BYTE(flat + static_cast<size_t>(y) * wplF, x, std::min<long long>(255, v * 250 * sumLevel / bg));
     }
   }
@@ -1104,6 +1118,11 @@ int RenderPdf(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages
       ASubject = path;
       return exRecognise;
     }
+    // Both pages of an open book have their paragraphs at the same heights:
+    // a viewer would read them across, a paragraph from each in turn. With
+    // the text as large as a blank line and a line together, each page's
+    // column stays one block, and its lines stay apart.
+    if (prepared.Fold >= 0) SizeText(words, 0, 10, 7);
     if (scale != 1) {
       for (TTextWord& w : words) {
         w.Left /= scale, w.Top /= scale, w.Right /= scale, w.Bottom /= scale;
