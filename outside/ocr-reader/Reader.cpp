@@ -538,6 +538,18 @@ int LettersOf(const char* AText) {
   return n;
 }
 
+// A line of a page whose skew was not found (faint print on grey paper)
+// slopes: its end stands as high as the next line's start, and a viewer
+// interleaves the two lines' words. Every word of a line stands on the
+// line's middle baseline, within its own box.
+void KeepLineToItsWords(std::vector<TTextWord>& ALine) {
+  if (ALine.empty()) return;
+  std::vector<int> bases;
+  for (const TTextWord& w : ALine) bases.push_back(w.Baseline);
+  std::nth_element(bases.begin(), bases.begin() + bases.size() / 2, bases.end());
+  for (TTextWord& w : ALine) w.Baseline = std::clamp(bases[bases.size() / 2], w.Top, w.Bottom);
+}
+
 // Lays out one line's words for the PDF: each word reaches to where the
 // next begins, so a viewer keeps a line whose words stand far apart (a
 // table's row) one line; the engine's boxes of words in a line of Korean can
@@ -545,6 +557,7 @@ int LettersOf(const char* AText) {
 // a word only where the engine read one.
 void PlaceLineWords(std::vector<TTextWord>& ALine, const std::vector<int>& ABlanksBefore,
                     std::vector<TTextWord>& AWords) {
+  KeepLineToItsWords(ALine);
   for (size_t i = 0; i < ALine.size(); ++i) {
     TTextWord& w = ALine[i];
     if (i > 0) w.Left = std::max(w.Left, ALine[i - 1].Right);
@@ -563,15 +576,33 @@ void PlaceLineWords(std::vector<TTextWord>& ALine, const std::vector<int>& ABlan
 // size for separate blocks, and then puts their words out of order. At
 // least AOf/APer of the usual distance between lines.
 void SizeText(std::vector<TTextWord>& AWords, size_t AFrom, int AOf = 4, int APer = 5) {
+  // Lines start where the words go back to the left; the usual distance
+  // between lines is taken from one line's start to the next.
+  std::vector<std::pair<size_t, int>> lines;  // first word, baseline
+  for (size_t i = AFrom; i < AWords.size(); ++i)
+    if (i == AFrom || AWords[i].Left < AWords[i - 1].Left) lines.emplace_back(i, AWords[i].Baseline);
   std::vector<int> pitches;
-  for (size_t i = AFrom + 1; i < AWords.size(); ++i) {
-    const int pitch = AWords[i].Baseline - AWords[i - 1].Baseline;
-    if (AWords[i].Baseline > AWords[i - 1].Baseline && pitch < 3 * std::max(1, AWords[i].Size)) pitches.push_back(pitch);
+  for (size_t l = 1; l < lines.size(); ++l) {
+    const int pitch = lines[l].second - lines[l - 1].second;
+    if (pitch > 0 && pitch < 3 * std::max(1, AWords[lines[l].first].Size)) pitches.push_back(pitch);
   }
   if (pitches.empty()) return;
   std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
   const int least = (pitches[pitches.size() / 2] * AOf + APer - 1) / APer;
-  for (size_t i = AFrom; i < AWords.size(); ++i) AWords[i].Size = std::max(AWords[i].Size, least);
+  // No larger than the distance to the nearer line beside it: a line whose
+  // box the engine drew over its neighbours (noise on grey paper) would be
+  // taken by a viewer for one line with them, their words interleaved. An
+  // open book's pages are sized larger on purpose (AOf > APer).
+  for (size_t l = 0; l < lines.size(); ++l) {
+    int nearest = INT32_MAX;
+    if (l > 0 && lines[l].second > lines[l - 1].second) nearest = lines[l].second - lines[l - 1].second;
+    if (l + 1 < lines.size() && lines[l + 1].second > lines[l].second)
+      nearest = std::min(nearest, lines[l + 1].second - lines[l].second);
+    const int floor = AOf > APer ? least : std::min(least, nearest);
+    const size_t end = l + 1 < lines.size() ? lines[l + 1].first : AWords.size();
+    for (size_t i = lines[l].first; i < end; ++i)
+      AWords[i].Size = std::max({1, floor, std::min(AWords[i].Size, nearest)});
+  }
 }
 
 // The words of the engine's last reading, moved by (ADx, ADy) onto the page.
@@ -684,8 +715,9 @@ void LiftShadows(Pix* AGrey, Pix* AFlat) {
   TPix levelSmall(small ? pixCloseGray(small.P, strokeSmall, strokeSmall) : nullptr);
   if (!levelSmall) return;
   const int sw = pixGetWidth(levelSmall.P), sh = pixGetHeight(levelSmall.P);
-  TPix shadow(pixCreate(sw, sh, 1));
-  if (!shadow) return;
+  TPix shadow(pixCreate(sw, sh, 1)), desk(pixCreate(sw, sh, 1));
+  if (!shadow || !desk) return;
+  l_uint32* deskBits = pixGetData(desk.P);
   const int wplL = pixGetWpl(levelSmall.P), wplS = pixGetWpl(shadow.P);
   const int wplT = pixGetWpl(smooth.P), tw = pixGetWidth(smooth.P), th = pixGetHeight(smooth.P);
   const l_uint32 *levSmall = pixGetData(levelSmall.P), *tile = pixGetData(smooth.P);
@@ -696,8 +728,8 @@ void LiftShadows(Pix* AGrey, Pix* AFlat) {
       const int light = GET_DATA_BYTE(tileRow, std::min(tw - 1, x * kReduce / kTileW));
       const int paper = GET_DATA_BYTE(levSmall + static_cast<size_t>(y) * wplL, x);
       // Darker than a third of the paper's light is desk, not shadow.
-      if (paper * 100 < light * 90 && paper * 3 > light)
-        SET_DATA_BIT(mark + static_cast<size_t>(y) * wplS, x);
+      if (paper * 3 <= light) SET_DATA_BIT(deskBits + static_cast<size_t>(y) * wplS, x);
+      else if (paper * 100 < light * 90) SET_DATA_BIT(mark + static_cast<size_t>(y) * wplS, x);
     }
   }
   // A stroke is as large as it is; a shadow's edge runs across the page.
@@ -705,8 +737,17 @@ void LiftShadows(Pix* AGrey, Pix* AFlat) {
   // The marks along an edge break where the smoothed light steps from tile to tile.
   TPix joined(pixDilateBrick(nullptr, shadow.P, 2 * strokeSmall + 1, 2 * strokeSmall + 1));
   if (!joined) return;
-  // A shadow falls across the paper from beyond it; a picture is printed within it.
-  TPix fromBeyond(pixExtractBorderConnComps(joined.P, 8));
+  // Along the paper's edge its light falls off into the desk's: no shadow.
+  TPix nearDesk(pixDilateBrick(nullptr, desk.P, 4 * strokeSmall + 1, 4 * strokeSmall + 1));
+  if (!nearDesk) return;
+  pixSubtract(joined.P, joined.P, nearDesk.P);
+  // A shadow falls across the paper from beyond it (the picture's edge or
+  // the desk); a picture is printed within it.
+  TPix beyond(pixDilateBrick(nullptr, nearDesk.P, 3, 3));
+  if (!beyond) return;
+  pixSetOrClearBorder(beyond.P, 1, 1, 1, 1, PIX_SET);
+  pixAnd(beyond.P, beyond.P, joined.P);
+  TPix fromBeyond(pixSeedfillBinary(nullptr, beyond.P, joined.P, 8));
   if (!fromBeyond) return;
   TPix edges(pixSelectBySize(fromBeyond.P, across, across, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, nullptr));
   l_int32 none = 1;
@@ -745,10 +786,42 @@ void LiftShadows(Pix* AGrey, Pix* AFlat) {
   }
 }
 
-// A grey page flattened onto white, however the light fell on it.
+// The share of a flattened page's pixels that are print, the dark parts
+// touching its edge (desk, the paper's edge) left out.
+double InkShare(Pix* AFlat) {
+  TPix dark(pixThresholdToBinary(AFlat, 180));
+  TPix ink(dark ? pixRemoveBorderConnComps(dark.P, 8) : nullptr);
+  l_int32 n = 0;
+  if (!ink || pixCountPixels(ink.P, &n, nullptr) != 0) return 0;
+  return double(n) / (double(pixGetWidth(AFlat)) * pixGetHeight(AFlat));
+}
+
+// A grey page flattened onto white, however the light fell on it. The
+// flattening takes what is darker than 60 for print and the rest for paper:
+// light ink on grey paper (a pencil, a faded copy) is then taken for paper
+// and lifted away with it. Where a closing, which needs no level for print,
+// leaves three times the print, the paper's level is had from it instead.
 TPix Flatten(Pix* AGrey) {
   TPix flat(pixBackgroundNorm(AGrey, nullptr, nullptr, kTileW, kTileH, 60, 40, 250, 2, 1));
   if (!flat) return TPix(pixClone(AGrey));
+  const double share = InkShare(flat.P);
+  if (share < 0.01) {
+    TPix closed(pixBackgroundNormMorph(AGrey, nullptr, 4, 11, 250));
+    const double closedShare = closed ? InkShare(closed.P) : 0;
+    if (closedShare >= 0.001 && closedShare > 3 * share) {
+      // Its print still light: stretched so the print is dark again.
+      // Its grain, raised with it, smoothed; the darker half of what the
+      // closing found to be print taken for black, the middle of the paper for white.
+      TPix smooth(pixBlockconv(closed.P, 1, 1));
+      l_uint32 ink = 0, paper = 255;
+      if (smooth) {
+        pixGetRankValue(smooth.P, 2, static_cast<float>(closedShare / 2), &ink);
+        pixGetRankValue(smooth.P, 2, 0.5f, &paper);
+      }
+      TPix stretched(smooth && ink + 20 < paper ? pixGammaTRC(nullptr, smooth.P, 1.0f, ink, paper) : nullptr);
+      return stretched ? std::move(stretched) : std::move(closed);
+    }
+  }
   LiftShadows(AGrey, flat.P);
   return flat;
 }

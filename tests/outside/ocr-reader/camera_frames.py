@@ -374,7 +374,7 @@ def shadow_band(page, light, top, height, angle):
 def grey_page():
     """Light ink on grey paper: the text page with its darks lifted and its whites dimmed."""
     page, truth = text_page("A4", ENGLISH[:15], SERIF_EN_LIB, 11)
-    return page.point(lambda v: 150 + v * (190 - 150) // 255), truth
+    return page.point(lambda v: 110 + v * (185 - 110) // 255), truth
 
 
 def condition_frame(name):
