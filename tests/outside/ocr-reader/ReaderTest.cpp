@@ -597,3 +597,51 @@ TEST_F(ReaderRun, AnOpenBookIsOnePdfPageOfBothPages) {
   EXPECT_GT(size.width(), size.height() * 1.2) << size.width() << " x " << size.height();
   EXPECT_EQ(Tool("pdfinfo", {pdf.OutputPath}).count(QRegularExpression("Pages:\\s+1\\n")), 1);
 }
+
+// Light print on grey paper. The flattening took the print for paper and
+// lifted it away: "no text found" on the fainter page (the engine's own
+// modes read nothing of either). The text layer keeps the lines in order.
+TEST_F(ReaderRun, FaintPrintOnGreyPaperIsRead) {
+  struct Case {
+    const char* name;
+    double least, leastPdf;
+  };
+  const Case cases[] = {
+      // Still short of the milder page: 0.75 as text, 0.81 in the PDF;
+      // the engine reads parts of its noisy paper as lines.
+      {"grey-a4-2048-ink110-paper185", 0.70, 0.70},
+      {"grey-a4-2048-ink90-paper200", 0.96, 0.96 - 0.05},
+  };
+  QStringList names;
+  for (const Case& c : cases) names << c.name;
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
+  for (const Case& c : cases) {
+    const TScores s = ReadFrame(c.name);
+    EXPECT_GE(s.Text, c.least) << c.name;
+    EXPECT_GE(s.Pdf, c.leastPdf) << c.name;
+  }
+}
+
+// A strip of paper on the desk narrower than the margin cut inside a
+// sheet's edge: it is read as it is, not refused for a page of no size.
+TEST_F(ReaderRun, APaperTooSmallToCutInsideItsEdgeIsReadWhole) {
+  QImage shot(1400, 64, QImage::Format_RGB32);
+  shot.fill(QColor(40, 34, 30));
+  QPainter p(&shot);
+  p.fillRect(QRect(0, 24, 1400, 14), Qt::white);
+  QFont font("DejaVu Sans");
+  font.setPixelSize(11);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  p.drawText(QRect(0, 24, 1400, 14), Qt::AlignCenter, "TICKET 0425 ROW 12 SEAT 7");
+  p.end();
+  const QString file = FDir.File("strip.png");
+  ASSERT_TRUE(shot.save(file, "PNG"));
+  const TOCRReaderResult text = Read(file, ocrText, ocrEnglish);
+  EXPECT_TRUE(text.Ok() || text.Status == TOCRReaderStatus::NothingRead) << int(text.Status);
+  const TOCRReaderResult pdf = Read(file, ocrPDF, ocrEnglish);
+  ASSERT_TRUE(pdf.Ok()) << int(pdf.Status);
+  // The strip itself, cut out of the desk: wider than high by far.
+  const QSizeF size = PdfPageSize(pdf.OutputPath);
+  EXPECT_GT(size.width(), 20 * size.height()) << size.width() << " x " << size.height();
+}

@@ -371,10 +371,10 @@ def shadow_band(page, light, top, height, angle):
     return ImageChops.multiply(page, Image.merge("RGB", [band.resize(page.size)] * 3))
 
 
-def grey_page():
-    """Light ink on grey paper: the text page with its darks lifted and its whites dimmed."""
+def grey_page(ink, paper):
+    """Light ink on grey paper: the text page with its darks lifted to ink and its whites dimmed to paper."""
     page, truth = text_page("A4", ENGLISH[:15], SERIF_EN_LIB, 11)
-    return page.point(lambda v: 110 + v * (185 - 110) // 255), truth
+    return page.point(lambda v: ink + v * (paper - ink) // 255), truth
 
 
 def condition_frame(name):
@@ -395,7 +395,7 @@ def condition_frame(name):
         page = shadow_band(page, CONDITIONS[name], 0.3, 0.15, 8)
         return camera_frame(page, (2048, 1536), -1.0, 0, 0.88, seed), truth
     if name.startswith("grey-"):
-        page, truth = grey_page()
+        page, truth = grey_page(*CONDITIONS[name])
         return camera_frame(page, (2048, 1536), 1.5, 0, 0.88, seed), truth
     raise ValueError(name)
 
@@ -408,7 +408,8 @@ CONDITIONS = {
     "keystone-a4-2048-0.10top": 0.10,
     "keystone-a4-2048-0.12bottom": 0.12,
     "shadow-b5-2048-band0.45": 0.45,
-    "grey-a4-2048-skew1.5": None,
+    "grey-a4-2048-ink110-paper185": (110, 185),
+    "grey-a4-2048-ink90-paper200": (90, 200),
 }
 # ---- end of the block ----
 
