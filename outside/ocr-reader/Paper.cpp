@@ -151,6 +151,37 @@ bool FindPaper(Pix* AGrey, TRect& APaper, bool AAllowWhole, int* AFold, TCorners
   return true;
 }
 
+int FindFold(Pix* AGrey) {
+  const int w = pixGetWidth(AGrey), h = pixGetHeight(AGrey);
+  if (w <= h || pixGetDepth(AGrey) != 8) return -1;
+  Numa* columns = pixAverageByColumn(AGrey, nullptr, L_WHITE_IS_MAX);
+  if (!columns) return -1;
+  std::vector<float> raw(w), light(w);
+  for (int x = 0; x < w; ++x) numaGetFValue(columns, x, &raw[x]);
+  numaDestroy(&columns);
+  // Averaged over a fiftieth of the width: strokes of print standing one
+  // above the other darken a column or two, a fold many.
+  const int half = std::max(1, w / 100);
+  for (int x = 0; x < w; ++x) {
+    float sum = 0;
+    const int from = std::max(0, x - half), to = std::min(w - 1, x + half);
+    for (int k = from; k <= to; ++k) sum += raw[k];
+    light[x] = sum / (to - from + 1);
+  }
+  std::vector<float> sorted(light);
+  std::nth_element(sorted.begin(), sorted.begin() + w / 2, sorted.end());
+  const float paper = sorted[w / 2];
+  int fold = -1;
+  for (int x = w * 35 / 100; x < w * 65 / 100; ++x)
+    if (fold < 0 || light[x] < light[fold]) fold = x;
+  if (fold < 0 || light[fold] > 0.8f * paper) return -1;
+  // Narrow: a picture or a dark column of print is wider than a fold.
+  int from = fold, to = fold;
+  while (from > 0 && light[from - 1] < 0.9f * paper) --from;
+  while (to + 1 < w && light[to + 1] < 0.9f * paper) ++to;
+  return to - from + 1 <= w / 8 ? fold : -1;
+}
+
 TPix Clip(Pix* APix, const TRect& ABox) {
   Box* box = boxCreate(ABox.x, ABox.y, ABox.w, ABox.h);
   TPix out(pixClipRectangle(APix, box, nullptr));

@@ -58,6 +58,11 @@ bool IsKeystoned(const TCorners& AC);
 bool FindPaper(Pix* AGrey, TRect& APaper, bool AAllowWhole = false, int* AFold = nullptr,
                TCorners* ACorners = nullptr, bool* AOneSheet = nullptr);
 
+// The fold of an open book whose fold is too light to part its pages on the
+// desk: a narrow upright band down the middle of a spread (wider than high)
+// clearly darker than the paper beside it. Its x, or -1.
+int FindFold(Pix* AGrey);
+
 TPix Clip(Pix* APix, const TRect& ABox);
 
 // A sheet seen at a slant drawn out to the rectangle it is: its corners to

@@ -750,6 +750,7 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
     if (geo.Inner.w <= 0 || geo.Inner.h <= 0) geo.Inner = TRect{0, 0, pixGetWidth(page.P), pixGetHeight(page.P)};
     else if (fold > geo.Inner.x && fold < geo.Inner.x + geo.Inner.w) AOut.Fold = fold - geo.Inner.x;
     page = Clip(page.P, geo.Inner);
+    if (page && AOut.Fold < 0) AOut.Fold = FindFold(page.P);
   }
   if (!page) return false;
   AOut.Dpi = ResolutionOf(APix, page.P, geo.Paper);

@@ -121,3 +121,33 @@ TEST(ReaderPaper, FlatteningLiftsAHardEdgedShadowBand) {
   EXPECT_GE(paperAtEdges, 215);
   EXPECT_LE(printInBand, 100);
 }
+
+// An open book's fold found down the middle of a spread, where the desk did
+// not part its pages; nothing else is taken for one.
+TEST(ReaderPaper, AFoldIsFoundOnlyDownTheMiddleOfASpread) {
+  struct Case {
+    const char* what;
+    int w, h;
+    std::function<int(int, int)> light;
+    int fold;  // -1: none
+  };
+  auto fold = [](double AAt, double ADepth, double AReach) {
+    return [=](int x, int y) {
+      const double d = std::abs(x - AAt) / AReach, shade = d < 1 ? 1 - (1 - ADepth) * (1 - d) * (1 - d) : 1;
+      return int((IsPrint(x % 1200, y % 1600) ? 30 : 225) * shade) + Grain(x, y);
+    };
+  };
+  const Case cases[] = {
+      {"a spread with a fold at 55 %", 2000, 1400, fold(1010, 0.55, 100), 1010},
+      {"a spread with a fold at 35 %", 2000, 1400, fold(980, 0.35, 100), 980},
+      {"a spread, no fold", 2000, 1400, fold(1000, 1.0, 100), -1},
+      {"a page upright", 1400, 2000, fold(700, 0.45, 70), -1},
+      {"a spread with a wide dark picture", 2000, 1400, fold(1000, 0.3, 600), -1},
+  };
+  for (const Case& c : cases) {
+    TPix page = Grey(c.w, c.h, c.light);
+    const int found = FindFold(page.P);
+    if (c.fold < 0) EXPECT_EQ(found, -1) << c.what;
+    else EXPECT_NEAR(found, c.fold, 6) << c.what;
+  }
+}

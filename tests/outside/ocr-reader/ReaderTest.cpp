@@ -559,6 +559,7 @@ TEST_F(ReaderRun, APictureWithoutADensityBecomesAPageOfPaperSize) {
 // figures on these frames), and its PDF holds the same text. Before: the book
 // lost a page (0.64), the slanted page read its edges as columns of bars
 // (0.97, 0.96), the shadowed page lost what lay above the shadow (0.50).
+// A lighter fold (0.55) left the pages one sheet, read across both (0.51).
 TEST_F(ReaderRun, BooksSlantsAndShadowsOnTheDeskAreReadWhole) {
   struct Case {
     const char* name;
@@ -567,6 +568,7 @@ TEST_F(ReaderRun, BooksSlantsAndShadowsOnTheDeskAreReadWhole) {
   const Case cases[] = {
       {"book-b5x2-2048-fold0.45", 0.90},  // the engine: 0.61 (--psm 3), one page
       {"book-b5x2-2048-fold0.35", 0.90},  // 0.70
+      {"book-b5x2-1920-fold0.55", 0.85},  // 0.48 (--psm 6); a fold too light to part the pages on the desk
       {"keystone-a4-2048-0.10top", 0.999 - 0.03},
       {"keystone-a4-2048-0.12bottom", 0.998 - 0.03},
       {"shadow-b5-2048-band0.45", 0.90},  // 0.80 (--psm 6)

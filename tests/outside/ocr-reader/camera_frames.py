@@ -381,8 +381,9 @@ def condition_frame(name):
     """The frame and its truth for a frame of the block below."""
     seed = sum(name.encode())
     if name.startswith("book-"):
-        spread, truth = book_spread(CONDITIONS[name], seed)
-        return camera_frame(spread, (2048, 1536), 1.0, 0, 0.9, seed), truth
+        fold, size, skew = CONDITIONS[name]
+        spread, truth = book_spread(fold, seed)
+        return camera_frame(spread, size, skew, 0, 0.9, seed), truth
     if name.startswith("photo-"):
         page, truth = photo_page()
         return camera_frame(page, (2048, 1536), -2.0, 0, 0.88, seed), truth
@@ -400,10 +401,12 @@ def condition_frame(name):
     raise ValueError(name)
 
 
-# name: the condition's measure (the fold's or the shadow's light, the keystone's narrowing)
+# name: the condition's measure (the fold's light with the frame's size and skew, the shadow's light, the
+# keystone's narrowing, the grey page's ink and paper)
 CONDITIONS = {
-    "book-b5x2-2048-fold0.45": 0.45,
-    "book-b5x2-2048-fold0.35": 0.35,
+    "book-b5x2-2048-fold0.45": (0.45, (2048, 1536), 1.0),
+    "book-b5x2-2048-fold0.35": (0.35, (2048, 1536), 1.0),
+    "book-b5x2-1920-fold0.55": (0.55, (1920, 1080), -1.5),
     "photo-a4-2048-skew-2": None,
     "keystone-a4-2048-0.10top": 0.10,
     "keystone-a4-2048-0.12bottom": 0.12,
