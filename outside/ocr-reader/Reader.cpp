@@ -28,6 +28,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Paper.h"
 #include "RtfText.h"
 #include "TextPdf.h"
 
@@ -182,110 +183,14 @@ constexpr int kPrint = 60;
 // Lines of print lower than this many pixels are enlarged before reading.
 constexpr int kSmallLine = 14;
 
-struct TRect {
-  int x = 0, y = 0, w = 0, h = 0;
-};
-
-// Owns one Leptonica picture.
-struct TPix {
-  Pix* P = nullptr;
-  TPix() = default;
-  explicit TPix(Pix* APix) : P(APix) {}
-  TPix(TPix&& AOther) noexcept : P(std::exchange(AOther.P, nullptr)) {}
-  TPix& operator=(TPix&& AOther) noexcept {
-    if (this != &AOther) {
-      pixDestroy(&P);
-      P = std::exchange(AOther.P, nullptr);
-    }
-    return *this;
-  }
-  ~TPix() { pixDestroy(&P); }
-  explicit operator bool() const { return P != nullptr; }
-};
-
-// Otsu's level between the dark and the light of an 8 bpp picture; AGap is
-// the distance between the two classes' means.
-int OtsuLevel(Pix* AGrey, int& AGap) {
-  AGap = 0;
-  Numa* histo = pixGetGrayHistogram(AGrey, 1);
-  if (!histo) return 128;
-  double h[256] = {}, total = 0, sum = 0;
-  for (int i = 0; i < 256; ++i) {
-    l_float32 v = 0;
-    numaGetFValue(histo, i, &v);
-    h[i] = v;
-    total += v;
-    sum += i * h[i];
-  }
-  numaDestroy(&histo);
-  double wDark = 0, sumDark = 0, best = -1;
-  int level = 128;
-  for (int t = 0; t < 255; ++t) {
-    wDark += h[t];
-    sumDark += t * h[t];
-    const double wLight = total - wDark;
-    if (wDark <= 0 || wLight <= 0) continue;
-    const double mDark = sumDark / wDark, mLight = (sum - sumDark) / wLight;
-    const double between = wDark * wLight * (mDark - mLight) * (mDark - mLight);
-    if (between > best) {
-      best = between;
-      level = t + 1;
-      AGap = static_cast<int>(mLight - mDark);
-    }
-  }
-  return level;
-}
-
-// The paper lying on a dark desk: the largest light region, when there is
-// desk around it. False for a scan or an area picture, which are all page.
-constexpr int kPaperReduce = 4;
-bool FindPaper(Pix* AGrey, TRect& APaper, bool AAllowWhole = false) {
-  const int w = pixGetWidth(AGrey), h = pixGetHeight(AGrey);
-  // The lightest of each 4x4 cell: the print vanishes into its paper.
-  TPix small(pixScaleGrayMinMax(AGrey, kPaperReduce, kPaperReduce, L_CHOOSE_MAX));
-  if (!small) return false;
-  int gap = 0;
-  const int level = OtsuLevel(small.P, gap);
-  if (gap < 60) return false;  // no dark desk against light paper
-  TPix dark(pixThresholdToBinary(small.P, level));
-  TPix light(dark ? pixInvert(nullptr, dark.P) : nullptr);
-  TPix opened(light ? pixOpenBrick(nullptr, light.P, 3, 3) : nullptr);
-  Boxa* boxes = opened ? pixConnCompBB(opened.P, 4) : nullptr;
-  if (!boxes) return false;
-  long long bestArea = 0;
-  int bx = 0, by = 0, bw = 0, bh = 0;
-  for (int i = 0; i < boxaGetCount(boxes); ++i) {
-    l_int32 x, y, bwi, bhi;
-    boxaGetBoxGeometry(boxes, i, &x, &y, &bwi, &bhi);
-    if (static_cast<long long>(bwi) * bhi > bestArea) {
-      bestArea = static_cast<long long>(bwi) * bhi;
-      bx = x, by = y, bw = bwi, bh = bhi;
-    }
-  }
-  boxaDestroy(&boxes);
-  const int sw = pixGetWidth(small.P), sh = pixGetHeight(small.P);
-  if (bestArea * 5 < static_cast<long long>(sw) * sh) return false;  // no sheet of paper
-  if (!AAllowWhole && bw * 100 >= sw * 97 && bh * 100 >= sh * 97) return false;  // paper everywhere
-  APaper.x = bx * kPaperReduce;
-  APaper.y = by * kPaperReduce;
-  APaper.w = std::min(bw * kPaperReduce, w - APaper.x);
-  APaper.h = std::min(bh * kPaperReduce, h - APaper.y);
-  return true;
-}
-
-TPix Clip(Pix* APix, const TRect& ABox) {
-  Box* box = boxCreate(ABox.x, ABox.y, ABox.w, ABox.h);
-  TPix out(pixClipRectangle(APix, box, nullptr));
-  boxDestroy(&box);
-  return out;
-}
-
 // How a picture becomes the page that is read: the paper cut out of the desk,
 // turned upright and straightened. The same steps apply to the picture in
 // colour for the PDF and to the grey one that is read.
 struct TPageGeometry {
-  bool Paper = false;     // cut out Outer, straighten, cut out Inner
+  bool Paper = false;     // cut out Outer (or Slant's sheet made square), straighten, cut out Inner
   TRect Outer{}, Inner{};
+  bool Slanted = false;   // the sheet's corners Slant are drawn out to a Outer.w x Outer.h rectangle
+  TCorners Slant{};
   int Quads = 0;          // quarter turns clockwise, after Outer
   float Angle = 0;        // degrees, after the quarter turns
   int Scale = 1;          // last: enlarged this many times
@@ -301,7 +206,9 @@ TPix Straighten(Pix* APix, float AAngle, bool AOnDesk) {
 }
 
 TPix ApplyGeometry(Pix* APix, const TPageGeometry& AGeo) {
-  TPix page = AGeo.Paper ? Clip(APix, AGeo.Outer) : TPix(pixClone(APix));
+  TPix page = AGeo.Slanted ? Unslant(APix, AGeo.Slant, AGeo.Outer.w, AGeo.Outer.h)
+              : AGeo.Paper ? Clip(APix, AGeo.Outer)
+                           : TPix(pixClone(APix));
   if (page && AGeo.Quads) page = TPix(pixRotateOrth(page.P, AGeo.Quads));
   if (page && AGeo.Angle != 0) page = Straighten(page.P, AGeo.Angle, AGeo.Paper);
   if (page && AGeo.Paper) page = Clip(page.P, AGeo.Inner);
@@ -395,6 +302,18 @@ int LettersOf(const char* AText) {
   return n;
 }
 
+// A line of a page whose skew was not found (faint print on grey paper)
+// slopes: its end stands as high as the next line's start, and a viewer
+// interleaves the two lines' words. Every word of a line stands on the
+// line's middle baseline, within its own box.
+void KeepLineToItsWords(std::vector<TTextWord>& ALine) {
+  if (ALine.empty()) return;
+  std::vector<int> bases;
+  for (const TTextWord& w : ALine) bases.push_back(w.Baseline);
+  std::nth_element(bases.begin(), bases.begin() + bases.size() / 2, bases.end());
+  for (TTextWord& w : ALine) w.Baseline = std::clamp(bases[bases.size() / 2], w.Top, w.Bottom);
+}
+
 // Lays out one line's words for the PDF: each word reaches to where the
 // next begins, so a viewer keeps a line whose words stand far apart (a
 // table's row) one line; the engine's boxes of words in a line of Korean can
@@ -402,6 +321,7 @@ int LettersOf(const char* AText) {
 // a word only where the engine read one.
 void PlaceLineWords(std::vector<TTextWord>& ALine, const std::vector<int>& ABlanksBefore,
                     std::vector<TTextWord>& AWords) {
+  KeepLineToItsWords(ALine);
   for (size_t i = 0; i < ALine.size(); ++i) {
     TTextWord& w = ALine[i];
     if (i > 0) w.Left = std::max(w.Left, ALine[i - 1].Right);
@@ -417,17 +337,36 @@ void PlaceLineWords(std::vector<TTextWord>& ALine, const std::vector<int>& ABlan
 
 // The text's size: a line's own height, or more where lines stand far apart.
 // A viewer takes lines further apart than about one and a half times their
-// size for separate blocks, and then puts their words out of order.
-void SizeText(std::vector<TTextWord>& AWords, size_t AFrom) {
+// size for separate blocks, and then puts their words out of order. At
+// least AOf/APer of the usual distance between lines.
+void SizeText(std::vector<TTextWord>& AWords, size_t AFrom, int AOf = 4, int APer = 5) {
+  // Lines start where the words go back to the left; the usual distance
+  // between lines is taken from one line's start to the next.
+  std::vector<std::pair<size_t, int>> lines;  // first word, baseline
+  for (size_t i = AFrom; i < AWords.size(); ++i)
+    if (i == AFrom || AWords[i].Left < AWords[i - 1].Left) lines.emplace_back(i, AWords[i].Baseline);
   std::vector<int> pitches;
-  for (size_t i = AFrom + 1; i < AWords.size(); ++i) {
-    const int pitch = AWords[i].Baseline - AWords[i - 1].Baseline;
-    if (AWords[i].Baseline > AWords[i - 1].Baseline && pitch < 3 * std::max(1, AWords[i].Size)) pitches.push_back(pitch);
+  for (size_t l = 1; l < lines.size(); ++l) {
+    const int pitch = lines[l].second - lines[l - 1].second;
+    if (pitch > 0 && pitch < 3 * std::max(1, AWords[lines[l].first].Size)) pitches.push_back(pitch);
   }
   if (pitches.empty()) return;
   std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
-  const int least = pitches[pitches.size() / 2] * 4 / 5;
-  for (size_t i = AFrom; i < AWords.size(); ++i) AWords[i].Size = std::max(AWords[i].Size, least);
+  const int least = (pitches[pitches.size() / 2] * AOf + APer - 1) / APer;
+  // No larger than the distance to the nearer line beside it: a line whose
+  // box the engine drew over its neighbours (noise on grey paper) would be
+  // taken by a viewer for one line with them, their words interleaved. An
+  // open book's pages are sized larger on purpose (AOf > APer).
+  for (size_t l = 0; l < lines.size(); ++l) {
+    int nearest = INT32_MAX;
+    if (l > 0 && lines[l].second > lines[l - 1].second) nearest = lines[l].second - lines[l - 1].second;
+    if (l + 1 < lines.size() && lines[l + 1].second > lines[l].second)
+      nearest = std::min(nearest, lines[l + 1].second - lines[l].second);
+    const int floor = AOf > APer ? least : std::min(least, nearest);
+    const size_t end = l + 1 < lines.size() ? lines[l + 1].first : AWords.size();
+    for (size_t i = lines[l].first; i < end; ++i)
+      AWords[i].Size = std::max({1, floor, std::min(AWords[i].Size, nearest)});
+  }
 }
 
 // The words of the engine's last reading, moved by (ADx, ADy) onto the page.
@@ -516,12 +455,6 @@ bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const std::v
   }
   AConf = letters > 0 ? static_cast<int>(weighted / letters) : 0;
   return true;
-}
-
-// A grey page flattened onto white, however the light fell on it.
-TPix Flatten(Pix* AGrey) {
-  TPix flat(pixBackgroundNorm(AGrey, nullptr, nullptr, 10, 15, 60, 40, 250, 2, 1));
-  return flat ? std::move(flat) : TPix(pixClone(AGrey));
 }
 
 // The ink of a flattened page: 1 where printed. Dark parts touching the
@@ -835,6 +768,7 @@ struct TPreparedPage {
   bool Sideways = false;  // the line runs down the picture
   TPix Plain;             // of a lone line: the page not flattened
   bool Blank = false;     // no print: nothing to read
+  int Fold = -1;          // x of an open book's fold on the page before enlarging; -1 for one page
 };
 
 // Light falling evenly on light paper: the lightest of each cell of the page
@@ -866,10 +800,23 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
   TPix page(pixConvertTo8(APix, 0));
   if (!page) return false;
   TRect paper{};
-  if (FindPaper(page.P, paper)) {
+  TCorners corners;
+  bool oneSheet = false;
+  if (FindPaper(page.P, paper, false, nullptr, &corners, &oneSheet)) {
     geo.Paper = true;
     geo.Outer = paper;
-    page = Clip(page.P, paper);
+    if (oneSheet && IsKeystoned(corners)) {
+      // Drawn out to the rectangle it is, the size of its longer sides; its
+      // edges, slanted, would read as a column of bars.
+      auto side = [&](int a, int b) { return std::hypot(corners.X[a] - corners.X[b], corners.Y[a] - corners.Y[b]); };
+      geo.Slanted = true;
+      geo.Slant = corners;
+      geo.Outer = TRect{0, 0, int(std::lround(std::max(side(0, 1), side(3, 2)))),
+                        int(std::lround(std::max(side(0, 3), side(1, 2))))};
+      page = Unslant(page.P, corners, geo.Outer.w, geo.Outer.h);
+    } else {
+      page = Clip(page.P, paper);
+    }
     if (!page) return false;
   }
   // A strip cut tightly round one line of heavy print can pass for paper on
@@ -912,11 +859,14 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
   if (page && geo.Paper) {
     // Once straight, the paper is cut again, tightly and a little inside its edge.
     TRect again{0, 0, pixGetWidth(page.P), pixGetHeight(page.P)};
-    FindPaper(page.P, again, true);
+    int fold = -1;
+    FindPaper(page.P, again, true, &fold);
     const int inset = std::max(again.w, again.h) / 100;
     geo.Inner = TRect{again.x + inset, again.y + inset, again.w - 2 * inset, again.h - 2 * inset};
     if (geo.Inner.w <= 0 || geo.Inner.h <= 0) geo.Inner = TRect{0, 0, pixGetWidth(page.P), pixGetHeight(page.P)};
+    else if (fold > geo.Inner.x && fold < geo.Inner.x + geo.Inner.w) AOut.Fold = fold - geo.Inner.x;
     page = Clip(page.P, geo.Inner);
+    if (page && AOut.Fold < 0) AOut.Fold = FindFold(page.P);
   }
   if (!page) return false;
   AOut.Dpi = ResolutionOf(APix, page.P, geo.Paper);
@@ -947,7 +897,24 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
     if (!AOut.Ink) return false;
     AOut.Dpi *= 2;
   }
-  AOut.Columns = FindColumns(AOut.Ink.P);
+  if (AOut.Fold < 0) {
+    AOut.Columns = FindColumns(AOut.Ink.P);
+    return true;
+  }
+  // An open book: the fold whitened (its darkest line reads as a column of
+  // bars), then the left page's columns and the right page's.
+  const int fold = AOut.Fold * geo.Scale, ph = pixGetHeight(AOut.Page.P), pw = pixGetWidth(AOut.Page.P);
+  const int half = std::max(4, pw / 100);
+  const int from = std::max(0, fold - half), to = std::min(pw, fold + half);
+  Box* seam = boxCreate(from, 0, to - from, ph);
+  pixSetInRectArbitrary(AOut.Page.P, seam, 255);
+  pixClearInRect(AOut.Ink.P, seam);
+  boxDestroy(&seam);
+  for (const TRect side : {TRect{0, 0, fold, ph}, TRect{fold, 0, pw - fold, ph}}) {
+    TPix ink(Clip(AOut.Ink.P, side));
+    if (!ink) return false;
+    for (const TColumn& c : FindColumns(ink.P)) AOut.Columns.push_back({c.X + side.x, c.W});
+  }
   return true;
 }
 
@@ -1064,6 +1031,11 @@ int RenderPdf(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages
       ASubject = path;
       return exRecognise;
     }
+    // Both pages of an open book have their paragraphs at the same heights:
+    // a viewer would read them across, a paragraph from each in turn. With
+    // the text as large as a blank line and a line together, each page's
+    // column stays one block, and its lines stay apart.
+    if (prepared.Fold >= 0) SizeText(words, 0, 10, 7);
     if (scale != 1) {
       for (TTextWord& w : words) {
         w.Left /= scale, w.Top /= scale, w.Right /= scale, w.Bottom /= scale;
