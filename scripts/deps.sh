@@ -13,7 +13,7 @@ packages=(
   libxcb1-dev
   trayer wmctrl imagemagick python3 python3-pil xdg-utils desktop-file-utils
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-kor libleptonica-dev poppler-utils libturbojpeg0-dev
-  libwmf-dev fonts-urw-base35 x11-xserver-utils fonts-unfonts-core fonts-liberation
+  libwmf-dev fonts-urw-base35 x11-xserver-utils fonts-unfonts-core fonts-liberation fonts-liberation2
   exo-utils libglib2.0-bin shared-mime-info
 )
 missing=()

@@ -653,6 +653,44 @@ TEST_F(ReaderRun, PdfWordsLieOverTheirPrintInReadingOrder) {
   }
 }
 
+// Camera conditions beyond a page lying flat under even light: an open book
+// whose fold is darker than its paper, a page seen at a slant (one end
+// narrower), a hard-edged band of shadow across a page. Each is read at least
+// as well as the engine's better mode reads it, less 0.03 (those modes'
+// figures on these frames), and its PDF holds the same text. Before: the book
+// lost a page (0.64), the slanted page read its edges as columns of bars
+// (0.97, 0.96), the shadowed page lost what lay above the shadow (0.50).
+// A lighter fold (0.55) left the pages one sheet, read across both (0.51).
+TEST_F(ReaderRun, BooksSlantsAndShadowsOnTheDeskAreReadWhole) {
+  struct Case {
+    const char* name;
+    double least;
+  };
+  const Case cases[] = {
+      {"book-b5x2-2048-fold0.45", 0.90},  // the engine: 0.61 (--psm 3), one page
+      {"book-b5x2-2048-fold0.35", 0.90},  // 0.70
+      {"book-b5x2-1920-fold0.55", 0.85},  // 0.48 (--psm 6); a fold too light to part the pages on the desk
+      {"keystone-a4-2048-0.10top", 0.999 - 0.03},
+      {"keystone-a4-2048-0.12bottom", 0.998 - 0.03},
+      {"shadow-b5-2048-band0.45", 0.90},  // 0.80 (--psm 6)
+  };
+  QStringList names;
+  for (const Case& c : cases) names << c.name;
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
+  for (const Case& c : cases) {
+    const TScores s = ReadFrame(c.name);
+    EXPECT_GE(s.Text, c.least) << c.name;
+    EXPECT_GE(s.Pdf, s.Text - 0.05) << c.name;
+    // The slanted paper's edges are left out: no line of bars alone.
+    const QStringList lines = QString::fromUtf8(FDir.Read(QString(c.name) + ".txt")).split('\n');
+    for (const QString& line : lines) {
+      const QString bare = Squeezed(line);
+      EXPECT_FALSE(!bare.isEmpty() && bare.count(QRegularExpression("[|ㅣIl!\\[\\]{}]")) == bare.size())
+          << c.name << ": " << line.toStdString();
+    }
+  }
+}
+
 // A character beyond the basic plane (two UTF-16 units) comes back out of
 // the RTF and out of the PDF's text layer as itself, beside characters of
 // the basic plane.
@@ -683,4 +721,62 @@ TEST(ReaderOutput, ACharacterBeyondTheBasicPlaneComesBackAsItself) {
   ASSERT_TRUE(pdf.End("t"));
   dir.Write("beyond.pdf", QByteArray::fromStdString(bytes));
   EXPECT_EQ(Tool("pdftotext", {dir.File("beyond.pdf"), "-"}).trimmed().toStdString(), line.toStdString());
+}
+
+// An open book's PDF shows the spread, wider than high, with both pages' text.
+TEST_F(ReaderRun, AnOpenBookIsOnePdfPageOfBothPages) {
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), {"book-b5x2-2048-fold0.45"}));
+  const TOCRReaderResult pdf = Read(FDir.File("book-b5x2-2048-fold0.45.jpg"), ocrPDF);
+  ASSERT_TRUE(pdf.Ok());
+  const QSizeF size = PdfPageSize(pdf.OutputPath);
+  EXPECT_GT(size.width(), size.height() * 1.2) << size.width() << " x " << size.height();
+  EXPECT_EQ(Tool("pdfinfo", {pdf.OutputPath}).count(QRegularExpression("Pages:\\s+1\\n")), 1);
+}
+
+// Light print on grey paper. The flattening took the print for paper and
+// lifted it away: "no text found" on the fainter page (the engine's own
+// modes read nothing of either). The text layer keeps the lines in order.
+TEST_F(ReaderRun, FaintPrintOnGreyPaperIsRead) {
+  struct Case {
+    const char* name;
+    double least, leastPdf;
+  };
+  const Case cases[] = {
+      // Still short of the milder page: 0.75 as text, 0.81 in the PDF;
+      // the engine reads parts of its noisy paper as lines.
+      {"grey-a4-2048-ink110-paper185", 0.70, 0.70},
+      {"grey-a4-2048-ink90-paper200", 0.96, 0.96 - 0.05},
+  };
+  QStringList names;
+  for (const Case& c : cases) names << c.name;
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
+  for (const Case& c : cases) {
+    const TScores s = ReadFrame(c.name);
+    EXPECT_GE(s.Text, c.least) << c.name;
+    EXPECT_GE(s.Pdf, c.leastPdf) << c.name;
+  }
+}
+
+// A strip of paper on the desk narrower than the margin cut inside a
+// sheet's edge: it is read as it is, not refused for a page of no size.
+TEST_F(ReaderRun, APaperTooSmallToCutInsideItsEdgeIsReadWhole) {
+  QImage shot(1400, 64, QImage::Format_RGB32);
+  shot.fill(QColor(40, 34, 30));
+  QPainter p(&shot);
+  p.fillRect(QRect(0, 24, 1400, 14), Qt::white);
+  QFont font("DejaVu Sans");
+  font.setPixelSize(11);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  p.drawText(QRect(0, 24, 1400, 14), Qt::AlignCenter, "TICKET 0425 ROW 12 SEAT 7");
+  p.end();
+  const QString file = FDir.File("strip.png");
+  ASSERT_TRUE(shot.save(file, "PNG"));
+  const TOCRReaderResult text = Read(file, ocrText, ocrEnglish);
+  EXPECT_TRUE(text.Ok() || text.Status == TOCRReaderStatus::NothingRead) << int(text.Status);
+  const TOCRReaderResult pdf = Read(file, ocrPDF, ocrEnglish);
+  ASSERT_TRUE(pdf.Ok()) << int(pdf.Status);
+  // The strip itself, cut out of the desk: wider than high by far.
+  const QSizeF size = PdfPageSize(pdf.OutputPath);
+  EXPECT_GT(size.width(), 20 * size.height()) << size.width() << " x " << size.height();
 }

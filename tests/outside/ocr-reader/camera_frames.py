@@ -209,13 +209,14 @@ def page_of(kind):
     raise ValueError(kind)
 
 
-def camera_frame(page, size, skew, turn, fill, seed):
-    """The page on a desk as a camera of the given size frames it."""
+def camera_frame(page, size, skew, turn, fill, seed, mask=None):
+    """The page on a desk as a camera of the given size frames it; mask: where the paper is, if not all of it."""
     rnd = random.Random(seed)
     fw, fh = size
     if turn:
         page = page.rotate(turn, expand=True)
-    mask = Image.new("L", page.size, 255)
+    if mask is None:
+        mask = Image.new("L", page.size, 255)
     page = page.rotate(skew, resample=Image.BICUBIC, expand=True, fillcolor="black")
     mask = mask.rotate(skew, resample=Image.BICUBIC, expand=True, fillcolor=0)
     scale = min(fw * fill / page.width, fh * fill / page.height)
@@ -272,6 +273,9 @@ FRAMES = {
 # clean serif pages of Korean body text in other fonts.
 SERIF_KO2 = FONTS + "unfonts-core/UnBatang.ttf"
 LIBERATION = FONTS + "liberation/LiberationSerif-Regular.ttf"
+SERIF_KO_UN = FONTS + "unfonts-core/UnBatang.ttf"
+SERIF_EN_LIB = FONTS + "liberation2/LiberationSerif-Regular.ttf"
+SANS_EN_LIB = FONTS + "liberation2/LiberationSans-Regular.ttf"
 URW = "/usr/share/fonts/opentype/urw-base35/"
 C059 = URW + "C059-Roman.otf"
 BOOKMAN = URW + "URWBookman-Light.otf"
@@ -382,9 +386,158 @@ def write_area(out_dir, name):
         f.write(truth + "\n")
 
 
+# ---- Pages and camera conditions beyond the set above: an open book, a
+# photograph on the page, a keystoned page, a shadow band, grey paper. ----
+
+
+def book_spread(fold_light, seed):
+    """Two B5 pages side by side, the left before the right; the fold darkens to fold_light of the paper's light."""
+    left, tl = text_page("B5", KOREAN[:9], SERIF_KO_UN, 11, margin_mm=18)
+    right, tr = text_page("B5", KOREAN[9:18], SERIF_KO_UN, 11, margin_mm=18)
+    w, h = left.size
+    spread = Image.new("RGB", (2 * w, h), "white")
+    spread.paste(left, (0, 0))
+    spread.paste(right, (w, 0))
+    # The paper curves down into the fold: darker the nearer it is, over a tenth of a page each side.
+    reach = w / 10
+    shade = Image.new("L", (2 * w, 1))
+    shade.putdata([round(255 * (1 - (1 - fold_light) * max(0.0, 1 - abs(x - w) / reach) ** 2)) for x in range(2 * w)])
+    shade = shade.resize(spread.size)
+    spread = ImageChops.multiply(spread, Image.merge("RGB", [shade] * 3))
+    return spread, tl + "\n" + tr
+
+
+def photo_page():
+    """A4: a heading-less page with a busy photograph, its caption and three lines of body text."""
+    page = blank_page("A4")
+    d = ImageDraw.Draw(page)
+    margin = round(22 / 25.4 * DPI)
+    pw, ph = page.width - 2 * margin, round(page.height * 0.55)
+    rnd = random.Random(7)
+    photo = Image.effect_noise((pw, ph), 60).convert("RGB")
+    pd = ImageDraw.Draw(photo)
+    for _ in range(900):  # leaves, stones, branches: edges in every direction
+        x, y, r = rnd.uniform(0, pw), rnd.uniform(0, ph), rnd.uniform(4, 60)
+        colour = tuple(rnd.randint(0, 255) for _ in range(3))
+        if rnd.random() < 0.5:
+            pd.ellipse([x - r, y - r * rnd.uniform(0.2, 1), x + r, y + r], fill=colour)
+        else:
+            pd.line([(x, y), (x + rnd.uniform(-3, 3) * r, y + rnd.uniform(-3, 3) * r)], fill=colour,
+                    width=rnd.randint(2, 12))
+    page.paste(photo.filter(ImageFilter.GaussianBlur(1.2)), (margin, margin))
+    cap = font(C059, 10)
+    y = margin + ph + round(cap.size * 0.8)
+    truth = []
+    for line in wrap(d, "Figure 3. Stones and fallen leaves by the river, photographed in late October.", cap, pw):
+        d.text((margin, y), line, font=cap, fill=(30, 30, 30))
+        truth.append(line)
+        y += round(cap.size * 1.5)
+    body = font(BOOKMAN, 11)
+    y += round(body.size * 1.2)
+    for line in wrap(d, " ".join(ENGLISH[4:7]), body, pw)[:3]:
+        d.text((margin, y), line, font=body, fill=(20, 20, 20))
+        truth.append(line)
+        y += round(body.size * 1.6)
+    return page, "\n".join(truth)
+
+
+def keystoned(page, narrower, top=True):
+    """The page as a camera not straight above it sees it: one end narrower by that share; with its paper mask."""
+    w, h = page.size
+    inset = w * narrower / 2
+    # Where each corner of the output comes from in the page (PIL's perspective maps output to input).
+    quad = [(inset, 0), (w - inset, 0), (w, h), (0, h)] if top else [(0, 0), (w, 0), (w - inset, h), (inset, h)]
+    coeffs = perspective_coeffs(quad, [(0, 0), (w, 0), (w, h), (0, h)])
+    warped = page.transform((w, h), Image.PERSPECTIVE, coeffs, Image.BICUBIC, fillcolor="black")
+    mask = Image.new("L", (w, h), 255).transform((w, h), Image.PERSPECTIVE, coeffs, Image.BICUBIC, fillcolor=0)
+    return warped, mask
+
+
+def perspective_coeffs(out_quad, in_quad):
+    """PIL's eight coefficients taking out_quad's corners to in_quad's."""
+    rows, rhs = [], []
+    for (x, y), (u, v) in zip(out_quad, in_quad):
+        rows.append([x, y, 1, 0, 0, 0, -u * x, -u * y])
+        rows.append([0, 0, 0, x, y, 1, -v * x, -v * y])
+        rhs += [u, v]
+    # Gaussian elimination on the 8x8 system.
+    m = [r + [b] for r, b in zip(rows, rhs)]
+    for c in range(8):
+        p = max(range(c, 8), key=lambda r: abs(m[r][c]))
+        m[c], m[p] = m[p], m[c]
+        for r in range(8):
+            if r != c:
+                f = m[r][c] / m[c][c]
+                m[r] = [a - f * b for a, b in zip(m[r], m[c])]
+    return [m[i][8] / m[i][i] for i in range(8)]
+
+
+def shadow_band(page, light, top, height, angle):
+    """A hard-edged band of shadow across the page: light of the paper's light inside it."""
+    w, h = page.size
+    band = Image.new("L", (2 * w, 2 * h), 255)
+    middle = h // 2 + top * h  # the band's middle, in the page's pixels moved by half a page
+    ImageDraw.Draw(band).rectangle([0, middle - height * h / 2, 2 * w, middle + height * h / 2], fill=round(255 * light))
+    band = band.rotate(angle, resample=Image.BILINEAR, center=(w, middle)).crop((w // 2, h // 2, w // 2 + w, h // 2 + h))
+    band = band.filter(ImageFilter.GaussianBlur(3))
+    return ImageChops.multiply(page, Image.merge("RGB", [band.resize(page.size)] * 3))
+
+
+def grey_page(ink, paper):
+    """Light ink on grey paper: the text page with its darks lifted to ink and its whites dimmed to paper."""
+    page, truth = text_page("A4", ENGLISH[:15], SERIF_EN_LIB, 11)
+    return page.point(lambda v: ink + v * (paper - ink) // 255), truth
+
+
+def condition_frame(name):
+    """The frame and its truth for a frame of the block below."""
+    seed = sum(name.encode())
+    if name.startswith("book-"):
+        fold, size, skew = CONDITIONS[name]
+        spread, truth = book_spread(fold, seed)
+        return camera_frame(spread, size, skew, 0, 0.9, seed), truth
+    if name.startswith("photo-"):
+        page, truth = photo_page()
+        return camera_frame(page, (2048, 1536), -2.0, 0, 0.88, seed), truth
+    if name.startswith("keystone-"):
+        page, truth = text_page("A4", ENGLISH[:15], SERIF_EN_LIB, 11)
+        warped, mask = keystoned(page, CONDITIONS[name], top=name.endswith("top"))
+        return camera_frame(warped, (2048, 1536), 0.5, 0, 0.9, seed, mask), truth
+    if name.startswith("shadow-"):
+        page, truth = text_page("B5", KOREAN[:15], SERIF_KO_UN, 11)
+        page = shadow_band(page, CONDITIONS[name], 0.3, 0.15, 8)
+        return camera_frame(page, (2048, 1536), -1.0, 0, 0.88, seed), truth
+    if name.startswith("grey-"):
+        page, truth = grey_page(*CONDITIONS[name])
+        return camera_frame(page, (2048, 1536), 1.5, 0, 0.88, seed), truth
+    raise ValueError(name)
+
+
+# name: the condition's measure (the fold's light with the frame's size and skew, the shadow's light, the
+# keystone's narrowing, the grey page's ink and paper)
+CONDITIONS = {
+    "book-b5x2-2048-fold0.45": (0.45, (2048, 1536), 1.0),
+    "book-b5x2-2048-fold0.35": (0.35, (2048, 1536), 1.0),
+    "book-b5x2-1920-fold0.55": (0.55, (1920, 1080), -1.5),
+    "photo-a4-2048-skew-2": None,
+    "keystone-a4-2048-0.10top": 0.10,
+    "keystone-a4-2048-0.12bottom": 0.12,
+    "shadow-b5-2048-band0.45": 0.45,
+    "grey-a4-2048-ink110-paper185": (110, 185),
+    "grey-a4-2048-ink90-paper200": (90, 200),
+}
+# ---- end of the block ----
+
+
 def write(out_dir, name):
     if name in AREAS:
         return write_area(out_dir, name)
+    if name in CONDITIONS:
+        frame, truth = condition_frame(name)
+        frame.save(f"{out_dir}/{name}.jpg", quality=85)
+        with open(f"{out_dir}/{name}.truth", "w", encoding="utf-8") as f:
+            f.write(truth + "\n")
+        return
     kind, size, skew, turn, fill = FRAMES[name]
     page, truth = page_of(kind)
     if size is None:
@@ -398,12 +551,12 @@ def write(out_dir, name):
 
 def main(argv):
     if argv[1:] == ["--list"]:
-        print("\n".join(list(FRAMES) + list(AREAS)))
+        print("\n".join(list(FRAMES) + list(AREAS) + list(CONDITIONS)))
         return 0
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
-    for name in argv[2:] or list(FRAMES) + list(AREAS):
+    for name in argv[2:] or list(FRAMES) + list(AREAS) + list(CONDITIONS):
         write(argv[1], name)
     return 0
 

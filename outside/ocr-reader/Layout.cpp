@@ -1,0 +1,306 @@
+#include "Layout.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+// The usual height of a line of print in the ink of a straight page: the
+// middle one of the runs of inked rows. 0 without lines.
+int LineHeight(Pix* AInk) {
+  Numa* rows = pixCountPixelsByRow(AInk, nullptr);
+  if (!rows) return 0;
+  const int n = numaGetCount(rows), quiet = std::max(1, pixGetWidth(AInk) / 200);
+  std::vector<int> runs;
+  int run = 0;
+  for (int y = 0; y <= n; ++y) {
+    l_int32 v = 0;
+    if (y < n) numaGetIValue(rows, y, &v);
+    if (y < n && v > quiet) {
+      ++run;
+    } else if (run > 0) {
+      runs.push_back(run);
+      run = 0;
+    }
+  }
+  numaDestroy(&rows);
+  if (runs.empty()) return 0;
+  std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
+  return runs[runs.size() / 2];
+}
+
+// The engine's own page layout breaks Korean lines into pieces and drops
+// most of them, so each column is read as one block of lines.
+std::vector<TColumn> FindColumns(Pix* AInk) {
+  const int width = pixGetWidth(AInk);
+  std::vector<TColumn> columns{{0, width}};
+  constexpr int kReduce = 4;
+  // Any ink in a 4x4 cell inks the cell.
+  TPix small(pixReduceRankBinaryCascade(AInk, 1, 1, 0, 0));
+  Numa* counts = small ? pixCountPixelsByColumn(small.P) : nullptr;
+  if (counts) {
+    const int n = numaGetCount(counts);
+    // Word gaps never line up down a page; a gutter is wider than any of them,
+    // and wider than a line of print is high (a word gap is a third of that).
+    const int gutter = std::max({3, n / 40, LineHeight(AInk) / kReduce}), narrowest = n / 8;
+    std::vector<std::pair<int, int>> runs;  // inked runs [from, to)
+    int x = 0;
+    while (x < n) {
+      l_int32 c = 0;
+      numaGetIValue(counts, x, &c);
+      if (c == 0) {
+        ++x;
+        continue;
+      }
+      int end = x, blank = 0;
+      for (int k = x; k < n && blank < gutter; ++k) {
+        numaGetIValue(counts, k, &c);
+        if (c == 0) ++blank;
+        else {
+          blank = 0;
+          end = k + 1;
+        }
+      }
+      runs.emplace_back(x, end);
+      x = end + blank;
+    }
+    bool split = runs.size() > 1 && runs.size() <= 4;
+    for (const auto& r : runs) split = split && r.second - r.first >= narrowest;
+    if (split) {
+      columns.clear();
+      for (size_t i = 0; i < runs.size(); ++i) {
+        // Each column reaches half way into the gutters beside it.
+        const int from = i == 0 ? 0 : (runs[i - 1].second + runs[i].first) / 2 * kReduce;
+        const int to = i + 1 == runs.size() ? width : (runs[i].second + runs[i + 1].first) / 2 * kReduce;
+        columns.push_back({from, std::min(to, width) - from});
+      }
+    }
+    numaDestroy(&counts);
+  }
+  return columns;
+}
+
+// The ink of a flattened page: 1 where printed. Dark parts touching the
+// edge are the desk or the paper's edge, never print: they are whitened on
+// the page too, so the engine never takes them for letters. A letter cut by
+// the edge of an area (a descender) is kept for reading: it is no larger
+// than a line of print, not flat, and stands beside the rest of its word.
+// Not for telling which way up: a line cut through by the edge would join
+// the line beside it and hide the gap between them.
+TPix InkOf(Pix* AFlat, bool AKeepCutLetters) {
+  TPix dark(pixThresholdToBinary(AFlat, 180));
+  TPix ink(dark ? pixRemoveBorderConnComps(dark.P, 8) : nullptr);
+  TPix border(ink ? pixXor(nullptr, dark.P, ink.P) : nullptr);
+  if (!border) return ink;
+  const int line = AKeepCutLetters ? LineHeight(ink.P) : 0;
+  Pixa* parts = nullptr;
+  Boxa* boxes = line > 0 ? pixConnComp(border.P, &parts, 8) : nullptr;
+  for (int i = 0; boxes && i < boxaGetCount(boxes); ++i) {
+    l_int32 x = 0, y = 0, w = 0, h = 0;
+    boxaGetBoxGeometry(boxes, i, &x, &y, &w, &h);
+    // A rule or the paper's edge cut short by the area is flat; a letter is not.
+    if (w > 2 * line || h > 2 * line || 3 * h < line) continue;
+    const int near = std::max(2, line / 2);
+    TPix around(Clip(ink.P, TRect{x - near, y - near, w + 2 * near, h + 2 * near}));
+    l_int32 empty = 1;
+    if (!around || pixZero(around.P, &empty) != 0 || empty) continue;
+    // Back from the border's parts into the ink.
+    Pix* part = pixaGetPix(parts, i, L_CLONE);
+    pixRasterop(border.P, x, y, w, h, PIX_SRC ^ PIX_DST, part, 0, 0);
+    pixRasterop(ink.P, x, y, w, h, PIX_SRC | PIX_DST, part, 0, 0);
+    pixDestroy(&part);
+  }
+  boxaDestroy(&boxes);
+  pixaDestroy(&parts);
+  pixSetMasked(AFlat, border.P, 0xffffffff);
+  return ink;
+}
+
+// Ruled lines (a table's, an underline across the page) read as strings of
+// dashes and bars and join the rows of a table into one: they are whitened
+// on the page and taken out of its ink. A rule runs an eighth of the page at
+// least and four lines of print: the strokes of large letters are no rules.
+void RemoveRules(Pix* AFlat, Pix* AInk) {
+  const int w = pixGetWidth(AInk), h = pixGetHeight(AInk), line = LineHeight(AInk);
+  if (line == 0) return;
+  TPix across(pixOpenCompBrick(nullptr, AInk, std::max(4 * line, w / 8), 1));
+  TPix down(pixOpenCompBrick(nullptr, AInk, 1, std::max(4 * line, h / 8)));
+  if (!across || !down) return;
+  TPix rules(pixOr(nullptr, across.P, down.P));
+  TPix wide(rules ? pixDilateBrick(nullptr, rules.P, 3, 3) : nullptr);
+  if (!wide) return;
+  pixSetMasked(AFlat, wide.P, 0xffffffff);
+  pixSubtract(AInk, AInk, wide.P);
+}
+
+// The band of lines, a sixteenth of the page high, where ink and paper
+// alternate most often along the rows: print, not a picture.
+TRect BusiestBand(Pix* AInk) {
+  // At least 64 pixels: a small area may hold a single line of large print.
+  const int w = pixGetWidth(AInk), h = pixGetHeight(AInk), band = std::max({1, h / 16, std::min(h, 64)});
+  TRect out{0, 0, w, std::min(band, h)};
+  const int wpl = pixGetWpl(AInk);
+  const l_uint32* data = pixGetData(AInk);
+  std::vector<int> changes(h, 0);
+  for (int y = 0; y < h; ++y) {
+    const l_uint32* line = data + static_cast<size_t>(y) * wpl;
+    l_uint32 carry = 0;  // the last bit of the word before
+    for (int i = 0; i < wpl; ++i) {
+      const l_uint32 word = line[i];
+      changes[y] += __builtin_popcount(word ^ ((word >> 1) | (carry << 31)));
+      carry = word & 1;
+    }
+  }
+  long long sum = 0, best = -1;
+  for (int y = 0; y < h; ++y) {
+    sum += changes[y];
+    if (y >= band) sum -= changes[y - band];
+    if (y + 1 >= band && sum > best) {
+      best = sum;
+      out.y = y + 1 - band;
+    }
+  }
+  // Widened to the nearest rows without ink, so no line is cut through, and
+  // then by a margin: the engine misreads print that touches the edge.
+  int from = out.y, to = out.y + out.h;
+  while (from > 0 && changes[from - 1] > 0 && out.y - from < band / 2) --from;
+  while (to < h && changes[to] > 0 && to - out.y - out.h < band / 2) ++to;
+  const int margin = band / 3;
+  from = std::max(0, from - margin);
+  to = std::min(h, to + margin);
+  return TRect{0, from, w, to - from};
+}
+
+// Ink turned by AAngle degrees, so lines skewed by that much lie flat.
+TPix StraightInk(Pix* AInk, float AAngle) {
+  return TPix(AAngle == 0 ? pixClone(AInk)
+                          : pixRotate(AInk, AAngle * 3.14159265f / 180, L_ROTATE_SHEAR, L_BRING_IN_WHITE, 0, 0));
+}
+
+// The share of rows without ink between the first and the last inked row of
+// straight ink: the gaps between lines of print.
+double GapShare(Pix* AStraight) {
+  Numa* rows = pixCountPixelsByRow(AStraight, nullptr);
+  if (!rows) return 0;
+  const int n = numaGetCount(rows), quiet = std::max(1, pixGetWidth(AStraight) / 200);
+  int first = -1, last = -1, gaps = 0;
+  for (int y = 0; y < n; ++y) {
+    l_int32 v = 0;
+    numaGetIValue(rows, y, &v);
+    if (v > quiet) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  }
+  for (int y = first; first >= 0 && y <= last; ++y) {
+    l_int32 v = 0;
+    numaGetIValue(rows, y, &v);
+    gaps += v <= quiet;
+  }
+  numaDestroy(&rows);
+  return first < 0 ? 0 : double(gaps) / (last - first + 1);
+}
+
+// Whether the rows of straight ink run at least eight times as long as they
+// are high, as lines of print do.
+bool LinesAreLong(Pix* AStraight) {
+  Numa* columns = pixCountPixelsByColumn(AStraight);
+  if (!columns) return false;
+  int first = -1, last = -1;
+  for (int x = 0; x < numaGetCount(columns); ++x) {
+    l_int32 v = 0;
+    numaGetIValue(columns, x, &v);
+    if (v > 0) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  }
+  numaDestroy(&columns);
+  const int line = LineHeight(AStraight);
+  return line > 0 && first >= 0 && last - first + 1 >= 8 * line;
+}
+
+// Print of a flattened page, grain and specks left out: 1 where printed,
+// the parts touching the edge included.
+TPix MarksOf(Pix* AFlat) {
+  TPix dark(pixThresholdToBinary(AFlat, 180));
+  return TPix(dark ? pixSelectBySize(dark.P, 3, 3, 8, L_SELECT_IF_BOTH, L_SELECT_IF_GTE, nullptr) : nullptr);
+}
+
+// Whether a page holds any print: a mark that is neither grain nor a stretch
+// of desk or paper edge reaching across it.
+bool HoldsPrint(Pix* AFlat) {
+  TPix marks(MarksOf(AFlat));
+  Boxa* boxes = marks ? pixConnCompBB(marks.P, 8) : nullptr;
+  if (!boxes) return false;
+  const int w = pixGetWidth(AFlat), h = pixGetHeight(AFlat);
+  bool print = false;
+  for (int i = 0; i < boxaGetCount(boxes) && !print; ++i) {
+    l_int32 bx, by, bw, bh;
+    boxaGetBoxGeometry(boxes, i, &bx, &by, &bw, &bh);
+    print = bw * 10 < w * 9 && bh * 10 < h * 9;
+  }
+  boxaDestroy(&boxes);
+  return print;
+}
+
+// An area or a page whose print lies in one band of rows, wider than high, is
+// a line (or a word) read along its length; bands touching the top or the
+// bottom edge beside it, lower than it, are lines the edge cut through.
+bool FindLoneLine(Pix* AFlat, TLoneLine& ALine) {
+  TPix marks(MarksOf(AFlat));
+  Numa* rows = marks ? pixCountPixelsByRow(marks.P, nullptr) : nullptr;
+  if (!rows) return false;
+  const int h = numaGetCount(rows);
+  std::vector<std::pair<int, int>> bands;  // [from, to), gaps of a row or two closed
+  for (int y = 0; y < h; ++y) {
+    l_int32 v = 0;
+    numaGetIValue(rows, y, &v);
+    if (v == 0) continue;
+    if (!bands.empty() && y - bands.back().second <= 2) bands.back().second = y + 1;
+    else bands.emplace_back(y, y + 1);
+  }
+  numaDestroy(&rows);
+  std::vector<size_t> whole;
+  for (size_t i = 0; i < bands.size(); ++i)
+    if (bands.size() == 1 || (bands[i].first > 0) == (bands[i].second < h)) whole.push_back(i);
+  if (whole.size() != 1) return false;
+  const auto [from, to] = bands[whole[0]];
+  const int height = to - from;
+  if (height < 8) return false;
+  TLoneLine line{from, to, 0, h};
+  for (size_t i = 0; i < bands.size(); ++i) {
+    if (i == whole[0]) continue;
+    if ((bands[i].second - bands[i].first) * 5 >= height * 4) return false;  // a line of its own
+    if (bands[i].second <= from) line.Above = bands[i].second;
+    else line.Below = std::min(line.Below, bands[i].first);
+  }
+  TPix band(Clip(marks.P, TRect{0, from, pixGetWidth(marks.P), height}));
+  Numa* columns = band ? pixCountPixelsByColumn(band.P) : nullptr;
+  if (!columns) return false;
+  int first = -1, last = -1;
+  for (int x = 0; x < numaGetCount(columns); ++x) {
+    l_int32 v = 0;
+    numaGetIValue(columns, x, &v);
+    if (v > 0) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  }
+  numaDestroy(&columns);
+  if (first < 0 || last - first + 1 < 2 * height) return false;
+  ALine = line;
+  return true;
+}
+
+// The ink of a lone line: its own marks, letters the edge cut included;
+// the parts of lines the edge cut through above and below are whitened.
+TPix LoneLineInk(Pix* AFlat, const TLoneLine& ALine) {
+  const int w = pixGetWidth(AFlat), h = pixGetHeight(AFlat);
+  for (const TRect cut : {TRect{0, 0, w, ALine.Above}, TRect{0, ALine.Below, w, h - ALine.Below}}) {
+    if (cut.h <= 0) continue;
+    Box* box = boxCreate(cut.x, cut.y, cut.w, cut.h);
+    pixSetInRectArbitrary(AFlat, box, 255);
+    boxDestroy(&box);
+  }
+  return MarksOf(AFlat);
+}

@@ -1,0 +1,61 @@
+#include "Orientation.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Layout.h"
+#include "Reading.h"
+
+// Which way up the page lies, in quarter turns clockwise, and the skew of its
+// lines once turned. Lines of print leave empty rows between them once
+// straightened; letters standing in columns rarely leave empty columns. Where
+// one direction shows far more such gaps than the other the lines run that
+// way, and only upside down is left to tell. A band of lines is read each way
+// still in doubt, the likelier first, until one reads as print: print read
+// the wrong way up is noise.
+void FindTurnAndSkew(tesseract::TessBaseAPI& api, Pix* AFlat, Pix* AInk, int ADpi, int& AQuads, float& AAngle) {
+  AQuads = 0;
+  AAngle = 0;
+  // From the middle of the page, away from any desk left in its corners.
+  const int w = pixGetWidth(AInk), h = pixGetHeight(AInk);
+  TPix middle(Clip(AInk, TRect{w / 12, h / 12, w - w / 6, h - h / 6}));
+  TPix middleDown(middle ? pixRotate90(middle.P, 1) : nullptr);
+  if (!middleDown) return;
+  l_float32 angle[2] = {}, conf[2] = {};
+  pixFindSkew(middle.P, &angle[0], &conf[0]);
+  pixFindSkew(middleDown.P, &angle[1], &conf[1]);
+  const TPix straight[2] = {StraightInk(middle.P, angle[0]), StraightInk(middleDown.P, angle[1])};
+  if (!straight[0] || !straight[1]) return;
+  const double gaps[2] = {GapShare(straight[0].P), GapShare(straight[1].P)};
+  // In doubt (lines so close that none leaves a gap, words lined up down
+  // the page) upright comes first: pages mostly lie upright, and print read
+  // on its side costs the engine the most.
+  const int likely = gaps[1] > 2 * gaps[0] ? 1 : 0;
+  // A single line leaves no gaps across, only between its letters down, and
+  // those "lines" would be hardly longer than high: short of clear, long
+  // lines one way and none the other, every way is tried.
+  const bool longLines = LinesAreLong(straight[likely].P);
+  const bool sure = gaps[likely] >= 0.3 && gaps[1 - likely] <= 0.1 && longLines;
+  // Across the lines of two columns their gutter is a wide gap too: where
+  // the lines leave twice the gaps, the quarter turns are read only when
+  // neither way along the lines reads as print.
+  const bool likelier = gaps[likely] >= 0.3 && gaps[likely] >= 2 * gaps[1 - likely] && longLines;
+  std::vector<int> tries{likely, likely + 2};
+  if (!sure) tries.insert(tries.end(), {1 - likely, 3 - likely});
+  int bestConf = -1;
+  for (size_t i = 0; i < tries.size(); ++i) {
+    if (i == 2 && likelier && bestConf >= kPrint) break;
+    const int quads = tries[i];
+    TPix turned(pixRotateOrth(AFlat, quads)), turnedInk(pixRotateOrth(AInk, quads));
+    if (!turned || !turnedInk) continue;
+    std::string text;
+    int c = 0;
+    if (!ReadRectangle(api, turned.P, ADpi, BusiestBand(turnedInk.P), tesseract::PSM_SINGLE_BLOCK, text, c)) continue;
+    // Another way round must read clearly better than the likeliest to be taken.
+    if (bestConf < 0 || c > bestConf + 10) bestConf = c, AQuads = quads;
+    if (c >= kClear) break;
+  }
+  const int axis = AQuads % 2;
+  if (conf[axis] >= 1.5f && std::fabs(angle[axis]) >= 0.1f) AAngle = angle[axis];
+}

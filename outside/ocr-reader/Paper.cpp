@@ -1,0 +1,342 @@
+#include "Paper.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+int OtsuLevel(Pix* AGrey, int& AGap) {
+  AGap = 0;
+  Numa* histo = pixGetGrayHistogram(AGrey, 1);
+  if (!histo) return 128;
+  double h[256] = {}, total = 0, sum = 0;
+  for (int i = 0; i < 256; ++i) {
+    l_float32 v = 0;
+    numaGetFValue(histo, i, &v);
+    h[i] = v;
+    total += v;
+    sum += i * h[i];
+  }
+  numaDestroy(&histo);
+  double wDark = 0, sumDark = 0, best = -1;
+  int level = 128;
+  for (int t = 0; t < 255; ++t) {
+    wDark += h[t];
+    sumDark += t * h[t];
+    const double wLight = total - wDark;
+    if (wDark <= 0 || wLight <= 0) continue;
+    const double mDark = sumDark / wDark, mLight = (sum - sumDark) / wLight;
+    const double between = wDark * wLight * (mDark - mLight) * (mDark - mLight);
+    if (between > best) {
+      best = between;
+      level = t + 1;
+      AGap = static_cast<int>(mLight - mDark);
+    }
+  }
+  return level;
+}
+
+// The largest light region and the large ones lying beside it, level with it
+// and close to it: the two pages of an open book parted by their dark fold,
+// or the parts of a page that a band of shadow crosses. AFold: the middle
+// of a narrow upright gap between two parts of like width, the fold of a
+// book; -1 without one.
+TRect JoinPaperParts(std::vector<TRect> AParts, int& AFold) {
+  AFold = -1;
+  auto area = [](const TRect& r) { return static_cast<long long>(r.w) * r.h; };
+  std::sort(AParts.begin(), AParts.end(), [&](const TRect& a, const TRect& b) { return area(a) > area(b); });
+  TRect paper = AParts[0];
+  const long long least = area(AParts[0]) / 10;
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (size_t i = 1; i < AParts.size() && area(AParts[i]) >= least; ++i) {
+      const TRect& r = AParts[i];
+      if (r.w == 0) continue;
+      const int overlapX = std::min(paper.x + paper.w, r.x + r.w) - std::max(paper.x, r.x);
+      const int overlapY = std::min(paper.y + paper.h, r.y + r.h) - std::max(paper.y, r.y);
+      // Beside: level over most of the smaller one's side, with a gap no wider than a quarter of the paper.
+      const bool across = overlapY * 10 >= std::min(paper.h, r.h) * 8 && -overlapX * 4 <= std::max(paper.w, r.w);
+      const bool above = overlapX * 10 >= std::min(paper.w, r.w) * 8 && -overlapY * 4 <= std::max(paper.h, r.h);
+      if (!across && !above) continue;
+      const int narrower = std::min(paper.w, r.w), wider = std::max(paper.w, r.w);
+      if (across && !above && overlapX <= 0 && -overlapX * 20 <= wider && narrower * 3 >= wider * 2)
+        AFold = r.x > paper.x ? (paper.x + paper.w + r.x) / 2 : (r.x + r.w + paper.x) / 2;
+      const int x = std::min(paper.x, r.x), y = std::min(paper.y, r.y);
+      paper = TRect{x, y, std::max(paper.x + paper.w, r.x + r.w) - x, std::max(paper.y + paper.h, r.y + r.h) - y};
+      AParts[i].w = 0;
+      joined = true;
+    }
+  }
+  return paper;
+}
+
+// The corners of the light region in ABox of a 1 bpp picture: the points
+// furthest out along the diagonals, which a sheet's corners are however it
+// is turned by a little or seen at a slant.
+static TCorners CornersOf(Pix* ALight, const TRect& ABox, int AScale) {
+  TCorners c;
+  int best[4] = {INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};  // x+y least, x-y most, x+y most, x-y least
+  const int wpl = pixGetWpl(ALight);
+  const l_uint32* data = pixGetData(ALight);
+  for (int y = ABox.y; y < ABox.y + ABox.h; ++y) {
+    const l_uint32* row = data + static_cast<size_t>(y) * wpl;
+    for (int x = ABox.x; x < ABox.x + ABox.w; ++x) {
+      if (!GET_DATA_BIT(row, x)) continue;
+      const int sum = x + y, diff = x - y;
+      const bool better[4] = {sum < best[0], diff > best[1], sum > best[2], diff < best[3]};
+      const int value[4] = {sum, diff, sum, diff};
+      for (int k = 0; k < 4; ++k) {
+        if (!better[k]) continue;
+        best[k] = value[k];
+        c.X[k] = (x + 0.5f) * AScale;
+        c.Y[k] = (y + 0.5f) * AScale;
+      }
+    }
+  }
+  return c;
+}
+
+// Seen at a slant, a sheet's opposite sides differ in length: one end of the
+// page is narrower than the other.
+bool IsKeystoned(const TCorners& AC) {
+  auto side = [&](int a, int b) { return std::hypot(AC.X[a] - AC.X[b], AC.Y[a] - AC.Y[b]); };
+  const double top = side(0, 1), bottom = side(3, 2), left = side(0, 3), right = side(1, 2);
+  const double longest = std::max({top, bottom, left, right});
+  return longest > 0 && (std::fabs(top - bottom) > 0.03 * longest || std::fabs(left - right) > 0.03 * longest);
+}
+
+// The paper lying on a dark desk: the largest light region, when there is
+// desk around it. False for a scan or an area picture, which are all page.
+// ACorners: the sheet's corners, when it is one sheet, not pages joined.
+constexpr int kPaperReduce = 4;
+bool FindPaper(Pix* AGrey, TRect& APaper, bool AAllowWhole, int* AFold, TCorners* ACorners, bool* AOneSheet) {
+  const int w = pixGetWidth(AGrey), h = pixGetHeight(AGrey);
+  // The lightest of each 4x4 cell: the print vanishes into its paper.
+  TPix small(pixScaleGrayMinMax(AGrey, kPaperReduce, kPaperReduce, L_CHOOSE_MAX));
+  if (!small) return false;
+  int gap = 0;
+  const int level = OtsuLevel(small.P, gap);
+  if (gap < 60) return false;  // no dark desk against light paper
+  TPix dark(pixThresholdToBinary(small.P, level));
+  TPix light(dark ? pixInvert(nullptr, dark.P) : nullptr);
+  TPix opened(light ? pixOpenBrick(nullptr, light.P, 3, 3) : nullptr);
+  Boxa* boxes = opened ? pixConnCompBB(opened.P, 4) : nullptr;
+  if (!boxes) return false;
+  std::vector<TRect> parts;
+  for (int i = 0; i < boxaGetCount(boxes); ++i) {
+    TRect r;
+    boxaGetBoxGeometry(boxes, i, &r.x, &r.y, &r.w, &r.h);
+    parts.push_back(r);
+  }
+  boxaDestroy(&boxes);
+  if (parts.empty()) return false;
+  int fold = -1;
+  const TRect whole = JoinPaperParts(parts, fold);
+  const long long bestArea = static_cast<long long>(whole.w) * whole.h;
+  const int bx = whole.x, by = whole.y, bw = whole.w, bh = whole.h;
+  const int sw = pixGetWidth(small.P), sh = pixGetHeight(small.P);
+  if (bestArea * 5 < static_cast<long long>(sw) * sh) return false;  // no sheet of paper
+  if (!AAllowWhole && bw * 100 >= sw * 97 && bh * 100 >= sh * 97) return false;  // paper everywhere
+  APaper.x = bx * kPaperReduce;
+  APaper.y = by * kPaperReduce;
+  APaper.w = std::min(bw * kPaperReduce, w - APaper.x);
+  APaper.h = std::min(bh * kPaperReduce, h - APaper.y);
+  if (AFold) *AFold = fold < 0 ? -1 : fold * kPaperReduce + kPaperReduce / 2;
+  const TRect largest = *std::max_element(parts.begin(), parts.end(), [](const TRect& a, const TRect& b) {
+    return static_cast<long long>(a.w) * a.h < static_cast<long long>(b.w) * b.h;
+  });
+  const bool oneSheet = largest.x == bx && largest.y == by && largest.w == bw && largest.h == bh;
+  if (AOneSheet) *AOneSheet = oneSheet;
+  if (ACorners && oneSheet) *ACorners = CornersOf(opened.P, whole, kPaperReduce);
+  return true;
+}
+
+int FindFold(Pix* AGrey) {
+  const int w = pixGetWidth(AGrey), h = pixGetHeight(AGrey);
+  if (w <= h || pixGetDepth(AGrey) != 8) return -1;
+  Numa* columns = pixAverageByColumn(AGrey, nullptr, L_WHITE_IS_MAX);
+  if (!columns) return -1;
+  std::vector<float> raw(w), light(w);
+  for (int x = 0; x < w; ++x) numaGetFValue(columns, x, &raw[x]);
+  numaDestroy(&columns);
+  // Averaged over a fiftieth of the width: strokes of print standing one
+  // above the other darken a column or two, a fold many.
+  const int half = std::max(1, w / 100);
+  for (int x = 0; x < w; ++x) {
+    float sum = 0;
+    const int from = std::max(0, x - half), to = std::min(w - 1, x + half);
+    for (int k = from; k <= to; ++k) sum += raw[k];
+    light[x] = sum / (to - from + 1);
+  }
+  std::vector<float> sorted(light);
+  std::nth_element(sorted.begin(), sorted.begin() + w / 2, sorted.end());
+  const float paper = sorted[w / 2];
+  int fold = -1;
+  for (int x = w * 35 / 100; x < w * 65 / 100; ++x)
+    if (fold < 0 || light[x] < light[fold]) fold = x;
+  if (fold < 0 || light[fold] > 0.8f * paper) return -1;
+  // Narrow: a picture or a dark column of print is wider than a fold.
+  int from = fold, to = fold;
+  while (from > 0 && light[from - 1] < 0.9f * paper) --from;
+  while (to + 1 < w && light[to + 1] < 0.9f * paper) ++to;
+  return to - from + 1 <= w / 8 ? fold : -1;
+}
+
+TPix Clip(Pix* APix, const TRect& ABox) {
+  Box* box = boxCreate(ABox.x, ABox.y, ABox.w, ABox.h);
+  TPix out(pixClipRectangle(APix, box, nullptr));
+  boxDestroy(&box);
+  return out;
+}
+
+// A sheet seen at a slant drawn out to the rectangle it is: its corners to
+// those of a AW x AH picture.
+TPix Unslant(Pix* APix, const TCorners& AC, int AW, int AH) {
+  Pta* from = ptaCreate(4);
+  Pta* to = ptaCreate(4);
+  const float x[4] = {0, float(AW), float(AW), 0}, y[4] = {0, 0, float(AH), float(AH)};
+  for (int k = 0; k < 4; ++k) {
+    ptaAddPt(from, AC.X[k], AC.Y[k]);
+    ptaAddPt(to, x[k], y[k]);
+  }
+  TPix big(pixGetDepth(APix) == 32 || pixGetDepth(APix) == 8 ? pixClone(APix) : pixConvertTo8(APix, 0));
+  TPix warped(big ? pixProjectivePta(big.P, to, from, L_BRING_IN_BLACK) : nullptr);
+  ptaDestroy(&from);
+  ptaDestroy(&to);
+  return warped ? Clip(warped.P, TRect{0, 0, std::min(AW, pixGetWidth(warped.P)), std::min(AH, pixGetHeight(warped.P))})
+                : TPix();
+}
+
+// The background flattening smooths the light it finds over tiles, so a
+// hard-edged shadow (a hand, the camera's arm) is left grey along its edges
+// and half dark inside. The paper's own level under the print is also had
+// from a grey closing wider than a stroke, which keeps a shadow's edge where
+// it is; where that lies well below the smoothed light over a region larger
+// than any stroke, and out round its edges, the page is lifted by it instead.
+constexpr int kTileW = 10, kTileH = 15;
+static void LiftShadows(Pix* AGrey, Pix* AFlat) {
+  const int w = pixGetWidth(AGrey), h = pixGetHeight(AGrey);
+  const int stroke = std::max(15, std::min(w, h) / 25) | 1;
+  Pix* map = nullptr;
+  if (w < 8 * stroke || h < 8 * stroke || pixGetBackgroundGrayMap(AGrey, nullptr, kTileW, kTileH, 60, 40, &map) != 0)
+    return;
+  TPix tiles(map), smooth(pixBlockconv(tiles.P, 2, 1));
+  // Looked for at a quarter of the size (the lightest of each 4x4 cell), so
+  // a page without a shadow costs little.
+  constexpr int kReduce = 4;
+  const int strokeSmall = std::max(3, stroke / kReduce) | 1;
+  TPix small(smooth ? pixScaleGrayMinMax(AGrey, kReduce, kReduce, L_CHOOSE_MAX) : nullptr);
+  TPix levelSmall(small ? pixCloseGray(small.P, strokeSmall, strokeSmall) : nullptr);
+  if (!levelSmall) return;
+  const int sw = pixGetWidth(levelSmall.P), sh = pixGetHeight(levelSmall.P);
+  TPix shadow(pixCreate(sw, sh, 1)), desk(pixCreate(sw, sh, 1));
+  if (!shadow || !desk) return;
+  l_uint32* deskBits = pixGetData(desk.P);
+  const int wplL = pixGetWpl(levelSmall.P), wplS = pixGetWpl(shadow.P);
+  const int wplT = pixGetWpl(smooth.P), tw = pixGetWidth(smooth.P), th = pixGetHeight(smooth.P);
+  const l_uint32 *levSmall = pixGetData(levelSmall.P), *tile = pixGetData(smooth.P);
+  l_uint32* mark = pixGetData(shadow.P);
+  for (int y = 0; y < sh; ++y) {
+    const l_uint32* tileRow = tile + static_cast<size_t>(std::min(th - 1, y * kReduce / kTileH)) * wplT;
+    for (int x = 0; x < sw; ++x) {
+      const int light = GET_DATA_BYTE(tileRow, std::min(tw - 1, x * kReduce / kTileW));
+      const int paper = GET_DATA_BYTE(levSmall + static_cast<size_t>(y) * wplL, x);
+      // Darker than a third of the paper's light is desk, not shadow.
+      if (paper * 3 <= light) SET_DATA_BIT(deskBits + static_cast<size_t>(y) * wplS, x);
+      else if (paper * 100 < light * 90) SET_DATA_BIT(mark + static_cast<size_t>(y) * wplS, x);
+    }
+  }
+  // A stroke is as large as it is; a shadow's edge runs across the page.
+  const int across = std::min(sw, sh) / 2;
+  // The marks along an edge break where the smoothed light steps from tile to tile.
+  TPix joined(pixDilateBrick(nullptr, shadow.P, 2 * strokeSmall + 1, 2 * strokeSmall + 1));
+  if (!joined) return;
+  // Along the paper's edge its light falls off into the desk's: no shadow.
+  TPix nearDesk(pixDilateBrick(nullptr, desk.P, 4 * strokeSmall + 1, 4 * strokeSmall + 1));
+  if (!nearDesk) return;
+  pixSubtract(joined.P, joined.P, nearDesk.P);
+  // A shadow falls across the paper from beyond it (the picture's edge or
+  // the desk); a picture is printed within it.
+  TPix beyond(pixDilateBrick(nullptr, nearDesk.P, 3, 3));
+  if (!beyond) return;
+  pixSetOrClearBorder(beyond.P, 1, 1, 1, 1, PIX_SET);
+  pixAnd(beyond.P, beyond.P, joined.P);
+  TPix fromBeyond(pixSeedfillBinary(nullptr, beyond.P, joined.P, 8));
+  if (!fromBeyond) return;
+  TPix edges(pixSelectBySize(fromBeyond.P, across, across, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, nullptr));
+  l_int32 none = 1;
+  if (!edges || pixZero(edges.P, &none) != 0 || none) return;
+  TPix near(pixDilateBrick(nullptr, edges.P, 2 * strokeSmall + 1, 2 * strokeSmall + 1));
+  TPix wide(near ? pixExpandReplicate(near.P, kReduce) : nullptr);
+  TPix lift(wide ? Clip(wide.P, TRect{0, 0, w, h}) : TPix());
+  // The paper's level at full size, so the shadow's edge is lifted where it is.
+  TPix level(lift ? pixCloseGray(AGrey, stroke, stroke) : nullptr);
+  if (!level) return;
+  const int wplG = pixGetWpl(AGrey), wplLev = pixGetWpl(level.P);
+  const l_uint32 *grey = pixGetData(AGrey), *lev = pixGetData(level.P);
+  const int wplM = pixGetWpl(lift.P), wplF = pixGetWpl(AFlat);
+  const l_uint32* mask = pixGetData(lift.P);
+  l_uint32* flat = pixGetData(AFlat);
+  // The closing finds the lightest of the paper's grain, the flattening its
+  // mean: outside the shadow the one is brought to the other.
+  long long sumLight = 0, sumLevel = 0;
+  for (int y = 0; y < h; ++y) {
+    const l_uint32* tileRow = tile + static_cast<size_t>(std::min(th - 1, y / kTileH)) * wplT;
+    for (int x = 0; x < w; x += 4) {
+      if (GET_DATA_BIT(mask + static_cast<size_t>(y) * wplM, x)) continue;
+      sumLight += GET_DATA_BYTE(tileRow, std::min(tw - 1, x / kTileW));
+      sumLevel += GET_DATA_BYTE(lev + static_cast<size_t>(y) * wplLev, x);
+    }
+  }
+  if (sumLight <= 0 || sumLevel <= 0) return;
+  for (int y = 0; y < h; ++y) {
+    const l_uint32* maskRow = mask + static_cast<size_t>(y) * wplM;
+    for (int x = 0; x < w; ++x) {
+      if (!GET_DATA_BIT(maskRow, x)) continue;
+      const int v = GET_DATA_BYTE(grey + static_cast<size_t>(y) * wplG, x);
+      const long long bg = std::max<long long>(1, GET_DATA_BYTE(lev + static_cast<size_t>(y) * wplLev, x) * sumLight);
+      SET_DATA_BYTE(flat + static_cast<size_t>(y) * wplF, x, std::min<long long>(255, v * 250 * sumLevel / bg));
+    }
+  }
+}
+
+// The share of a flattened page's pixels that are print, the dark parts
+// touching its edge (desk, the paper's edge) left out.
+static double InkShare(Pix* AFlat) {
+  TPix dark(pixThresholdToBinary(AFlat, 180));
+  TPix ink(dark ? pixRemoveBorderConnComps(dark.P, 8) : nullptr);
+  l_int32 n = 0;
+  if (!ink || pixCountPixels(ink.P, &n, nullptr) != 0) return 0;
+  return double(n) / (double(pixGetWidth(AFlat)) * pixGetHeight(AFlat));
+}
+
+// A grey page flattened onto white, however the light fell on it. The
+// flattening takes what is darker than 60 for print and the rest for paper:
+// light ink on grey paper (a pencil, a faded copy) is then taken for paper
+// and lifted away with it. Where a closing, which needs no level for print,
+// leaves three times the print, the paper's level is had from it instead.
+TPix Flatten(Pix* AGrey) {
+  TPix flat(pixBackgroundNorm(AGrey, nullptr, nullptr, kTileW, kTileH, 60, 40, 250, 2, 1));
+  if (!flat) return TPix(pixClone(AGrey));
+  const double share = InkShare(flat.P);
+  if (share < 0.01) {
+    TPix closed(pixBackgroundNormMorph(AGrey, nullptr, 4, 11, 250));
+    const double closedShare = closed ? InkShare(closed.P) : 0;
+    if (closedShare >= 0.001 && closedShare > 3 * share) {
+      // Its print still light: stretched so the print is dark again.
+      // Its grain, raised with it, smoothed; the darker half of what the
+      // closing found to be print taken for black, the middle of the paper for white.
+      TPix smooth(pixBlockconv(closed.P, 1, 1));
+      l_uint32 ink = 0, paper = 255;
+      if (smooth) {
+        pixGetRankValue(smooth.P, 2, static_cast<float>(closedShare / 2), &ink);
+        pixGetRankValue(smooth.P, 2, 0.5f, &paper);
+      }
+      TPix stretched(smooth && ink + 20 < paper ? pixGammaTRC(nullptr, smooth.P, 1.0f, ink, paper) : nullptr);
+      return stretched ? std::move(stretched) : std::move(closed);
+    }
+  }
+  LiftShadows(AGrey, flat.P);
+  return flat;
+}
+

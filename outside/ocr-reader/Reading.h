@@ -1,0 +1,37 @@
+// Reader.exe's reading stage: the engine reads rectangles of a prepared
+// page, and the words it read are laid out for the PDF's text layer.
+#pragma once
+
+#include <tesseract/baseapi.h>
+
+#include <string>
+#include <vector>
+
+#include "Layout.h"
+#include "Paper.h"
+#include "TextPdf.h"
+
+// A reading with at least this mean word confidence is print read the right
+// way: it is taken without trying another mode or another way round.
+constexpr int kClear = 75;
+
+// Print read the wrong way up reads below this; blurred or Korean print the
+// right way up often reads above it without reaching kClear.
+constexpr int kPrint = 60;
+
+// The letters of a text, white space left out.
+int LettersOf(const char* AText);
+
+// The text's size: a line's own height, or more where lines stand far apart;
+// at least AOf/APer of the usual distance between lines.
+void SizeText(std::vector<TTextWord>& AWords, size_t AFrom, int AOf = 4, int APer = 5);
+
+// Reads a rectangle of a page in one mode; false when the engine failed.
+// With AWords, the words read are added to it in the page's pixels.
+bool ReadRectangle(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const TRect& ARect, tesseract::PageSegMode AMode,
+                   std::string& AText, int& AConf, std::vector<TTextWord>* AWords = nullptr);
+
+// Each column as one block of lines, or in the single-column mode where
+// that reads surer. Empty text with AConf 0 when nothing was read.
+bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const std::vector<TColumn>& AColumns,
+                 std::string& AText, int& AConf, std::vector<TTextWord>* AWords = nullptr);

@@ -1,0 +1,153 @@
+// The reader's first stage: where the paper is and how its light is made even.
+#include "Paper.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// An 8 bpp picture of AW x AH whose every pixel is AValue(x, y).
+TPix Grey(int AW, int AH, const std::function<int(int, int)>& AValue) {
+  TPix pix(pixCreate(AW, AH, 8));
+  for (int y = 0; y < AH; ++y)
+    for (int x = 0; x < AW; ++x) pixSetPixel(pix.P, x, y, std::clamp(AValue(x, y), 0, 255));
+  return pix;
+}
+
+// A little grain, the same every run.
+int Grain(int x, int y) { return int((x * 7919u + y * 104729u) % 13) - 6; }
+
+// Lines of "words" down a page, each of strokes 3 pixels wide, as print stands.
+bool IsPrint(int x, int y) {
+  return x >= 100 && x < 1100 && y >= 150 && y < 1450 && (y - 150) % 48 < 18 && (x - 100) % 42 < 30 &&
+         (x - 100) % 42 % 9 < 3;
+}
+
+double MeanWhere(Pix* APix, const std::function<bool(int, int)>& AWhere) {
+  double sum = 0;
+  long n = 0;
+  for (int y = 0; y < int(pixGetHeight(APix)); ++y)
+    for (int x = 0; x < int(pixGetWidth(APix)); ++x) {
+      if (!AWhere(x, y)) continue;
+      l_uint32 v = 0;
+      pixGetPixel(APix, x, y, &v);
+      sum += v;
+      ++n;
+    }
+  return n ? sum / n : -1;
+}
+
+}  // namespace
+
+TEST(ReaderPaper, PartsOfPaperBesideEachOtherAreJoined) {
+  struct Case {
+    const char* what;
+    std::vector<TRect> parts;
+    TRect paper;
+    int fold;
+  };
+  const Case cases[] = {
+      {"an open book's pages", {{104, 2, 98, 138}, {0, 0, 100, 140}}, {0, 0, 202, 140}, 102},
+      {"a page crossed by a shadow", {{0, 60, 100, 80}, {0, 0, 100, 40}}, {0, 0, 100, 140}, -1},
+      {"a second sheet far off", {{0, 0, 100, 140}, {200, 0, 100, 140}}, {0, 0, 100, 140}, -1},
+      {"a speck beside the sheet", {{0, 0, 100, 140}, {101, 0, 10, 10}}, {0, 0, 100, 140}, -1},
+      {"sheets at different heights", {{0, 0, 100, 140}, {104, 70, 100, 140}}, {0, 0, 100, 140}, -1},
+  };
+  for (const Case& c : cases) {
+    int fold = 0;
+    const TRect r = JoinPaperParts(c.parts, fold);
+    EXPECT_EQ((std::vector<int>{r.x, r.y, r.w, r.h}), (std::vector<int>{c.paper.x, c.paper.y, c.paper.w, c.paper.h}))
+        << c.what;
+    EXPECT_EQ(fold, c.fold) << c.what;
+  }
+}
+
+TEST(ReaderPaper, OnlyASheetSeenAtASlantIsKeystoned) {
+  auto turned = [](double AW, double AH, double ADegrees, double ANarrower) {
+    const double a = ADegrees * M_PI / 180, inset = AW * ANarrower / 2;
+    const double x[4] = {inset, AW - inset, AW, 0}, y[4] = {0, 0, AH, AH};
+    TCorners c;
+    for (int k = 0; k < 4; ++k) {
+      c.X[k] = float(x[k] * std::cos(a) - y[k] * std::sin(a));
+      c.Y[k] = float(x[k] * std::sin(a) + y[k] * std::cos(a));
+    }
+    return c;
+  };
+  EXPECT_FALSE(IsKeystoned(turned(1000, 1400, 0, 0)));
+  EXPECT_FALSE(IsKeystoned(turned(1000, 1400, 3, 0)));
+  EXPECT_FALSE(IsKeystoned(turned(1000, 1400, -2, 0.02)));
+  EXPECT_TRUE(IsKeystoned(turned(1000, 1400, 0, 0.08)));
+  EXPECT_TRUE(IsKeystoned(turned(1000, 1400, 2, 0.12)));
+}
+
+// A sheet 10 % narrower at its top on a dark desk: its four corners are found.
+TEST(ReaderPaper, TheCornersOfASheetSeenAtASlantAreFound) {
+  const double top = 100, bottom = 500, left = 150, right = 650, inset = 25;
+  TPix frame = Grey(800, 600, [&](int x, int y) {
+    const double t = (y - top) / (bottom - top), l = left + inset * (1 - t), r = right - inset * (1 - t);
+    return (y >= top && y < bottom && x >= l && x < r ? 220 : 40) + Grain(x, y);
+  });
+  TRect paper;
+  TCorners c;
+  bool oneSheet = false;
+  ASSERT_TRUE(FindPaper(frame.P, paper, false, nullptr, &c, &oneSheet));
+  EXPECT_TRUE(oneSheet);
+  const double x[4] = {left + inset, right - inset, right, left}, y[4] = {top, top, bottom, bottom};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(c.X[k], x[k], 8) << "corner " << k;
+    EXPECT_NEAR(c.Y[k], y[k], 8) << "corner " << k;
+  }
+  EXPECT_TRUE(IsKeystoned(c));
+}
+
+// A band of shadow with hard edges across a page of print: once flattened,
+// its paper is as light as the rest, up to its edges, and its print dark.
+TEST(ReaderPaper, FlatteningLiftsAHardEdgedShadowBand) {
+  auto inBand = [](int, int y) { return y >= 700 && y < 950; };
+  TPix page = Grey(1200, 1600, [&](int x, int y) {
+    const int v = (IsPrint(x, y) ? 30 : 230) + Grain(x, y);
+    return inBand(x, y) ? v * 45 / 100 : v;
+  });
+  TPix flat = Flatten(page.P);
+  ASSERT_TRUE(flat);
+  const double paperInBand = MeanWhere(flat.P, [&](int x, int y) { return inBand(x, y) && !IsPrint(x, y); });
+  const double paperAtEdges = MeanWhere(flat.P, [&](int x, int y) {
+    return ((y >= 700 && y < 716) || (y >= 934 && y < 950)) && x > 60 && x < 1140 && !IsPrint(x, y);
+  });
+  const double printInBand = MeanWhere(flat.P, [&](int x, int y) { return inBand(x, y) && IsPrint(x, y); });
+  EXPECT_GE(paperInBand, 225);
+  EXPECT_GE(paperAtEdges, 215);
+  EXPECT_LE(printInBand, 100);
+}
+
+// An open book's fold found down the middle of a spread, where the desk did
+// not part its pages; nothing else is taken for one.
+TEST(ReaderPaper, AFoldIsFoundOnlyDownTheMiddleOfASpread) {
+  struct Case {
+    const char* what;
+    int w, h;
+    std::function<int(int, int)> light;
+    int fold;  // -1: none
+  };
+  auto fold = [](double AAt, double ADepth, double AReach) {
+    return [=](int x, int y) {
+      const double d = std::abs(x - AAt) / AReach, shade = d < 1 ? 1 - (1 - ADepth) * (1 - d) * (1 - d) : 1;
+      return int((IsPrint(x % 1200, y % 1600) ? 30 : 225) * shade) + Grain(x, y);
+    };
+  };
+  const Case cases[] = {
+      {"a spread with a fold at 55 %", 2000, 1400, fold(1010, 0.55, 100), 1010},
+      {"a spread with a fold at 35 %", 2000, 1400, fold(980, 0.35, 100), 980},
+      {"a spread, no fold", 2000, 1400, fold(1000, 1.0, 100), -1},
+      {"a page upright", 1400, 2000, fold(700, 0.45, 70), -1},
+      {"a spread with a wide dark picture", 2000, 1400, fold(1000, 0.3, 600), -1},
+  };
+  for (const Case& c : cases) {
+    TPix page = Grey(c.w, c.h, c.light);
+    const int found = FindFold(page.P);
+    if (c.fold < 0) EXPECT_EQ(found, -1) << c.what;
+    else EXPECT_NEAR(found, c.fold, 6) << c.what;
+  }
+}
