@@ -200,21 +200,29 @@ double GapShare(Pix* AStraight) {
   return first < 0 ? 0 : double(gaps) / (last - first + 1);
 }
 
-// Whether the rows of straight ink run at least eight times as long as they
-// are high, as lines of print do.
-bool LinesAreLong(Pix* AStraight) {
-  Numa* columns = pixCountPixelsByColumn(AStraight);
+// The first and last columns of a 1-bit picture holding ink (-1 where none
+// does); false where Leptonica cannot count them.
+static bool InkColumns(Pix* AMarks, int& AFirst, int& ALast) {
+  Numa* columns = pixCountPixelsByColumn(AMarks);
   if (!columns) return false;
-  int first = -1, last = -1;
+  AFirst = ALast = -1;
   for (int x = 0; x < numaGetCount(columns); ++x) {
     l_int32 v = 0;
     numaGetIValue(columns, x, &v);
     if (v > 0) {
-      if (first < 0) first = x;
-      last = x;
+      if (AFirst < 0) AFirst = x;
+      ALast = x;
     }
   }
   numaDestroy(&columns);
+  return true;
+}
+
+// Whether the rows of straight ink run at least eight times as long as they
+// are high, as lines of print do.
+bool LinesAreLong(Pix* AStraight) {
+  int first = -1, last = -1;
+  if (!InkColumns(AStraight, first, last)) return false;
   const int line = LineHeight(AStraight);
   return line > 0 && first >= 0 && last - first + 1 >= 8 * line;
 }
@@ -275,18 +283,8 @@ bool FindLoneLine(Pix* AFlat, TLoneLine& ALine) {
     else line.Below = std::min(line.Below, bands[i].first);
   }
   TPix band(Clip(marks.P, TRect{0, from, pixGetWidth(marks.P), height}));
-  Numa* columns = band ? pixCountPixelsByColumn(band.P) : nullptr;
-  if (!columns) return false;
   int first = -1, last = -1;
-  for (int x = 0; x < numaGetCount(columns); ++x) {
-    l_int32 v = 0;
-    numaGetIValue(columns, x, &v);
-    if (v > 0) {
-      if (first < 0) first = x;
-      last = x;
-    }
-  }
-  numaDestroy(&columns);
+  if (!band || !InkColumns(band.P, first, last)) return false;
   if (first < 0 || last - first + 1 < 2 * height) return false;
   ALine = line;
   return true;
