@@ -268,7 +268,10 @@ static void LiftShadows(Pix* AGrey, Pix* AFlat) {
   if (!edges || pixZero(edges.P, &none) != 0 || none) return;
   TPix near(pixDilateBrick(nullptr, edges.P, 2 * strokeSmall + 1, 2 * strokeSmall + 1));
   TPix wide(near ? pixExpandReplicate(near.P, kReduce) : nullptr);
-  TPix lift(wide ? Clip(wide.P, TRect{0, 0, w, h}) : TPix());
+  // The page's own size: the reduced search leaves out the last few rows and
+  // columns where a side is not a multiple of kReduce.
+  TPix lift(wide ? pixCreate(w, h, 1) : nullptr);
+  if (lift) pixRasterop(lift.P, 0, 0, w, h, PIX_SRC, wide.P, 0, 0);
   // The paper's level at full size, so the shadow's edge is lifted where it is.
   TPix level(lift ? pixCloseGray(AGrey, stroke, stroke) : nullptr);
   if (!level) return;

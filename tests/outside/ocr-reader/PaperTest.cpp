@@ -1,6 +1,7 @@
 // The reader's first stage: where the paper is and how its light is made even.
 #include "Paper.h"
 
+#include <QSize>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -106,20 +107,25 @@ TEST(ReaderPaper, TheCornersOfASheetSeenAtASlantAreFound) {
 // its paper is as light as the rest, up to its edges, and its print dark.
 TEST(ReaderPaper, FlatteningLiftsAHardEdgedShadowBand) {
   auto inBand = [](int, int y) { return y >= 700 && y < 950; };
-  TPix page = Grey(1200, 1600, [&](int x, int y) {
-    const int v = (IsPrint(x, y) ? 30 : 230) + Grain(x, y);
-    return inBand(x, y) ? v * 45 / 100 : v;
-  });
-  TPix flat = Flatten(page.P);
-  ASSERT_TRUE(flat);
-  const double paperInBand = MeanWhere(flat.P, [&](int x, int y) { return inBand(x, y) && !IsPrint(x, y); });
-  const double paperAtEdges = MeanWhere(flat.P, [&](int x, int y) {
-    return ((y >= 700 && y < 716) || (y >= 934 && y < 950)) && x > 60 && x < 1140 && !IsPrint(x, y);
-  });
-  const double printInBand = MeanWhere(flat.P, [&](int x, int y) { return inBand(x, y) && IsPrint(x, y); });
-  EXPECT_GE(paperInBand, 225);
-  EXPECT_GE(paperAtEdges, 215);
-  EXPECT_LE(printInBand, 100);
+  // Sides that are not a multiple of the reduced search's 4 too: its mask
+  // then covers less than the page.
+  for (const QSize size : {QSize(1200, 1600), QSize(1203, 1602)}) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+    TPix page = Grey(size.width(), size.height(), [&](int x, int y) {
+      const int v = (IsPrint(x, y) ? 30 : 230) + Grain(x, y);
+      return inBand(x, y) ? v * 45 / 100 : v;
+    });
+    TPix flat = Flatten(page.P);
+    ASSERT_TRUE(flat);
+    const double paperInBand = MeanWhere(flat.P, [&](int x, int y) { return inBand(x, y) && !IsPrint(x, y); });
+    const double paperAtEdges = MeanWhere(flat.P, [&](int x, int y) {
+      return ((y >= 700 && y < 716) || (y >= 934 && y < 950)) && x > 60 && x < 1140 && !IsPrint(x, y);
+    });
+    const double printInBand = MeanWhere(flat.P, [&](int x, int y) { return inBand(x, y) && IsPrint(x, y); });
+    EXPECT_GE(paperInBand, 225);
+    EXPECT_GE(paperAtEdges, 215);
+    EXPECT_LE(printInBand, 100);
+  }
 }
 
 // An open book's fold found down the middle of a spread, where the desk did
