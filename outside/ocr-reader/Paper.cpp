@@ -290,8 +290,9 @@ static void LiftShadows(Pix* AGrey, Pix* AFlat) {
     }
   }
   if (sumLight <= 0 || sumLevel <= 0) return;
-  // The shadow's grain is raised with its print: lifted smoothed.
-  TPix soft(pixBlockconv(AGrey, 1, 1));
+  // The shadow's grain is raised with its print: a median of each pixel's
+  // neighbours is lifted, which keeps the strokes' edges.
+  TPix soft(pixMedianFilter(AGrey, 3, 3));
   if (soft) grey = pixGetData(soft.P), wplG = pixGetWpl(soft.P);
   for (int y = 0; y < h; ++y) {
     const l_uint32* maskRow = mask + static_cast<size_t>(y) * wplM;
