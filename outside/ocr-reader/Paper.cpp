@@ -275,7 +275,8 @@ static void LiftShadows(Pix* AGrey, Pix* AFlat) {
   // The paper's level at full size, so the shadow's edge is lifted where it is.
   TPix level(lift ? pixCloseGray(AGrey, stroke, stroke) : nullptr);
   if (!level) return;
-  const int wplG = pixGetWpl(AGrey), wplLev = pixGetWpl(level.P);
+  int wplG = pixGetWpl(AGrey);
+  const int wplLev = pixGetWpl(level.P);
   const l_uint32 *grey = pixGetData(AGrey), *lev = pixGetData(level.P);
   const int wplM = pixGetWpl(lift.P), wplF = pixGetWpl(AFlat);
   const l_uint32* mask = pixGetData(lift.P);
@@ -292,6 +293,10 @@ static void LiftShadows(Pix* AGrey, Pix* AFlat) {
     }
   }
   if (sumLight <= 0 || sumLevel <= 0) return;
+  // The shadow's grain is raised with its print: a median of each pixel's
+  // neighbours is lifted, which keeps the strokes' edges.
+  TPix soft(pixMedianFilter(AGrey, 3, 3));
+  if (soft) grey = pixGetData(soft.P), wplG = pixGetWpl(soft.P);
   for (int y = 0; y < h; ++y) {
     const l_uint32* maskRow = mask + static_cast<size_t>(y) * wplM;
     for (int x = 0; x < w; ++x) {
@@ -327,12 +332,18 @@ TPix Flatten(Pix* AGrey) {
     const double closedShare = closed ? InkShare(closed.P) : 0;
     if (closedShare >= 0.001 && closedShare > 3 * share) {
       // Its print still light: stretched so the print is dark again.
-      // Its grain, raised with it, smoothed; the darker half of what the
-      // closing found to be print taken for black, the middle of the paper for white.
+      // Its grain, raised with it, smoothed; the middle of what the closing
+      // found to be print taken for black, the middle of the paper for white.
       TPix smooth(pixBlockconv(closed.P, 1, 1));
+      TPix marks(pixThresholdToBinary(closed.P, 180));
+      TPix print(marks ? pixRemoveBorderConnComps(marks.P, 8) : nullptr);
       l_uint32 ink = 0, paper = 255;
-      if (smooth) {
-        pixGetRankValue(smooth.P, 2, static_cast<float>(closedShare / 2), &ink);
+      l_float32 inkLevel = 0;
+      if (smooth && print) {
+        // Print only, away from the edges: a corner of the desk left in the
+        // picture is darker still and would leave the print grey.
+        pixGetRankValueMasked(smooth.P, print.P, 0, 0, 1, 0.5f, &inkLevel, nullptr);
+        ink = static_cast<l_uint32>(inkLevel);
         pixGetRankValue(smooth.P, 2, 0.5f, &paper);
       }
       TPix stretched(smooth && ink + 20 < paper ? pixGammaTRC(nullptr, smooth.P, 1.0f, ink, paper) : nullptr);

@@ -8,10 +8,11 @@ A page of our own sentences is drawn at 300 dpi, then laid on a dark noisy
 desk the way a camera above the desk frames it: turned, slightly skewed,
 filling 85-90 % of the frame, lit unevenly, a little blurred, JPEG 85, no
 density. "clean-*" pages are the 300 dpi page itself, with its density.
-A name always gives the same page, skew, place and light; the grain of the
-desk and the sensor noise follow from the frames made before it in the same
-run, so the same list of names gives the same files.
+A name always gives the same file, whatever frames are made with it: the
+grain of the desk and the sensor noise come from the C library's generator
+(Pillow's noise), which is seeded from the name before each frame.
 """
+import ctypes
 import os
 import random
 import sys
@@ -530,6 +531,7 @@ CONDITIONS = {
 
 
 def write(out_dir, name):
+    ctypes.CDLL(None).srand(sum(name.encode()))
     if name in AREAS:
         return write_area(out_dir, name)
     if name in CONDITIONS:
