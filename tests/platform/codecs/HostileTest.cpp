@@ -488,8 +488,10 @@ TEST(HostilePictures, RunningOutOfMemoryIsAPictureError) {
 
 namespace {
 
-// A progressive JPEG of a smooth pattern, chroma at full size when AFull.
-QByteArray ProgressiveJpeg(int w, int h, bool AFull) {
+// A w x h JPEG of AComponents (1: grey, 3: RGB) written row by row: ASetUp
+// after the library's defaults, ARow filling each row.
+QByteArray EncodeJpeg(int w, int h, int AComponents, const std::function<void(jpeg_compress_struct&)>& ASetUp,
+                      const std::function<void(unsigned, unsigned char*)>& ARow) {
   jpeg_compress_struct c = {};
   jpeg_error_mgr err = {};
   c.err = jpeg_std_error(&err);
@@ -499,22 +501,14 @@ QByteArray ProgressiveJpeg(int w, int h, bool AFull) {
   jpeg_mem_dest(&c, &out, &size);
   c.image_width = JDIMENSION(w);
   c.image_height = JDIMENSION(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
+  c.input_components = AComponents;
+  c.in_color_space = AComponents == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 80, TRUE);
-  if (AFull)
-    for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
-  jpeg_simple_progression(&c);
+  ASetUp(c);
   jpeg_start_compress(&c, TRUE);
-  std::vector<unsigned char> row(size_t(w) * 3);
+  std::vector<unsigned char> row(size_t(w) * size_t(AComponents));
   while (c.next_scanline < c.image_height) {
-    const unsigned y = c.next_scanline;
-    for (int x = 0; x < w; ++x) {
-      row[size_t(x) * 3] = static_cast<unsigned char>(x / 7 + y / 5);
-      row[size_t(x) * 3 + 1] = static_cast<unsigned char>((x ^ y) >> 4);
-      row[size_t(x) * 3 + 2] = static_cast<unsigned char>(y / 11);
-    }
+    ARow(c.next_scanline, row.data());
     JSAMPROW p = row.data();
     jpeg_write_scanlines(&c, &p, 1);
   }
@@ -523,6 +517,25 @@ QByteArray ProgressiveJpeg(int w, int h, bool AFull) {
   QByteArray bytes(reinterpret_cast<const char*>(out), int(size));
   std::free(out);
   return bytes;
+}
+
+// A progressive JPEG of a smooth pattern, chroma at full size when AFull.
+QByteArray ProgressiveJpeg(int w, int h, bool AFull) {
+  return EncodeJpeg(
+      w, h, 3,
+      [&](jpeg_compress_struct& c) {
+        jpeg_set_quality(&c, 80, TRUE);
+        if (AFull)
+          for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+        jpeg_simple_progression(&c);
+      },
+      [&](unsigned y, unsigned char* row) {
+        for (int x = 0; x < w; ++x) {
+          row[size_t(x) * 3] = static_cast<unsigned char>(x / 7 + y / 5);
+          row[size_t(x) * 3 + 1] = static_cast<unsigned char>((x ^ y) >> 4);
+          row[size_t(x) * 3 + 2] = static_cast<unsigned char>(y / 11);
+        }
+      });
 }
 
 // The plain library's own decoding, without any limit of ours: the pixels
@@ -626,30 +639,9 @@ namespace {
 
 // A flat grey w x h JPEG, baseline or progressive, written row by row.
 QByteArray GreyJpeg(int w, int h, bool progressive) {
-  jpeg_compress_struct c = {};
-  jpeg_error_mgr err = {};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = JDIMENSION(w);
-  c.image_height = JDIMENSION(h);
-  c.input_components = 1;
-  c.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&c);
-  if (progressive) jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<unsigned char> row(size_t(w), 90);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW p = row.data();
-    jpeg_write_scanlines(&c, &p, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  QByteArray bytes(reinterpret_cast<const char*>(out), int(size));
-  std::free(out);
-  return bytes;
+  return EncodeJpeg(
+      w, h, 1, [&](jpeg_compress_struct& c) { if (progressive) jpeg_simple_progression(&c); },
+      [&](unsigned, unsigned char* row) { std::fill(row, row + w, 90); });
 }
 
 // A w x h PNG of 16-bit RGBA zeros (8 bytes a pixel), deflated as it goes.
