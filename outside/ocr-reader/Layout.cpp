@@ -132,13 +132,9 @@ void RemoveRules(Pix* AFlat, Pix* AInk) {
   pixSubtract(AInk, AInk, wide.P);
 }
 
-// The band of lines, a sixteenth of the page high, where ink and paper
-// alternate most often along the rows: print, not a picture.
-TRect BusiestBand(Pix* AInk) {
-  // At least 64 pixels: a small area may hold a single line of large print.
-  const int w = pixGetWidth(AInk), h = pixGetHeight(AInk), band = std::max({1, h / 16, std::min(h, 64)});
-  TRect out{0, 0, w, std::min(band, h)};
-  const int wpl = pixGetWpl(AInk);
+// Where ink and paper alternate along each row of AInk.
+static std::vector<int> RowChanges(Pix* AInk) {
+  const int h = pixGetHeight(AInk), wpl = pixGetWpl(AInk);
   const l_uint32* data = pixGetData(AInk);
   std::vector<int> changes(h, 0);
   for (int y = 0; y < h; ++y) {
@@ -150,24 +146,100 @@ TRect BusiestBand(Pix* AInk) {
       carry = word & 1;
     }
   }
+  return changes;
+}
+
+// The band of rows, a sixteenth of the page high, with the most changes,
+// widened to the nearest rows without any so no line is cut through, and
+// then by a margin: the engine misreads print that touches the edge.
+static TRect BandOf(const std::vector<int>& AChanges, int AW) {
+  const int h = static_cast<int>(AChanges.size());
+  // At least 64 pixels: a small area may hold a single line of large print.
+  const int band = std::max({1, h / 16, std::min(h, 64)});
+  int top = 0;
   long long sum = 0, best = -1;
   for (int y = 0; y < h; ++y) {
-    sum += changes[y];
-    if (y >= band) sum -= changes[y - band];
+    sum += AChanges[y];
+    if (y >= band) sum -= AChanges[y - band];
     if (y + 1 >= band && sum > best) {
       best = sum;
-      out.y = y + 1 - band;
+      top = y + 1 - band;
     }
   }
-  // Widened to the nearest rows without ink, so no line is cut through, and
-  // then by a margin: the engine misreads print that touches the edge.
-  int from = out.y, to = out.y + out.h;
-  while (from > 0 && changes[from - 1] > 0 && out.y - from < band / 2) --from;
-  while (to < h && changes[to] > 0 && to - out.y - out.h < band / 2) ++to;
+  int from = top, to = std::min(h, top + band);
+  while (from > 0 && AChanges[from - 1] > 0 && top - from < band / 2) --from;
+  while (to < h && AChanges[to] > 0 && to - top - band < band / 2) ++to;
   const int margin = band / 3;
   from = std::max(0, from - margin);
   to = std::min(h, to + margin);
-  return TRect{0, from, w, to - from};
+  return TRect{0, from, AW, to - from};
+}
+
+TRect BusiestBand(Pix* AInk) { return BandOf(RowChanges(AInk), pixGetWidth(AInk)); }
+
+// Print lies in runs of inked rows about a line high, with rows of paper
+// between them, even on a page slanted a little once cut into narrow strips.
+// A photograph's grain and shapes fill its rows over many lines' height, and
+// a halftone's rows of dots are far lower than print: their rows do not count.
+// A row holding a speck or two of grain in a strip is no row of print.
+// The changes along each row that lie in lines; false where there are none.
+static bool LineChanges(Pix* AInk, std::vector<int>& AOut) {
+  const int w = pixGetWidth(AInk), h = pixGetHeight(AInk);
+  constexpr int kStrips = 8, kSpecks = 4;
+  if (w < 4 * kStrips || h < 8) return false;
+  std::vector<std::vector<int>> strips;
+  std::vector<int> runs;
+  for (int s = 0; s < kStrips; ++s) {
+    TPix strip(Clip(AInk, TRect{s * w / kStrips, 0, (s + 1) * w / kStrips - s * w / kStrips, h}));
+    if (!strip) return false;
+    strips.push_back(RowChanges(strip.P));
+    int run = 0;
+    for (int y = 0; y <= h; ++y) {
+      if (y < h && strips.back()[y] > kSpecks) ++run;
+      else if (run > 0) runs.push_back(run), run = 0;
+    }
+  }
+  std::vector<int> tall;
+  for (const int r : runs)
+    if (r >= 3) tall.push_back(r);
+  if (tall.size() < 3) return false;
+  std::nth_element(tall.begin(), tall.begin() + tall.size() / 2, tall.end());
+  const int line = tall[tall.size() / 2];
+  if (8 * line > h) return false;  // a page holds many lines, or its runs are no lines
+  AOut.assign(h, 0);
+  int lines = 0;
+  for (const std::vector<int>& strip : strips)
+    for (int y = 0; y < h;) {
+      if (strip[y] <= kSpecks) {
+        ++y;
+        continue;
+      }
+      int end = y;
+      while (end < h && strip[end] > kSpecks) ++end;
+      if (3 * (end - y) >= line && end - y <= 2 * line) {
+        for (int k = y; k < end; ++k) AOut[k] += strip[k];
+        ++lines;
+      }
+      y = end;
+    }
+  return lines >= 3;
+}
+
+bool BandOfLines(Pix* AInk, TRect& ABand) {
+  std::vector<int> changes;
+  if (!LineChanges(AInk, changes)) return false;
+  ABand = BandOf(changes, pixGetWidth(AInk));
+  return true;
+}
+
+double LineShare(Pix* AInk, const TRect& ABand) {
+  std::vector<int> lines;
+  if (!LineChanges(AInk, lines)) return 0;
+  const std::vector<int> all = RowChanges(AInk);
+  long long inLines = 0, total = 0;
+  for (int y = std::max(0, ABand.y); y < std::min<int>(all.size(), ABand.y + ABand.h); ++y)
+    inLines += lines[y], total += all[y];
+  return total > 0 ? double(inLines) / total : 0;
 }
 
 // Ink turned by AAngle degrees, so lines skewed by that much lie flat.
@@ -301,4 +373,54 @@ TPix LoneLineInk(Pix* AFlat, const TLoneLine& ALine) {
     boxDestroy(&box);
   }
   return MarksOf(AFlat);
+}
+
+// Latin print stands on its line: capitals, digits and the ascenders of
+// b, d, f, h, k, l and t rise above the middle of the letters far more
+// often than g, j, p, q and y hang below it. A line whose ink hangs below
+// its middle band far more than it rises above is upside down. Hangul fills
+// the whole height and tells nothing: 0 where the line tells nothing, 1
+// where it stands upright, -1 where it hangs upside down.
+int LineStands(Pix* AInk) {
+  Numa* rows = pixCountPixelsByRow(AInk, nullptr);
+  if (!rows) return 0;
+  const int n = numaGetCount(rows);
+  std::vector<int> count(n, 0);
+  int most = 0;
+  for (int y = 0; y < n; ++y) {
+    numaGetIValue(rows, y, &count[y]);
+    most = std::max(most, count[y]);
+  }
+  numaDestroy(&rows);
+  // The middle band: the longest run of rows inked at least half as much
+  // as most of its rows are (the most inked rows are a serif font's feet).
+  std::vector<int> inked;
+  for (const int c : count)
+    if (c > 0) inked.push_back(c);
+  if (inked.size() < 8) return 0;
+  std::nth_element(inked.begin(), inked.begin() + inked.size() * 3 / 4, inked.end());
+  most = inked[inked.size() * 3 / 4];
+  int from = 0, to = 0;
+  for (int y = 0; y < n;) {
+    if (2 * count[y] < most) {
+      ++y;
+      continue;
+    }
+    int end = y;
+    while (end < n && 2 * count[end] >= most) ++end;
+    if (end - y > to - from) from = y, to = end;
+    y = end;
+  }
+  long long above = 0, below = 0, all = 0;
+  for (int y = 0; y < n; ++y) {
+    all += count[y];
+    if (y < from) above += count[y];
+    if (y >= to) below += count[y];
+  }
+  if (all == 0 || to - from < 4) return 0;
+  // Korean syllables' final consonants hang below a mixed line's Latin
+  // letters: only a clear lean tells.
+  if (2 * above > 5 * below && above * 100 > all) return 1;
+  if (2 * below > 5 * above && below * 100 > all) return -1;
+  return 0;
 }

@@ -30,6 +30,14 @@ void RemoveRules(Pix* AFlat, Pix* AInk);
 // alternate most often along the rows: print, not a picture.
 TRect BusiestBand(Pix* AInk);
 
+// Such a band counting only rows of print that lie in lines: a photograph
+// on the page left out. False where no lines run across the page.
+bool BandOfLines(Pix* AInk, TRect& ABand);
+
+// The share of the changes between ink and paper along the rows of ABand
+// that lie in lines of print.
+double LineShare(Pix* AInk, const TRect& ABand);
+
 // Ink turned by AAngle degrees, so lines skewed by that much lie flat.
 TPix StraightInk(Pix* AInk, float AAngle);
 
@@ -59,3 +67,7 @@ bool FindLoneLine(Pix* AFlat, TLoneLine& ALine);
 // The ink of a lone line; the parts of lines cut through above and below
 // whitened on the page.
 TPix LoneLineInk(Pix* AFlat, const TLoneLine& ALine);
+
+// Whether a lone line's Latin print stands upright (1), hangs upside down
+// (-1), or does not tell (0).
+int LineStands(Pix* AInk);

@@ -43,15 +43,33 @@ void FindTurnAndSkew(tesseract::TessBaseAPI& api, Pix* AFlat, Pix* AInk, int ADp
   const bool likelier = gaps[likely] >= 0.3 && gaps[likely] >= 2 * gaps[1 - likely] && longLines;
   std::vector<int> tries{likely, likely + 2};
   if (!sure) tries.insert(tries.end(), {1 - likely, 3 - likely});
+  // Each way round reads its own busiest band; where that band is mostly a
+  // photograph's grain rather than lines of print, the busiest band of lines
+  // the likeliest way round is read instead, turned each way: grain reads as
+  // noise however it is turned, and sometimes as surely as print.
+  TPix likelyInk(pixRotateOrth(AInk, likely));
+  TRect lines{};
+  TPix band;
+  if (likelyInk && LineShare(likelyInk.P, BusiestBand(likelyInk.P)) < 0.5 && BandOfLines(likelyInk.P, lines)) {
+    TPix likelyFlat(pixRotateOrth(AFlat, likely));
+    if (likelyFlat) band = Clip(likelyFlat.P, lines);
+  }
   int bestConf = -1;
   for (size_t i = 0; i < tries.size(); ++i) {
     if (i == 2 && likelier && bestConf >= kPrint) break;
     const int quads = tries[i];
-    TPix turned(pixRotateOrth(AFlat, quads)), turnedInk(pixRotateOrth(AInk, quads));
-    if (!turned || !turnedInk) continue;
     std::string text;
     int c = 0;
-    if (!ReadRectangle(api, turned.P, ADpi, BusiestBand(turnedInk.P), tesseract::PSM_SINGLE_BLOCK, text, c)) continue;
+    if (band) {
+      TPix turned(pixRotateOrth(band.P, (quads - likely + 4) % 4));
+      if (!turned) continue;
+      const TRect all{0, 0, pixGetWidth(turned.P), pixGetHeight(turned.P)};
+      if (!ReadRectangle(api, turned.P, ADpi, all, tesseract::PSM_SINGLE_BLOCK, text, c)) continue;
+    } else {
+      TPix turned(pixRotateOrth(AFlat, quads)), turnedInk(pixRotateOrth(AInk, quads));
+      if (!turned || !turnedInk) continue;
+      if (!ReadRectangle(api, turned.P, ADpi, BusiestBand(turnedInk.P), tesseract::PSM_SINGLE_BLOCK, text, c)) continue;
+    }
     // Another way round must read clearly better than the likeliest to be taken.
     if (bestConf < 0 || c > bestConf + 10) bestConf = c, AQuads = quads;
     if (c >= kClear) break;

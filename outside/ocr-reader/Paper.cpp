@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <cmath>
 #include <cstdint>
 
@@ -151,16 +152,18 @@ bool FindPaper(Pix* AGrey, TRect& APaper, bool AAllowWhole, int* AFold, TCorners
   return true;
 }
 
-int FindFold(Pix* AGrey) {
-  const int w = pixGetWidth(AGrey), h = pixGetHeight(AGrey);
-  if (w <= h || pixGetDepth(AGrey) != 8) return -1;
-  Numa* columns = pixAverageByColumn(AGrey, nullptr, L_WHITE_IS_MAX);
-  if (!columns) return -1;
+// The light of each column of rows [AFrom, ATo), averaged over a fiftieth of
+// the width: strokes of print standing one above the other darken a column
+// or two, a fold many.
+static std::vector<float> ColumnLight(Pix* AGrey, int AFrom, int ATo) {
+  const int w = pixGetWidth(AGrey);
+  Box* rows = boxCreate(0, AFrom, w, ATo - AFrom);
+  Numa* columns = rows ? pixAverageByColumn(AGrey, rows, L_WHITE_IS_MAX) : nullptr;
+  boxDestroy(&rows);
+  if (!columns) return {};
   std::vector<float> raw(w), light(w);
   for (int x = 0; x < w; ++x) numaGetFValue(columns, x, &raw[x]);
   numaDestroy(&columns);
-  // Averaged over a fiftieth of the width: strokes of print standing one
-  // above the other darken a column or two, a fold many.
   const int half = std::max(1, w / 100);
   for (int x = 0; x < w; ++x) {
     float sum = 0;
@@ -168,9 +171,20 @@ int FindFold(Pix* AGrey) {
     for (int k = from; k <= to; ++k) sum += raw[k];
     light[x] = sum / (to - from + 1);
   }
-  std::vector<float> sorted(light);
-  std::nth_element(sorted.begin(), sorted.begin() + w / 2, sorted.end());
-  const float paper = sorted[w / 2];
+  return light;
+}
+
+static float MiddleOf(std::vector<float> AValues) {
+  std::nth_element(AValues.begin(), AValues.begin() + AValues.size() / 2, AValues.end());
+  return AValues[AValues.size() / 2];
+}
+
+int FindFold(Pix* AGrey) {
+  const int w = pixGetWidth(AGrey), h = pixGetHeight(AGrey);
+  if (w <= h || pixGetDepth(AGrey) != 8) return -1;
+  const std::vector<float> light = ColumnLight(AGrey, 0, h);
+  if (light.empty()) return -1;
+  const float paper = MiddleOf(light);
   int fold = -1;
   for (int x = w * 35 / 100; x < w * 65 / 100; ++x)
     if (fold < 0 || light[x] < light[fold]) fold = x;
@@ -179,7 +193,14 @@ int FindFold(Pix* AGrey) {
   int from = fold, to = fold;
   while (from > 0 && light[from - 1] < 0.9f * paper) --from;
   while (to + 1 < w && light[to + 1] < 0.9f * paper) ++to;
-  return to - from + 1 <= w / 8 ? fold : -1;
+  if (to - from + 1 > w / 8) return -1;
+  // A fold runs from the top of the pages to their bottom; a dark stroke in a
+  // photograph stops short of the page's edges.
+  for (const auto& [top, bottom] : {std::pair{0, h / 8}, std::pair{h - h / 8, h}}) {
+    const std::vector<float> edge = ColumnLight(AGrey, top, bottom);
+    if (edge.empty() || edge[fold] > 0.9f * MiddleOf(edge)) return -1;
+  }
+  return fold;
 }
 
 TPix Clip(Pix* APix, const TRect& ABox) {
@@ -246,6 +267,10 @@ static void LiftShadows(Pix* AGrey, Pix* AFlat) {
       else if (paper * 100 < light * 90) SET_DATA_BIT(mark + static_cast<size_t>(y) * wplS, x);
     }
   }
+  // Desk lies round the paper: a dark photograph printed on the page is no desk.
+  TPix deskRound(pixExtractBorderConnComps(desk.P, 8));
+  if (!deskRound) return;
+  desk = std::move(deskRound);
   // A stroke is as large as it is; a shadow's edge runs across the page.
   const int across = std::min(sw, sh) / 2;
   // The marks along an edge break where the smoothed light steps from tile to tile.

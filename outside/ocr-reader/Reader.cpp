@@ -397,6 +397,15 @@ bool ReadLoneLine(tesseract::TessBaseAPI& api, TPreparedPage& APrepared, std::st
     return ReadRectangle(api, APage, APrepared.Dpi, all, tesseract::PSM_SINGLE_BLOCK, AOutText, AConf,
                          AWords ? &AOutWords : nullptr);
   };
+  // Latin print read upside down can read as surely as print the right way
+  // up: a line whose own shape says it hangs upside down is turned first.
+  const int stands = LineStands(APrepared.Ink.P);
+  if (stands < 0) {
+    for (TPix* pix : {&APrepared.Page, &APrepared.Plain, &APrepared.Ink})
+      if (*pix) *pix = TPix(pixRotateOrth(pix->P, 2));
+    if (!APrepared.Page) return false;
+    APrepared.Geo.Quads = (APrepared.Geo.Quads + 2) % 4;
+  }
   std::vector<TTextWord> words;
   int conf = 0;
   if (!read(APrepared.Page.P, AText, conf, words)) return false;
@@ -407,8 +416,9 @@ bool ReadLoneLine(tesseract::TessBaseAPI& api, TPreparedPage& APrepared, std::st
     if (read(APrepared.Plain.P, text, c, other) && c > conf) AText = std::move(text), conf = c, words = std::move(other);
   }
   for (const int quads : {2, 1, 3}) {
-    // A line running down an area reads one way along it or the other: both are read.
-    const bool bothWays = APrepared.Sideways && quads == 2;
+    // A line running down an area reads one way along it or the other: both
+    // are read, unless the line's shape told.
+    const bool bothWays = APrepared.Sideways && quads == 2 && stands == 0;
     if (conf >= kPrint && !bothWays) break;
     TPix turned(pixRotateOrth(APrepared.Page.P, quads));
     std::string text;

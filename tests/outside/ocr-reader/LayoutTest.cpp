@@ -121,3 +121,67 @@ TEST(ReaderLayout, OnlyMarksThatAreNeitherGrainNorAnEdgeAreHeldForPrint) {
     EXPECT_EQ(HoldsPrint(page.P), c.print) << c.what;
   }
 }
+
+// The band read to tell which way up a page lies is one of lines of print:
+// a photograph's grain alternates with paper along its rows more often than
+// print does, and read as noise it can read as surely as print the wrong way
+// round (before: a page with a photograph read on its side, "no text found").
+TEST(ReaderLayout, TheBandOfLinesLeavesAPhotographOut) {
+  std::vector<TRect> grain;
+  // Rows 100-700: a photograph's grain, specks every few pixels in every row.
+  for (int y = 100; y < 700; ++y)
+    for (int x = 60 + (y * 7) % 5; x < 940; x += 3 + (x + y) % 4) grain.push_back({x, y, 1, 1});
+  std::vector<TRect> marks = grain;
+  // Four lines of print below it.
+  for (int l = 0; l < 4; ++l) AddLine(marks, 60, 760 + l * 40, 880, 18);
+  TPix page(pixThresholdToBinary(PageWith(1000, 1300, marks).P, 128));
+  ASSERT_TRUE(page);
+  const TRect busiest = BusiestBand(page.P);
+  EXPECT_LT(busiest.y, 700) << "the grain is the busiest band";
+  EXPECT_LT(LineShare(page.P, busiest), 0.5);
+  TRect lines{};
+  ASSERT_TRUE(BandOfLines(page.P, lines));
+  EXPECT_GE(lines.y, 700);
+  EXPECT_LE(lines.y, 760);
+  EXPECT_GE(lines.y + lines.h, 778);
+  EXPECT_GT(LineShare(page.P, lines), 0.9);
+  // The lines alone: their busiest band is one of lines.
+  TPix print(pixThresholdToBinary(PageWith(1000, 1300, {marks.begin() + grain.size(), marks.end()}).P, 128));
+  ASSERT_TRUE(print);
+  EXPECT_GT(LineShare(print.P, BusiestBand(print.P)), 0.9);
+  // A photograph alone, or blank paper: no lines.
+  for (const auto& only : {grain, std::vector<TRect>{}}) {
+    TPix other(pixThresholdToBinary(PageWith(1000, 1300, only).P, 128));
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(BandOfLines(other.P, lines)) << only.size() << " marks";
+  }
+}
+
+// Which way up a lone Latin line stands, from its shape: ascenders and
+// capitals rise above the middle of the letters far more often than
+// descenders hang below it. Hangul fills the height and tells nothing.
+TEST(ReaderLayout, ALatinLineSaysWhichWayUpItStands) {
+  std::vector<TRect> latin, blocks;
+  for (int i = 0; i < 60; ++i) {
+    const int x = 20 + i * 16;
+    latin.push_back({x, 40, 8, 20});                           // the middle of the letter
+    if (i % 3 == 0) latin.push_back({x, 24, 3, 16});          // b, d, h, k, l, t
+    if (i % 11 == 0) latin.push_back({x + 5, 60, 3, 12});     // g, p, y
+    blocks.push_back({x, 26, 12, 44});                         // a syllable
+  }
+  struct Case {
+    const char* what;
+    const std::vector<TRect>& marks;
+    int quads, stands;
+  };
+  const Case cases[] = {
+      {"Latin upright", latin, 0, 1}, {"Latin upside down", latin, 2, -1}, {"Hangul", blocks, 0, 0},
+      {"Hangul upside down", blocks, 2, 0}};
+  for (const Case& c : cases) {
+    TPix ink(pixThresholdToBinary(PageWith(1000, 100, c.marks).P, 128));
+    ASSERT_TRUE(ink);
+    TPix turned(pixRotateOrth(ink.P, c.quads));
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(LineStands(turned.P), c.stands) << c.what;
+  }
+}

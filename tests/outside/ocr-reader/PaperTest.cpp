@@ -149,6 +149,10 @@ TEST(ReaderPaper, AFoldIsFoundOnlyDownTheMiddleOfASpread) {
       {"a spread, no fold", 2000, 1400, fold(1000, 1.0, 100), -1},
       {"a page upright", 1400, 2000, fold(700, 0.45, 70), -1},
       {"a spread with a wide dark picture", 2000, 1400, fold(1000, 0.3, 600), -1},
+      // A photograph's dark stripe (a horizon, a trunk) down the middle of a
+      // page on its side, stopping short of the page's edges.
+      {"a dark stripe of a photograph", 2000, 1400,
+       [](int x, int y) { return (std::abs(x - 1000) < 40 && y > 250 && y < 1150 ? 50 : 225) + Grain(x, y); }, -1},
   };
   for (const Case& c : cases) {
     TPix page = Grey(c.w, c.h, c.light);

@@ -566,12 +566,15 @@ TEST_F(ReaderRun, APictureWithoutADensityBecomesAPageOfPaperSize) {
 // where it reads the line alone. Before: the heading 0.25, the mixed line in
 // fragments (0.75), the Korean cut-through area read across (0.02), the
 // tight areas of heavy print taken for paper on a desk and cut into (0.30,
-// 0.43).
+// 0.43). Two lines lie upside down (seen from across the desk): they read
+// upside down as confidently as print (0.06, 0.08), so the line's own shape
+// (Latin ascenders above, few descenders below) says which way up first.
 TEST_F(ReaderRun, ALineOrAWordAloneIsReadAlongItsLength) {
   const QStringList names{"clean-heading-a4",      "line-eng-liberation-tight",   "line-eng-bookman-tight",
                           "line-eng-c059-margin3", "line-mixed-unbatang-margin3", "area-cut-lines-eng",
                           "area-cut-lines-kor-unbatang", "line-mixed-unbatang-side",
-                          "area-cut-lines-kor-unbatang-side", "line-eng-c059-tight", "line-eng-liberation-tight-large"};
+                          "area-cut-lines-kor-unbatang-side", "line-eng-c059-tight", "line-eng-liberation-tight-large",
+                          "line-eng-liberation-upside-down", "line-eng-bookman-margin30-upside-down"};
   ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
   for (const QString& name : names) {
     const TScores s = ReadFrame(name);
@@ -688,6 +691,24 @@ TEST_F(ReaderRun, BooksSlantsAndShadowsOnTheDeskAreReadWhole) {
       EXPECT_FALSE(!bare.isEmpty() && bare.count(QRegularExpression("[|ㅣIl!\\[\\]{}]")) == bare.size())
           << c.name << ": " << line.toStdString();
     }
+  }
+}
+
+// A page with a photograph, its caption and three lines of print. The
+// photograph does not decide which way up the page lies, nor is a dark one
+// taken for desk. Before: the pale sky over dark land read "no text found"
+// and its PDF lay on its side without text; the night sky dimmed the paper
+// round it and lost the caption and a line (0.64). The engine: 0.99, 0.84
+// (--psm 6), and 0.69 on the busy photograph.
+TEST_F(ReaderRun, APageWithAPhotographIsReadRoundIt) {
+  const QStringList names{"photo-a4-2048-skew-2", "photo-sky-a4-2048-skew-2", "photo-night-a4-2048-skew-2"};
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
+  for (const QString& name : names) {
+    const TScores s = ReadFrame(name);
+    EXPECT_GE(s.Text, 0.95) << name.toStdString();
+    EXPECT_GE(s.Pdf, s.Text - 0.01) << name.toStdString();
+    const QSizeF size = PdfPageSize(OCRResultName(FDir.File(name + ".jpg"), ocrPDF));
+    EXPECT_GT(size.height(), size.width() * 1.2) << name.toStdString() << ": " << size.width() << " x " << size.height();
   }
 }
 

@@ -370,6 +370,11 @@ AREAS = {
                                          MIXED_LINE, None),
     "area-cut-lines-kor-unbatang-side": lambda: (lambda p, t: (p.transpose(Image.ROTATE_90), t, None))(
         *cut_through_area(SERIF_KO2, 30, KOREAN, 0.25, 0.3)),
+    # Upside down: the page read from across the desk.
+    "line-eng-liberation-upside-down": lambda: (line_area(ENGLISH[8], SERIF_EN_LIB, 40, 0).rotate(180), ENGLISH[8],
+                                                None),
+    "line-eng-bookman-margin30-upside-down": lambda: (line_area(ENGLISH[1], BOOKMAN, 40, 0.3).rotate(180),
+                                                      ENGLISH[1], None),
     "area-blank-640": lambda: blank_area(0.4) + ("as is",),
     "area-blank-flat-640": lambda: blank_area(0) + ("as is",),
 }
@@ -408,16 +413,11 @@ def book_spread(fold_light, seed):
     return spread, tl + "\n" + tr
 
 
-def photo_page():
-    """A4: a heading-less page with a busy photograph, its caption and three lines of body text."""
-    page = blank_page("A4")
-    d = ImageDraw.Draw(page)
-    margin = round(22 / 25.4 * DPI)
-    pw, ph = page.width - 2 * margin, round(page.height * 0.55)
-    rnd = random.Random(7)
+def busy_photo(pw, ph, rnd):
+    """Leaves, stones, branches: edges in every direction."""
     photo = Image.effect_noise((pw, ph), 60).convert("RGB")
     pd = ImageDraw.Draw(photo)
-    for _ in range(900):  # leaves, stones, branches: edges in every direction
+    for _ in range(900):
         x, y, r = rnd.uniform(0, pw), rnd.uniform(0, ph), rnd.uniform(4, 60)
         colour = tuple(rnd.randint(0, 255) for _ in range(3))
         if rnd.random() < 0.5:
@@ -425,7 +425,38 @@ def photo_page():
         else:
             pd.line([(x, y), (x + rnd.uniform(-3, 3) * r, y + rnd.uniform(-3, 3) * r)], fill=colour,
                     width=rnd.randint(2, 12))
-    page.paste(photo.filter(ImageFilter.GaussianBlur(1.2)), (margin, margin))
+    return photo.filter(ImageFilter.GaussianBlur(1.2))
+
+
+def sky_photo(pw, ph, rnd):
+    """A pale sky with clouds over a dark strip of land: flattened, the land is grain."""
+    photo = Image.linear_gradient("L").resize((pw, ph)).point(lambda v: 255 - v // 4).convert("RGB")
+    pd = ImageDraw.Draw(photo)
+    for _ in range(60):
+        x, y, r = rnd.uniform(0, pw), rnd.uniform(0, ph * 0.7), rnd.uniform(30, 150)
+        pd.ellipse([x - r, y - r / 3, x + r, y + r / 3], fill=(250, 250, 252))
+    pd.rectangle([0, ph * 0.8, pw, ph], fill=(60, 70, 50))
+    return photo.filter(ImageFilter.GaussianBlur(6))
+
+
+def night_photo(pw, ph, rnd):
+    """A night sky: nearly black, with stars."""
+    photo = Image.effect_noise((pw, ph), 40).convert("RGB").point(lambda v: v // 4)
+    pd = ImageDraw.Draw(photo)
+    for _ in range(3000):
+        x, y, r = rnd.uniform(0, pw), rnd.uniform(0, ph), rnd.uniform(1, 6)
+        c = rnd.randint(150, 255)
+        pd.ellipse([x - r, y - r, x + r, y + r], fill=(c, c, c // 2))
+    return photo
+
+
+def photo_page(photo_of=busy_photo, share=0.55):
+    """A4: a heading-less page with a photograph (share of the page high), its caption and three lines of body text."""
+    page = blank_page("A4")
+    d = ImageDraw.Draw(page)
+    margin = round(22 / 25.4 * DPI)
+    pw, ph = page.width - 2 * margin, round(page.height * share)
+    page.paste(photo_of(pw, ph, random.Random(7)), (margin, margin))
     cap = font(C059, 10)
     y = margin + ph + round(cap.size * 0.8)
     truth = []
@@ -498,7 +529,7 @@ def condition_frame(name):
         spread, truth = book_spread(fold, seed)
         return camera_frame(spread, size, skew, 0, 0.9, seed), truth
     if name.startswith("photo-"):
-        page, truth = photo_page()
+        page, truth = photo_page(*CONDITIONS[name]) if CONDITIONS[name] else photo_page()
         return camera_frame(page, (2048, 1536), -2.0, 0, 0.88, seed), truth
     if name.startswith("keystone-"):
         page, truth = text_page("A4", ENGLISH[:15], SERIF_EN_LIB, 11)
@@ -514,13 +545,15 @@ def condition_frame(name):
     raise ValueError(name)
 
 
-# name: the condition's measure (the fold's light with the frame's size and skew, the shadow's light, the
-# keystone's narrowing, the grey page's ink and paper)
+# name: the condition's measure (the fold's light with the frame's size and skew, the photograph and its
+# share of the page's height, the shadow's light, the keystone's narrowing, the grey page's ink and paper)
 CONDITIONS = {
     "book-b5x2-2048-fold0.45": (0.45, (2048, 1536), 1.0),
     "book-b5x2-2048-fold0.35": (0.35, (2048, 1536), 1.0),
     "book-b5x2-1920-fold0.55": (0.55, (1920, 1080), -1.5),
     "photo-a4-2048-skew-2": None,
+    "photo-sky-a4-2048-skew-2": (sky_photo, 0.7),
+    "photo-night-a4-2048-skew-2": (night_photo, 0.7),
     "keystone-a4-2048-0.10top": 0.10,
     "keystone-a4-2048-0.12bottom": 0.12,
     "shadow-b5-2048-band0.45": 0.45,
