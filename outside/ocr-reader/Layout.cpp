@@ -180,48 +180,60 @@ TRect BusiestBand(Pix* AInk) { return BandOf(RowChanges(AInk), pixGetWidth(AInk)
 // Print lies in runs of inked rows about a line high, with rows of paper
 // between them, even on a page slanted a little once cut into narrow strips.
 // A photograph's grain and shapes fill its rows over many lines' height, and
-// a halftone's rows of dots are far lower than print: their rows do not count.
-// A row holding a speck or two of grain in a strip is no row of print.
-// The changes along each row that lie in lines; false where there are none.
-static bool LineChanges(Pix* AInk, std::vector<int>& AOut) {
+// a halftone's rows of dots are far lower than print. A row holding a speck
+// or two of grain in a strip is no row of print; a row of a dark
+// photograph, all ink, is one.
+struct TStrips {
+  static constexpr int kCount = 8;
+  int Line = 0;                           // the usual height of a run: a line of print
+  std::vector<std::vector<int>> Changes;  // along each row of each strip
+  std::vector<std::vector<std::pair<int, int>>> Runs;  // of inked rows [from, to) of each strip
+};
+
+static bool StripsOf(Pix* AInk, TStrips& AOut) {
   const int w = pixGetWidth(AInk), h = pixGetHeight(AInk);
-  constexpr int kStrips = 8, kSpecks = 4;
-  if (w < 4 * kStrips || h < 8) return false;
-  std::vector<std::vector<int>> strips;
-  std::vector<int> runs;
-  for (int s = 0; s < kStrips; ++s) {
-    TPix strip(Clip(AInk, TRect{s * w / kStrips, 0, (s + 1) * w / kStrips - s * w / kStrips, h}));
-    if (!strip) return false;
-    strips.push_back(RowChanges(strip.P));
-    int run = 0;
-    for (int y = 0; y <= h; ++y) {
-      if (y < h && strips.back()[y] > kSpecks) ++run;
-      else if (run > 0) runs.push_back(run), run = 0;
-    }
-  }
+  constexpr int kSpecks = 4;
+  if (w < 4 * TStrips::kCount || h < 8) return false;
   std::vector<int> tall;
-  for (const int r : runs)
-    if (r >= 3) tall.push_back(r);
+  for (int s = 0; s < TStrips::kCount; ++s) {
+    const int from = s * w / TStrips::kCount, to = (s + 1) * w / TStrips::kCount;
+    TPix strip(Clip(AInk, TRect{from, 0, to - from, h}));
+    Numa* counts = strip ? pixCountPixelsByRow(strip.P, nullptr) : nullptr;
+    if (!counts) return false;
+    AOut.Changes.push_back(RowChanges(strip.P));
+    AOut.Runs.emplace_back();
+    int start = -1;
+    for (int y = 0; y <= h; ++y) {
+      l_int32 n = 0;
+      if (y < h) numaGetIValue(counts, y, &n);
+      if (y < h && n > kSpecks) {
+        if (start < 0) start = y;
+      } else if (start >= 0) {
+        AOut.Runs.back().emplace_back(start, y);
+        if (y - start >= 3) tall.push_back(y - start);
+        start = -1;
+      }
+    }
+    numaDestroy(&counts);
+  }
   if (tall.size() < 3) return false;
   std::nth_element(tall.begin(), tall.begin() + tall.size() / 2, tall.end());
-  const int line = tall[tall.size() / 2];
-  if (8 * line > h) return false;  // a page holds many lines, or its runs are no lines
-  AOut.assign(h, 0);
+  AOut.Line = tall[tall.size() / 2];
+  return 8 * AOut.Line <= h;  // a page holds many lines, or its runs are no lines
+}
+
+// The changes along each row that lie in lines; false where there are none.
+static bool LineChanges(Pix* AInk, std::vector<int>& AOut) {
+  TStrips strips;
+  if (!StripsOf(AInk, strips)) return false;
+  AOut.assign(pixGetHeight(AInk), 0);
   int lines = 0;
-  for (const std::vector<int>& strip : strips)
-    for (int y = 0; y < h;) {
-      if (strip[y] <= kSpecks) {
-        ++y;
-        continue;
-      }
-      int end = y;
-      while (end < h && strip[end] > kSpecks) ++end;
-      if (3 * (end - y) >= line && end - y <= 2 * line) {
-        for (int k = y; k < end; ++k) AOut[k] += strip[k];
+  for (size_t s = 0; s < strips.Runs.size(); ++s)
+    for (const auto& [from, to] : strips.Runs[s])
+      if (3 * (to - from) >= strips.Line && to - from <= 2 * strips.Line) {
+        for (int y = from; y < to; ++y) AOut[y] += strips.Changes[s][y];
         ++lines;
       }
-      y = end;
-    }
   return lines >= 3;
 }
 

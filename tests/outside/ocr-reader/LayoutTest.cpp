@@ -131,6 +131,24 @@ TEST(ReaderLayout, TheBandOfLinesLeavesAPhotographOut) {
   // Rows 100-700: a photograph's grain, specks every few pixels in every row.
   for (int y = 100; y < 700; ++y)
     for (int x = 60 + (y * 7) % 5; x < 940; x += 3 + (x + y) % 4) grain.push_back({x, y, 1, 1});
+  // A night sky instead: all ink but for stars in a few rows, whose rows of
+  // ink alone alternate with paper nowhere.
+  std::vector<TRect> night{{60, 100, 880, 600}};
+  std::vector<TRect> stars;
+  for (int y = 110; y < 690; y += 23)
+    for (int x = 70 + (y * 13) % 40; x < 930; x += 45) stars.push_back({x, y, 3, 3});
+  {
+    std::vector<TRect> lines4;
+    for (int l = 0; l < 4; ++l) AddLine(lines4, 60, 760 + l * 40, 880, 18);
+    TPix sky(pixThresholdToBinary(PageWith(1000, 1300, night).P, 128));
+    ASSERT_TRUE(sky);
+    for (const TRect& r : stars) pixRasterop(sky.P, r.x, r.y, r.w, r.h, PIX_CLR, nullptr, 0, 0);
+    for (const TRect& r : lines4) pixRasterop(sky.P, r.x, r.y, r.w, r.h, PIX_SET, nullptr, 0, 0);
+    TRect band{};
+    ASSERT_TRUE(BandOfLines(sky.P, band));
+    EXPECT_GE(band.y, 700) << "a night sky";
+    EXPECT_LE(band.y, 760) << "a night sky";
+  }
   std::vector<TRect> marks = grain;
   // Four lines of print below it.
   for (int l = 0; l < 4; ++l) AddLine(marks, 60, 760 + l * 40, 880, 18);
