@@ -424,11 +424,16 @@ int LineStands(Pix* AInk) {
     y = end;
   }
   long long above = 0, below = 0, all = 0;
+  int first = -1, last = -1;
   for (int y = 0; y < n; ++y) {
     all += count[y];
     if (y < from) above += count[y];
     if (y >= to) below += count[y];
+    if (count[y] > 0) last = y, first = first < 0 ? y : first;
   }
+  // Latin letters' middle is some half of the line's height; Hangul's
+  // syllables fill most of it, their final consonants hanging below.
+  if (first < 0 || 10 * (to - from) > 7 * (last - first + 1)) return 0;
   if (all == 0 || to - from < 4) return 0;
   // Korean syllables' final consonants hang below a mixed line's Latin
   // letters: only a clear lean tells.

@@ -177,15 +177,18 @@ TEST(ReaderLayout, TheBandOfLinesLeavesAPhotographOut) {
 
 // Which way up a lone Latin line stands, from its shape: ascenders and
 // capitals rise above the middle of the letters far more often than
-// descenders hang below it. Hangul fills the height and tells nothing.
+// descenders hang below it. Hangul fills the height and tells nothing, even
+// where final consonants hang below (before: read as a line upside down).
 TEST(ReaderLayout, ALatinLineSaysWhichWayUpItStands) {
-  std::vector<TRect> latin, blocks;
+  std::vector<TRect> latin, blocks, finals;
   for (int i = 0; i < 60; ++i) {
     const int x = 20 + i * 16;
     latin.push_back({x, 40, 8, 20});                           // the middle of the letter
     if (i % 3 == 0) latin.push_back({x, 24, 3, 16});          // b, d, h, k, l, t
     if (i % 11 == 0) latin.push_back({x + 5, 60, 3, 12});     // g, p, y
     blocks.push_back({x, 26, 12, 44});                         // a syllable
+    finals.push_back({x, 26, 12, 34});                         // a syllable over...
+    if (i % 2 == 0) finals.push_back({x, 62, 12, 8});          // ...its final consonant
   }
   struct Case {
     const char* what;
@@ -194,7 +197,7 @@ TEST(ReaderLayout, ALatinLineSaysWhichWayUpItStands) {
   };
   const Case cases[] = {
       {"Latin upright", latin, 0, 1}, {"Latin upside down", latin, 2, -1}, {"Hangul", blocks, 0, 0},
-      {"Hangul upside down", blocks, 2, 0}};
+      {"Hangul upside down", blocks, 2, 0}, {"Hangul with final consonants", finals, 0, 0}};
   for (const Case& c : cases) {
     TPix ink(pixThresholdToBinary(PageWith(1000, 100, c.marks).P, 128));
     ASSERT_TRUE(ink);
