@@ -397,11 +397,16 @@ double Cost(const TDrawTarget& t, const wmfPolyRectangle_t* d) {
 double Cost(const TDrawTarget& t, const wmfROP_Draw_t* d) { return Area(t, d->TL, d->BR); }
 double Cost(const TDrawTarget& t, const wmfFlood_t*) { return double(t.Width) * t.Height; }
 double Cost(const TDrawTarget&, const wmfDrawPixel_t*) { return 1; }
+// Interpolating a pixel of a stretched picture costs libwmf some hundred
+// times a pixel of a fill: a picture stretched to 175 million pixels over a
+// 200 x 100 frame took 21 s (found by the fuzzer).
+constexpr double kInterpolationWork = 16;
 double Cost(const TDrawTarget& t, const wmfBMP_Draw_t* d) {
   const double sx = t.Width / (double(t.Frame.BR.x) - t.Frame.TL.x);
   const double sy = t.Height / (double(t.Frame.BR.y) - t.Frame.TL.y);
   // Whole, as shapes are: libwmf interpolates every pixel of the stretched picture.
-  return (d->bmp.width * std::abs(d->pixel_width * sx) + 1) * (d->bmp.height * std::abs(d->pixel_height * sy) + 1);
+  return kInterpolationWork * (d->bmp.width * std::abs(d->pixel_width * sx) + 1) *
+         (d->bmp.height * std::abs(d->pixel_height * sy) + 1);
 }
 
 // Forwards a drawing call to the device while the work stays in bounds.

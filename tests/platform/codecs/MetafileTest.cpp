@@ -190,6 +190,8 @@ TEST(Metafile, BrokenFilesRaiseAndKeepThePicture) {
       {"dibcolours.wmf", WithDibColours(3), "cut short"},
       {"widepen.wmf", WithPenWidth(good, 9000), "too much work"},  // minutes of stamping, else
       {"farshape.wmf", WithTriangleCorner(good, 30000, 30000), "too much work"},  // counted whole
+      // A picture stretched far past the frame: 21 s of interpolating (found by the fuzzer).
+      {"stretched.wmf", SeedBytes("dib_stretched_far.wmf"), "too much work"},
   };
   TMetafile m;
   m.LoadFromData(good, "good");
