@@ -398,11 +398,7 @@ int LineStands(Pix* AInk) {
   if (!rows) return 0;
   const int n = numaGetCount(rows);
   std::vector<int> count(n, 0);
-  int most = 0;
-  for (int y = 0; y < n; ++y) {
-    numaGetIValue(rows, y, &count[y]);
-    most = std::max(most, count[y]);
-  }
+  for (int y = 0; y < n; ++y) numaGetIValue(rows, y, &count[y]);
   numaDestroy(&rows);
   // The middle band: the longest run of rows inked at least half as much
   // as most of its rows are (the most inked rows are a serif font's feet).
@@ -411,7 +407,7 @@ int LineStands(Pix* AInk) {
     if (c > 0) inked.push_back(c);
   if (inked.size() < 8) return 0;
   std::nth_element(inked.begin(), inked.begin() + inked.size() * 3 / 4, inked.end());
-  most = inked[inked.size() * 3 / 4];
+  const int most = inked[inked.size() * 3 / 4];
   int from = 0, to = 0;
   for (int y = 0; y < n;) {
     if (2 * count[y] < most) {
@@ -433,8 +429,7 @@ int LineStands(Pix* AInk) {
   }
   // Latin letters' middle is some half of the line's height; Hangul's
   // syllables fill most of it, their final consonants hanging below.
-  if (first < 0 || 10 * (to - from) > 7 * (last - first + 1)) return 0;
-  if (all == 0 || to - from < 4) return 0;
+  if (first < 0 || to - from < 4 || 10 * (to - from) > 7 * (last - first + 1)) return 0;
   // Korean syllables' final consonants hang below a mixed line's Latin
   // letters: only a clear lean tells.
   if (2 * above > 5 * below && above * 100 > all) return 1;

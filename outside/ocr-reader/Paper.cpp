@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <utility>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 int OtsuLevel(Pix* AGrey, int& AGap) {
   AGap = 0;
