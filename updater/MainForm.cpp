@@ -25,7 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
-#include <QTemporaryDir>
+#include <QCryptographicHash>
 #include <QTimer>
 
 #include <algorithm>
@@ -54,6 +54,8 @@ const QString RefusedText = QStringLiteral("제외된 항목: %1");
 const QString RefusedMoreText = QStringLiteral(" 외 %1개");
 // The new updater's copy could not start (or ended at once); the running one stays.
 const QString SelfUpdateFailText = QStringLiteral("새 업데이터를 시작할 수 없습니다. 지금의 업데이터를 계속 사용합니다.");
+// No folder of this user's own to keep the downloads in until the end of the run.
+const QString NoStagingText = QStringLiteral("내려받은 파일을 둘 이 사용자만의 폴더가 없습니다: %1");
 // How long a new updater's copy has to say it has taken over.
 constexpr int HandOverMs = 20000;
 constexpr int RefusedNamesShown = 3;
@@ -719,15 +721,9 @@ void TMainForm::RunSelfUpdate() {
 namespace {
 
 // Files wait for the end of the run in the user's own cache, else beside the
-// install: never in the temporary folder that every user shares.
-std::unique_ptr<QTemporaryDir> NewStagingFolder(const QString& installPath) {
-  for (const QString& base : {UpdaterCacheFolder(), installPath}) {
-    if (base.isEmpty()) continue;
-    auto dir = std::make_unique<QTemporaryDir>(base + u'/' + StagingFolderPrefix + QStringLiteral("XXXXXX"));
-    if (dir->isValid()) return dir;
-  }
-  return nullptr;
-}
+// install: never in the temporary folder that every user shares, and never in
+// a folder someone else owns or may write (a root run with a user's HOME).
+QStringList StagingBases(const QString& installPath) { return {UpdaterCacheFolder(), installPath}; }
 
 // The nearest folder of path that is there.
 QString ExistingFolder(const QString& path) {
@@ -774,18 +770,19 @@ void TMainForm::RunDownload() {
   // that would not fit installs nothing.
   struct Arrived {
     const TUpdateInfo* entry;
-    QString staged;
+    QByteArray staged;  // its name in the staging folder
     qint64 size;
+    QByteArray digest;  // of what arrived: what is installed must be the same
     bool program;  // decided before anything is replaced
   };
   const QStringList roots = AllowedRoots(PathFolders());
   // What killed runs left behind would otherwise lie there for good and eat the room measured below.
   RemoveLeftovers({UpdaterCacheFolder(), FInstallPath}, targets, roots);
-  const std::unique_ptr<QTemporaryDir> staging = NewStagingFolder(FInstallPath);
-  const std::unique_ptr<TFolderHold> hold = staging ? std::make_unique<TFolderHold>(staging->path()) : nullptr;
+  const QStringList bases = StagingBases(FInstallPath);
+  TStagingFolder staging(bases);
   std::vector<Arrived> arrived;
-  bool failed = !staging, noRoom = false;
-  const qint64 room = staging ? FreeBytes(staging->path()) : 0;
+  bool failed = !staging.Valid(), noRoom = false;
+  const qint64 room = staging.Valid() ? FreeBytes(staging.Path()) : 0;
   qint64 staged = 0;
   for (const auto& item : FUpdateList) {
     if (failed) break;
@@ -802,14 +799,14 @@ void TMainForm::RunDownload() {
       failed = FCancelType != ctUser;
       break;
     }
-    const QString file = staging->filePath(QString::number(arrived.size()));
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(buffer) != buffer.size() || !f.flush()) {
+    const QByteArray file = QByteArray::number(qulonglong(arrived.size()));
+    if (!staging.Write(file, buffer)) {
       failed = true;
       break;
     }
     staged += buffer.size();
-    arrived.push_back({&entry, file, buffer.size(), IsProgramTarget(entry.outputPath, FInstallPath)});
+    arrived.push_back({&entry, file, buffer.size(), QCryptographicHash::hash(buffer, QCryptographicHash::Sha256),
+                       IsProgramTarget(entry.outputPath, FInstallPath)});
   }
   http.reset();
 
@@ -821,9 +818,9 @@ void TMainForm::RunDownload() {
   }
   if (FCancelType != ctUser && !noRoom) {
     for (const Arrived& a : arrived) {
-      QFile f(a.staged);
-      const bool read = f.open(QIODevice::ReadOnly);
-      const QByteArray bytes = read ? f.readAll() : QByteArray();
+      QByteArray bytes;
+      const bool read = staging.Read(a.staged, bytes) &&
+                        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256) == a.digest;
       // Only a program may be executable; any other file loses its execute
       // bits, whatever its bytes and whatever lay there before.
       mode_t mode = 0644;
@@ -836,8 +833,7 @@ void TMainForm::RunDownload() {
           mode = st.st_mode & 0666;
         keepMode = false;
       }
-      const bool ok = read && f.size() == bytes.size() &&
-                      WriteTarget(a.entry->outputPath, RootOf(a.entry->outputPath, roots), bytes, mode, keepMode);
+      const bool ok = read && WriteTarget(a.entry->outputPath, RootOf(a.entry->outputPath, roots), bytes, mode, keepMode);
       if (!ok) {
         failed = true;
         break;
@@ -847,7 +843,10 @@ void TMainForm::RunDownload() {
       ++installed;
     }
   }
-  if (failed && FCancelType != ctUser) SetErrorMsg(LanguageTexts->ErrorDownloadFail);
+  if (failed && FCancelType != ctUser)
+    SetErrorMsg(staging.Valid() ? LanguageTexts->ErrorDownloadFail
+                                : LanguageTexts->ErrorDownloadFail + QStringLiteral("\r\n") +
+                                      NoStagingText.arg(QStringList(bases).filter(QStringLiteral("/")).join(QStringLiteral(", "))));
   // Only what this run put in place is opened: never a file it did not fetch.
   // A program starts; a document goes to xdg-open, never run.
   for (size_t i = 0; i < installed; ++i) {

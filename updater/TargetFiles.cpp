@@ -74,15 +74,37 @@ int OpenFolder(const QString& root, const QList<QByteArray>& folders, bool creat
   return fd.Release();
 }
 
-QByteArray TemporaryName(const QByteArray& name) {
+QByteArray RandomLetters(int count) {
   static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  QByteArray tmp = '.' + name + '.';
-  for (int i = 0; i < TemporarySuffix; ++i) tmp += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-  return tmp;
+  QByteArray out;
+  for (int i = 0; i < count; ++i) out += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+  return out;
 }
+
+QByteArray TemporaryName(const QByteArray& name) { return '.' + name + '.' + RandomLetters(TemporarySuffix); }
 
 // No running updater holds it (the lock goes with the descriptor).
 bool Unheld(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+// Removes the plain files in dir (a staging folder: it holds nothing else),
+// then the folder name in base, which goes only when it is an empty folder.
+bool EmptyAndRemove(int base, const QByteArray& name, int dir) {
+  const int listFd = ::dup(dir);
+  if (listFd < 0) return false;
+  DIR* d = ::fdopendir(listFd);
+  if (!d) {
+    ::close(listFd);
+    return false;
+  }
+  QList<QByteArray> names;
+  while (dirent* e = ::readdir(d)) {
+    const QByteArray n(e->d_name);
+    if (n != "." && n != "..") names << n;
+  }
+  ::closedir(d);
+  for (const QByteArray& n : names) ::unlinkat(dir, n.constData(), 0);
+  return ::unlinkat(base, name.constData(), AT_REMOVEDIR) == 0;
+}
 
 }  // namespace
 
@@ -148,17 +170,19 @@ bool WriteTarget(const QString& path, const QString& root, const QByteArray& byt
 
 int RemoveLeftovers(const QStringList& folders, const QStringList& targets, const QStringList& roots) {
   int removed = 0;
-  const uid_t me = ::getuid();
+  const uid_t me = ::geteuid();
   for (const QString& folder : folders) {
     if (folder.isEmpty()) continue;
+    // Only in a folder no one else may write: there a name is what was listed.
+    Fd base(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (base.Get() < 0 || !IsOwnClosedFolder(base.Get())) continue;
     const QStringList names = QDir(folder).entryList({StagingFolderPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& n : names) {
-      const QString path = folder + u'/' + n;
+      const QByteArray name = QFile::encodeName(n);
+      Fd fd(::openat(base.Get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       struct stat st {};
-      if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != me) continue;
-      Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (fd.Get() < 0 || !Unheld(fd.Get())) continue;
-      if (QDir(path).removeRecursively()) ++removed;
+      if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || st.st_uid != me || !Unheld(fd.Get())) continue;
+      if (EmptyAndRemove(base.Get(), name, fd.Get())) ++removed;
     }
   }
   QSet<QString> seen;
@@ -198,18 +222,76 @@ int RemoveLeftovers(const QStringList& folders, const QStringList& targets, cons
   return removed;
 }
 
-TFolderHold::TFolderHold(const QString& folder) {
-  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return;
-  }
-  FFd = fd;
+bool IsOwnClosedFolder(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
 }
 
-TFolderHold::~TFolderHold() {
-  if (FFd >= 0) ::close(FFd);
+TStagingFolder::TStagingFolder(const QStringList& bases) {
+  for (const QString& b : bases) {
+    if (b.isEmpty()) continue;
+    Fd base(::open(QFile::encodeName(b).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (base.Get() < 0 || !IsOwnClosedFolder(base.Get())) continue;
+    for (int attempt = 0; attempt < 100 && FDir < 0; ++attempt) {
+      const QByteArray name = QFile::encodeName(StagingFolderPrefix) + RandomLetters(6);
+      if (::mkdirat(base.Get(), name.constData(), 0700) != 0) {
+        if (errno == EEXIST) continue;
+        break;
+      }
+      Fd dir(::openat(base.Get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      struct stat st {};
+      // Made just now in a folder closed to others: anything else is a fault, not an attack to work around.
+      if (dir.Get() < 0 || ::fstat(dir.Get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700 ||
+          ::flock(dir.Get(), LOCK_EX | LOCK_NB) != 0) {
+        ::unlinkat(base.Get(), name.constData(), AT_REMOVEDIR);
+        break;
+      }
+      FDir = dir.Release();
+      FBase = base.Release();
+      FName = name;
+      FPath = b + u'/' + QFile::decodeName(name);
+    }
+    if (FDir >= 0) return;
+  }
+}
+
+TStagingFolder::~TStagingFolder() {
+  if (FDir < 0) return;
+  for (const QByteArray& f : FFiles) ::unlinkat(FDir, f.constData(), 0);
+  ::unlinkat(FBase, FName.constData(), AT_REMOVEDIR);
+  ::close(FDir);
+  ::close(FBase);
+}
+
+bool TStagingFolder::Write(const QByteArray& name, const QByteArray& bytes) {
+  if (FDir < 0) return false;
+  Fd fd(::openat(FDir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (fd.Get() < 0) return false;
+  FFiles << name;
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd.Get(), bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += n;
+  }
+  return ::close(fd.Release()) == 0;
+}
+
+bool TStagingFolder::Read(const QByteArray& name, QByteArray& bytes) const {
+  bytes.clear();
+  if (FDir < 0) return false;
+  Fd fd(::openat(FDir, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.Get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    bytes.append(buf, n);
+  }
 }
 
 }  // namespace updater

@@ -31,17 +31,34 @@ bool WriteTarget(const QString& path, const QString& root, const QByteArray& byt
 // Returns how many were removed.
 int RemoveLeftovers(const QStringList& folders, const QStringList& targets, const QStringList& roots);
 
-// A lock on a folder of ours for as long as the object lives.
-class TFolderHold {
+// A folder of this user's own, mode 0700, that a run's downloads wait in.
+// It is made in the first of bases that is this user's and that no one else
+// may write, and used only through the descriptors opened when it was made:
+// its files are made, read back and removed within it, so a folder or link
+// put in its place by name is never written, read or emptied. A running
+// updater holds a lock on it, which tells it from a killed run's leftover.
+class TStagingFolder {
 public:
-  explicit TFolderHold(const QString& folder);
-  ~TFolderHold();
-  TFolderHold(const TFolderHold&) = delete;
-  TFolderHold& operator=(const TFolderHold&) = delete;
-  bool Held() const { return FFd >= 0; }
+  explicit TStagingFolder(const QStringList& bases);
+  ~TStagingFolder();  // its files and itself go
+  TStagingFolder(const TStagingFolder&) = delete;
+  TStagingFolder& operator=(const TStagingFolder&) = delete;
+
+  bool Valid() const { return FDir >= 0; }
+  // Where it was made (for the free-space figure only).
+  const QString& Path() const { return FPath; }
+  bool Write(const QByteArray& name, const QByteArray& bytes);
+  bool Read(const QByteArray& name, QByteArray& bytes) const;
 
 private:
-  int FFd = -1;
+  int FBase = -1;
+  int FDir = -1;
+  QByteArray FName;
+  QString FPath;
+  QList<QByteArray> FFiles;
 };
+
+// Whether folder (an open descriptor) is this user's and written by no one else.
+bool IsOwnClosedFolder(int fd);
 
 }  // namespace updater

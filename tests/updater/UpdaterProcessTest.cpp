@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -739,4 +740,112 @@ TEST_F(ProcessTest, ANewUpdaterThatCannotStartIsReportedAndTheOldOneRunsOn) {
     EXPECT_EQ(Installed("OVUpdater.exe"), "old updater") << c.name;
     EXPECT_EQ(VersionIni(), "[UPDATER]\r\nUpdater.exe=1.37\r\n") << c.name;
   }
+}
+
+TEST_F(ProcessTest, StagedFilesWaitOnlyInAFolderOfTheRunnersOwn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+  const uid_t other = UnusedUid();
+  ASSERT_NE(other, 0u);
+  // The other user's home, reachable by him; his cache folder is open to all.
+  ::chmod(QFile::encodeName(Tmp.Path()).constData(), 0711);
+  const QString home = Tmp.Path() + "/victim";
+  const QString docs = home + "/docs";
+  const QString script = "#!/bin/sh\nid > " + Tmp.Path() + "/pwned\n";
+  WriteRegistry(Install);
+  WriteInstalled("version.ini", "[FILES]\r\n");
+  ServeList("[FILES]\r\ntool=1.0|<base>/files/tool|<INSTDIR>/tool.exe\r\nslow=1.0|<base>/files/slow|<INSTDIR>/slow.dat\r\n");
+  Server.Set("/files/tool", "\x7f" "ELF real tool");
+  Server.Set("/files/slow", testhttp::Reply{200, QByteArray(300, 's'), -1, 0, 1000});
+
+  // What the other user does while the later file is on its way, to the
+  // staging folders he finds: file 0 becomes his script, or the folder a link
+  // to a folder of his.
+  // Plain system calls only: the other user's side runs in a forked child.
+  const QByteArray scriptBytes = script.toUtf8(), docsPath = QFile::encodeName(docs);
+  const auto swapFile = [&](const QByteArray& staging) {
+    if (::rename(staging.constData(), (staging + ".moved").constData()) != 0 || ::mkdir(staging.constData(), 0777) != 0)
+      return false;
+    const int fd = ::open((staging + "/0").constData(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+    return fd >= 0 && ::write(fd, scriptBytes.constData(), scriptBytes.size()) == scriptBytes.size() && ::close(fd) == 0;
+  };
+  const auto swapLink = [&](const QByteArray& staging) {
+    return ::rename(staging.constData(), (staging + ".moved").constData()) == 0 &&
+           ::symlink(docsPath.constData(), staging.constData()) == 0;
+  };
+  const QString ownCache = Tmp.Path() + "/own-cache";
+  const struct {
+    const char* name;
+    QString cache;  // XDG_CACHE_HOME
+    int othersMode;  // his lumidesk folder there, with this mode; 0: none
+    std::function<bool(const QByteArray&)> swap;
+  } cases[] = {
+      // Root run with his HOME: his own folder, as his updater left it.
+      {"his cache folder, file 0 replaced", home + "/.cache", 0700, swapFile},
+      {"his cache folder, a link to his folder", home + "/.cache", 0700, swapLink},
+      {"a cache folder of his open to all", home + "/cache2", 0777, swapLink},
+      // Only the runner could swap it: shows that what was opened is used, not the name.
+      {"our own cache, the staging folder's name swapped", ownCache, 0, swapLink},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir().mkpath(docs);
+    Tmp.Write("victim/docs/0", script.toUtf8());
+    Tmp.Write("victim/docs/letter.txt", "dear");
+    for (const QString& f : {home, docs, docs + "/0", docs + "/letter.txt"})
+      ASSERT_EQ(::chown(QFile::encodeName(f).constData(), other, other), 0);
+    QDir(c.cache).removeRecursively();
+    QDir().mkpath(c.cache);
+    if (c.othersMode) {
+      ASSERT_EQ(::chown(QFile::encodeName(c.cache).constData(), other, other), 0);
+      ::chmod(QFile::encodeName(c.cache).constData(), 0777);
+      ASSERT_TRUE(AsOtherUser(other, [&] {
+        return ::mkdir(QFile::encodeName(c.cache + "/lumidesk").constData(), c.othersMode) == 0;
+      }));
+    }
+    EnvVar cache("XDG_CACHE_HOME", c.cache.toUtf8());
+    QFile::remove(Install + "/tool.exe");
+    WriteInstalled("version.ini", "[FILES]\r\n");
+    QFile::remove(Tmp.Path() + "/pwned");
+    Opened.clear();
+    MakeForm();
+    Check();
+    ASSERT_EQ(Form->UpdateList().size(), 2u);
+    bool swapped = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, Form.get(), [&] {
+      if (swapped || !FileRequests().contains("/files/slow")) return;
+      const QStringList found =
+          QDir(c.cache + "/lumidesk").entryList({".OVUpdater-staging-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+      for (const QString& n : found) {
+        const QByteArray staging = QFile::encodeName(c.cache + "/lumidesk/" + n);
+        swapped = c.othersMode ? AsOtherUser(other, [&] { return c.swap(staging); }) : c.swap(staging);
+      }
+    });
+    poll.start();
+    PressUpdate();
+    poll.stop();
+    // A folder he controls holds nothing of the run's; one of ours is used through what was opened.
+    EXPECT_EQ(swapped, c.othersMode == 0);
+    EXPECT_EQ(Installed("tool.exe"), "\x7f" "ELF real tool");
+    EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd));
+    EXPECT_FALSE(QFileInfo::exists(Tmp.Path() + "/pwned"));
+    for (const OpenCall& o : Opened) EXPECT_NE(Tmp.Read(QDir(Tmp.Path()).relativeFilePath(o.path)), script.toUtf8());
+    EXPECT_EQ(Tmp.Read("victim/docs/letter.txt"), "dear");
+    EXPECT_TRUE(QFileInfo::exists(docs + "/0"));
+  }
+  // No folder of the runner's own is fit (the install open to all): nothing is
+  // fetched into one, nothing installed, and the window says why.
+  EnvVar cache("XDG_CACHE_HOME", (home + "/.cache").toUtf8());
+  QFile::remove(Install + "/tool.exe");
+  ::chmod(QFile::encodeName(Install).constData(), 0777);
+  MakeForm();
+  Check();
+  PressUpdate();
+  ::chmod(QFile::encodeName(Install).constData(), 0755);
+  EXPECT_FALSE(QFileInfo::exists(Install + "/tool.exe"));
+  const QStringList lines = Label().split('\n');
+  ASSERT_EQ(lines.size(), 2) << Label().toStdString();
+  EXPECT_EQ(lines[0], Hud(LanguageTexts->ErrorDownloadFail));
+  EXPECT_TRUE(lines[1].contains(Install) && lines[1].contains(home + "/.cache/lumidesk")) << lines[1].toStdString();
 }
