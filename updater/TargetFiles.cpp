@@ -61,6 +61,16 @@ bool Split(const QString& path, const QString& root, QList<QByteArray>& folders,
 int OpenFolder(const QString& root, const QList<QByteArray>& folders, bool create) {
   // The root itself is the user's or the install's own choice and may be a link.
   Fd fd(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.Get() < 0 && errno == ENOENT && create) {
+    // A special folder not made yet (no ~/Documents): made as the desktop's
+    // own tools make it, with the umask's mode, and its missing parents too.
+    QString made;
+    for (const QString& part : root.split(u'/', Qt::SkipEmptyParts)) {
+      made += u'/' + part;
+      if (::mkdir(QFile::encodeName(made).constData(), 0777) != 0 && errno != EEXIST) return -1;
+    }
+    fd.Reset(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
   if (fd.Get() < 0) return -1;
   for (const QByteArray& f : folders) {
     int next = ::openat(fd.Get(), f.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -128,6 +138,7 @@ bool CanWriteTarget(const QString& path, const QString& root) {
     while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) existing = QFileInfo(existing).path();
     return ::access(QFile::encodeName(existing).constData(), W_OK | X_OK) == 0 && QFileInfo(existing).isDir();
   }
+  bool allThere = false;  // the file's own folder is there
   for (const QByteArray& f : folders) {
     struct stat st {};
     if (::fstatat(fd.Get(), f.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -138,8 +149,14 @@ bool CanWriteTarget(const QString& path, const QString& root) {
     const int next = ::openat(fd.Get(), f.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) return false;
     fd.Reset(next);
+    if (&f == &folders.back()) allThere = true;
   }
-  return ::faccessat(fd.Get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+  if (folders.isEmpty()) allThere = true;
+  if (::faccessat(fd.Get(), ".", W_OK | X_OK, AT_EACCESS) != 0) return false;
+  // In a shared sticky folder another user's file cannot be replaced by us.
+  struct stat dir {}, file {};
+  return !(allThere && ::fstat(fd.Get(), &dir) == 0 && (dir.st_mode & S_ISVTX) && dir.st_uid != ::geteuid() &&
+           ::fstatat(fd.Get(), name.constData(), &file, AT_SYMLINK_NOFOLLOW) == 0 && file.st_uid != ::geteuid());
 }
 
 bool WriteTarget(const QString& path, const QString& root, const QByteArray& bytes, mode_t mode, bool keepMode) {

@@ -345,7 +345,11 @@ TEST_F(CheckTest, ATargetThatCannotBeWrittenIsRefusedAtTheCheckAndEndsNothing) {
       {"a file in a folder it cannot write", "<PROGRAMFILE>/locked/tool.exe"},
       {"a new file there", "<PROGRAMFILE>/locked/new.exe"},
       {"a folder it cannot make", "<PROGRAMFILE>/locked/new/deep/x.exe"},
+      // The special folder is still to be made, in a folder this user may only read.
+      {"a special folder it cannot make", "<MYDOCUMENT>/manual.txt"},
   };
+  QDir().mkpath(Tmp.Path() + "/cfg");
+  Tmp.Write("cfg/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + (locked + "/Documents").toUtf8() + "\"\n");
   for (const auto& c : cases) {
     WriteInstalled("app.exe", "old app");
     WriteInstalled("version.ini", InstalledList);
@@ -364,6 +368,82 @@ TEST_F(CheckTest, ATargetThatCannotBeWrittenIsRefusedAtTheCheckAndEndsNothing) {
   }
   EXPECT_EQ(Tmp.Read("programs/locked/tool.exe"), "old tool");
   QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(CheckTest, AMissingSpecialFolderIsMadeOrTheEntryRefusedAtTheCheck) {
+  const QString home = Tmp.Path() + "/home";
+  QDir().mkpath(home);
+  Tmp.Write("blocker", "a file where a folder would be made");
+  QDir().mkpath(Tmp.Path() + "/cfg");
+  const mode_t oldMask = ::umask(027);
+  const struct {
+    const char* name;
+    QString docs, desk;  // the special folders, none there yet
+    QByteArray target;
+    bool made;
+  } cases[] = {
+      {"no Documents", home + "/Documents", home + "/Desktop", "<MYDOCUMENT>/manual.txt", true},
+      {"no Desktop", home + "/Documents", home + "/Desktop", "<DESKTOP>/manual.txt", true},
+      {"no Documents nor the folder above it", home + "/more/Documents", home + "/Desktop", "<MYDOCUMENT>/manual.txt", true},
+      {"a file in the way", Tmp.Path() + "/blocker/Documents", home + "/Desktop", "<MYDOCUMENT>/manual.txt", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    Tmp.Write("cfg/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + c.desk.toUtf8() + "\"\nXDG_DOCUMENTS_DIR=\"" + c.docs.toUtf8() + "\"\n");
+    WriteInstalled("version.ini", InstalledList);
+    WriteInstalled("app.exe", "old app");
+    ServeList("[FILES]\r\nmanual=1.0|<base>/files/manual|" + c.target + "\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+    Server.Set("/files/manual", "the manual");
+    Server.Set("/files/app.exe", "new app");
+    Terminated.clear();
+    MakeForm();
+    Check();
+    EXPECT_EQ(Form->Refused(), c.made ? QStringList() : QStringList{"manual"});
+    PressUpdate();
+    EXPECT_EQ(Installed("app.exe"), "new app");
+    if (!c.made) {
+      EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd) + QStringLiteral("\n제외된 항목: manual"));
+      EXPECT_EQ(Terminated, QStringList{Install + "/app.exe"});
+      continue;
+    }
+    EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd));
+    const QString folder = c.target.startsWith("<DESKTOP>") ? c.desk : c.docs;
+    QFile manual(folder + "/manual.txt");
+    ASSERT_TRUE(manual.open(QIODevice::ReadOnly));
+    EXPECT_EQ(manual.readAll(), "the manual");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    // Made as the desktop's own tools make it: the umask decides.
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+    EXPECT_TRUE(VersionIni().contains("manual=1.0"));
+  }
+  ::umask(oldMask);
+}
+
+TEST_F(CheckTest, AnotherUsersFileInASharedStickyFolderIsRefusedAtTheCheck) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+  const QString shared = Tmp.Path() + "/programs/shared";
+  QDir().mkpath(shared);
+  Tmp.Write("programs/shared/tool.exe", "his tool");
+  Tmp.Write("programs/shared/mine.exe", "my tool");
+  ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 61001, 61001), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  ASSERT_EQ(::chown(QFile::encodeName(shared + "/tool.exe").constData(), 61002, 61002), 0);
+  ServeList("[FILES]\r\ntool=2.0|<base>/files/tool|<PROGRAMFILE>/shared/tool.exe\r\n"
+            "mine=2.0|<base>/files/mine|<PROGRAMFILE>/shared/mine.exe\r\n"
+            "new=2.0|<base>/files/mine|<PROGRAMFILE>/shared/new.exe\r\n");
+  Server.Set("/files/tool", "new tool");
+  Server.Set("/files/mine", "\x7f" "ELF new");
+  MakeForm();
+  Check();
+  EXPECT_EQ(Form->Refused(), QStringList{"tool"});
+  PressUpdate();
+  EXPECT_FALSE(Terminated.contains(shared + "/tool.exe"));
+  EXPECT_EQ(Tmp.Read("programs/shared/tool.exe"), "his tool");
+  EXPECT_EQ(Tmp.Read("programs/shared/mine.exe"), "\x7f" "ELF new");
+  EXPECT_EQ(Tmp.Read("programs/shared/new.exe"), "\x7f" "ELF new");
 }
 
 TEST_F(CheckTest, AFolderSwappedForALinkDuringTheRunIsNotWrittenThrough) {
