@@ -573,7 +573,10 @@ bool TMainForm::IsUpdaterNewer() {
   FRefused.clear();
   const QString value = FRemoteINI->ReadString(QStringLiteral("UPDATER"), QStringLiteral("Updater.exe"), QString());
   const bool complete = ParseUpdateInfo(QStringLiteral("UPDATER"), value, FNewUpdaterInfo);
-  if (!value.isEmpty() && !(complete && IsEntryAllowed(FNewUpdaterInfo))) {
+  // The copy goes beside the running updater; a target folder that is not there
+  // would end the run having replaced nothing.
+  if (!value.isEmpty() &&
+      !(complete && IsEntryAllowed(FNewUpdaterInfo) && QFileInfo(QFileInfo(FNewUpdaterInfo.outputPath).path()).isDir())) {
     // Offered, it would fail at every run and hide the files behind it.
     FRefused << QStringLiteral("Updater.exe");
     FNewUpdaterInfo = TUpdateInfo();
@@ -696,19 +699,16 @@ void TMainForm::RunSelfUpdate() {
   SetDownloadFile(FNewUpdaterInfo.DownPath);
   bool ok = IsEntryAllowed(FNewUpdaterInfo) && Transfer(*http, FNewUpdaterInfo.DownPath, buffer, true);
   const QString tmp = FInstallPath + u'/' + UpdaterTmpFileName;
-  bool written = false;
-  if (ok && QFileInfo(QFileInfo(FNewUpdaterInfo.outputPath).path()).isDir()) {
-    // The copy must run: it is always made executable, whatever lay there before.
-    written = WriteFileReplacing(tmp, buffer, 0755, false);
-    ok = written;
-  }
+  // Gone since the check: a failure to say, never an end with nothing replaced.
+  // The copy must run: it is always made executable, whatever lay there before.
+  ok = ok && QFileInfo(QFileInfo(FNewUpdaterInfo.outputPath).path()).isDir() &&
+       WriteFileReplacing(tmp, buffer, 0755, false);
   if (!ok) {
     if (FCancelType != ctUser) SetErrorMsg(LanguageTexts->ErrorDownloadFail);
     else SetUpdateStep(usInfoUpdate);
     return;
   }
-  if (written &&
-      !(FServices.StartCopy &&
+  if (!(FServices.StartCopy &&
         FServices.StartCopy(tmp, {RestartMarker, SelfUpdateSwitch, QString::number(FServices.ProcessId)}, FInstallPath))) {
     // Ending now would leave no updater at all, and each later run would do the same in silence.
     QFile::remove(tmp);

@@ -669,30 +669,44 @@ TEST_F(CheckTest, SelfUpdateWritesAnExecutableCopyStartsItAndEnds) {
   EXPECT_EQ(VersionIni(), InstalledList);
 }
 
-TEST_F(CheckTest, SelfUpdateFailuresAndAMissingTargetFolder) {
+TEST_F(CheckTest, SelfUpdateFailuresAndAMissingTargetFolderNeverEndTheUpdaterSilently) {
   const struct {
     const char* name;
     QByteArray entry;
     bool serve;
-    bool quits;
+    bool refused;          // left out at the check, the files behind it still offered
+    bool folderGoesLater;  // there at the check, gone when Update is pressed
   } cases[] = {
-      {"download answers 404", "1.38|<base>/files/OVUpdater.exe|<INSTDIR>/OVUpdater.exe", false, false},
-      {"target folder missing", "1.38|<base>/files/OVUpdater.exe|<INSTDIR>/nofolder/OVUpdater.exe", true, true},
+      {"download answers 404", "1.38|<base>/files/OVUpdater.exe|<INSTDIR>/OVUpdater.exe", false, false, false},
+      {"target folder missing", "1.38|<base>/files/OVUpdater.exe|<INSTDIR>/nofolder/OVUpdater.exe", true, true, false},
+      {"target folder gone before the run", "1.38|<base>/files/OVUpdater.exe|<INSTDIR>/later/OVUpdater.exe", true, false,
+       true},
   };
   for (const auto& c : cases) {
-    ServeList("[UPDATER]\r\nUpdater.exe=" + c.entry + "\r\n");
+    SCOPED_TRACE(c.name);
+    QDir().mkpath(Install + "/later");
+    WriteInstalled("version.ini", InstalledList);
+    WriteInstalled("app.exe", "old app");
+    ServeList("[UPDATER]\r\nUpdater.exe=" + c.entry + "\r\n[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+    Server.Set("/files/app.exe", "new app");
     if (c.serve) Server.Set("/files/OVUpdater.exe", "new updater");
     else Server.Set("/files/OVUpdater.exe", testhttp::Reply{404, "", -1, 0});
     Quits = 0;
     Opened.clear();
     MakeForm();
     Check();
+    EXPECT_EQ(Form->Refused(), c.refused ? QStringList{"Updater.exe"} : QStringList());
+    if (c.folderGoesLater) QDir(Install + "/later").removeRecursively();
     PressUpdate();
-    EXPECT_FALSE(QFileInfo::exists(Install + "/UpdaterTmp.exe")) << c.name;
-    EXPECT_TRUE(Opened.empty()) << c.name;
-    EXPECT_EQ(Quits, c.quits ? 1 : 0) << c.name;
-    if (!c.quits) {
-      EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorDownloadFail)) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(Install + "/UpdaterTmp.exe"));
+    EXPECT_EQ(Quits, 0);
+    // The run checks again: a folder gone since is refused there.
+    if (c.refused || c.folderGoesLater) {
+      EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd) + QStringLiteral("\n제외된 항목: Updater.exe"));
+      EXPECT_EQ(Installed("app.exe"), "new app");
+    } else {
+      EXPECT_TRUE(Opened.empty());
+      EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorDownloadFail));
     }
   }
 }
