@@ -823,17 +823,8 @@ void TMainForm::RunDownload() {
                         QCryptographicHash::hash(bytes, QCryptographicHash::Sha256) == a.digest;
       // Only a program may be executable; any other file loses its execute
       // bits, whatever its bytes and whatever lay there before.
-      mode_t mode = 0644;
-      bool keepMode = true;
-      if (a.program) {
-        mode = LooksExecutable(bytes) ? 0755 : 0644;
-      } else {
-        struct stat st {};
-        if (::lstat(QFile::encodeName(a.entry->outputPath).constData(), &st) == 0 && S_ISREG(st.st_mode))
-          mode = st.st_mode & 0666;
-        keepMode = false;
-      }
-      const bool ok = read && WriteTarget(a.entry->outputPath, RootOf(a.entry->outputPath, roots), bytes, mode, keepMode);
+      const mode_t fresh = !a.program ? 0666 : LooksExecutable(bytes) ? 0755 : 0644;
+      const bool ok = read && WriteTarget(a.entry->outputPath, RootOf(a.entry->outputPath, roots), bytes, fresh, a.program);
       if (!ok) {
         failed = true;
         break;

@@ -1,6 +1,7 @@
 #include "updater/TargetFiles.h"
 
 #include "updater/UpdateInfo.h"
+#include "updater/u_common.h"
 #include "platform/ini/FileReplace.h"
 
 #include <QDir>
@@ -159,15 +160,21 @@ bool CanWriteTarget(const QString& path, const QString& root) {
            ::fstatat(fd.Get(), name.constData(), &file, AT_SYMLINK_NOFOLLOW) == 0 && file.st_uid != ::geteuid());
 }
 
-bool WriteTarget(const QString& path, const QString& root, const QByteArray& bytes, mode_t mode, bool keepMode) {
+mode_t TargetMode(const struct stat* own, mode_t fresh, bool mayExecute, mode_t umask) {
+  mode_t mode = own ? (own->st_mode & 0777) & ~(umask & 077) : fresh & 0777 & ~umask;
+  return mayExecute ? mode : mode & ~0111;
+}
+
+bool WriteTarget(const QString& path, const QString& root, const QByteArray& bytes, mode_t fresh, bool mayExecute) {
   QList<QByteArray> folders;
   QByteArray name;
   if (!Split(path, root, folders, name)) return false;
   Fd dir(OpenFolder(root, folders, true));
   if (dir.Get() < 0) return false;
   struct stat st {};
-  if (keepMode && ::fstatat(dir.Get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-    mode = st.st_mode & 07777;
+  const bool own = ::fstatat(dir.Get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                   st.st_uid == ::geteuid();
+  const mode_t mode = TargetMode(own ? &st : nullptr, fresh, mayExecute, CurrentUmask());
   QByteArray tmp;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
@@ -285,14 +292,7 @@ bool TStagingFolder::Write(const QByteArray& name, const QByteArray& bytes) {
   Fd fd(::openat(FDir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (fd.Get() < 0) return false;
   FFiles << name;
-  qsizetype done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.Get(), bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += n;
-  }
-  return ::close(fd.Release()) == 0;
+  return platform::FillReplacement(fd.Get(), bytes, 0600) && ::close(fd.Release()) == 0;
 }
 
 bool TStagingFolder::Read(const QByteArray& name, QByteArray& bytes) const {

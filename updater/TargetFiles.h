@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace updater {
@@ -20,10 +21,17 @@ QString RootOf(const QString& path, const QStringList& roots);
 // user, so the missing ones can be made and the file renamed into place.
 bool CanWriteTarget(const QString& path, const QString& root);
 
+// The mode of a written file. A new one, or one replacing a file that is not
+// this user's own (a group member's hard link), takes fresh less the umask; a
+// file of our own keeps its permission bits, but never gives the group or
+// others more than the umask allows. Only with mayExecute are execute bits
+// kept; set-user-id and the like never are. own: our own file there, or null.
+mode_t TargetMode(const struct stat* own, mode_t fresh, bool mayExecute, mode_t umask);
+
 // Writes bytes to a temporary name beside path and renames it over path,
 // within a folder descriptor reached from root without following links;
-// missing folders are made. mode as for WriteFileReplacing.
-bool WriteTarget(const QString& path, const QString& root, const QByteArray& bytes, mode_t mode, bool keepMode);
+// missing folders are made. The mode as TargetMode gives it for the file there.
+bool WriteTarget(const QString& path, const QString& root, const QByteArray& bytes, mode_t fresh, bool mayExecute);
 
 // Removes what killed runs of this user left: staging folders
 // (StagingFolderPrefix) in each of folders, and the temporary files of

@@ -205,6 +205,55 @@ TEST_F(CheckTest, ARunMakesMissingFoldersAndGivesProgramsTheirModes) {
   EXPECT_EQ(Form->vgProgressBar1->value(), Form->vgProgressBar1->maximum());
 }
 
+TEST_F(CheckTest, NewFilesTakeTheUmasksModeAndOnlyOurOwnFilesKeepTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+  const uid_t member = 61003;  // a member of the install's group
+  const mode_t oldMask = ::umask(027);
+  const struct {
+    const char* name;
+    QString rel;
+    QByteArray body;
+    int before;  // mode of the file there now; -1: none
+    bool ours;
+    mode_t after;
+  } cases[] = {
+      {"his world-writable document", "doc/notes.txt", "notes", 0666, false, 0640},
+      {"his set-user-id program", "bin/tool.exe", "\x7f" "ELF tool", 04777, false, 0750},
+      {"our own private document", "doc/mine.txt", "mine", 0600, true, 0600},
+      {"our own document open to all", "doc/open.txt", "open", 0666, true, 0640},
+      {"our own program, set-user-id", "bin/own.exe", "\x7f" "ELF own", 04755, true, 0750},
+      {"a new program", "bin/new.exe", "\x7f" "ELF new", -1, true, 0750},
+      {"a new document", "doc/new.txt", "new", -1, true, 0640},
+  };
+  QByteArray list = "[FILES]\r\n";
+  int i = 0;
+  for (const auto& c : cases) {
+    const QByteArray key = "f" + QByteArray::number(i++);
+    list += key + "=1.0|<base>/files/" + key + "|<INSTDIR>/" + c.rel.toUtf8() + "\r\n";
+    Server.Set("/files/" + key, c.body);
+    if (c.before < 0) continue;
+    WriteInstalled(c.rel, "old");
+    const QByteArray path = QFile::encodeName(Install + "/" + c.rel);
+    if (!c.ours) {
+      ASSERT_EQ(::chown(path.constData(), member, member), 0);
+    }
+    ASSERT_EQ(::chmod(path.constData(), c.before), 0);
+  }
+  ServeList(list);
+  MakeForm();
+  Check();
+  PressUpdate();
+  ::umask(oldMask);
+  EXPECT_EQ(Label(), Hud(LanguageTexts->StepEnd));
+  for (const auto& c : cases) {
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(Install + "/" + c.rel).constData(), &st), 0) << c.name;
+    EXPECT_EQ(Installed(c.rel), c.body) << c.name;
+    EXPECT_EQ(st.st_mode & 07777, c.after) << c.name << std::oct << " mode " << (st.st_mode & 07777);
+    EXPECT_EQ(st.st_uid, ::geteuid()) << c.name;
+  }
+}
+
 TEST_F(CheckTest, AProgramNamedInCapitalsIsMadeExecutableAndStarted) {
   ServeList("[FILES]\r\ntool=1.0|<base>/files/tool|<INSTDIR>/bin/TOOL.EXE\r\n");
   Server.Set("/files/tool", "#!/bin/sh\necho tool\n");
