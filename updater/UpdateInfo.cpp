@@ -1,6 +1,7 @@
 #include "updater/UpdateInfo.h"
 
 #include "platform/http/HttpClient.h"
+#include "platform/ini/FileReplace.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,8 +138,16 @@ QStringList AllowedRoots(const TPathFolders& folders) {
     const bool coversHome = special && (r == home || Inside(home, r) ||
                                         (!real.isEmpty() && !realHome.isEmpty() &&
                                          (real == realHome || Inside(realHome, real) || real == QLatin1String("/"))));
+    // Nor one that is a hidden folder of the home folder or lies in one
+    // (~/.config as the desktop would let a list write autostart entries).
+    bool hidden = false;
+    if (special && !r.isEmpty())
+      for (const QString& spelling : {r, real, platform::FollowLinks(r)})
+        for (const QString& h : {home, realHome})
+          hidden = hidden || (!spelling.isEmpty() && !h.isEmpty() && Inside(spelling, h) &&
+                              spelling.mid(h.size() + 1).startsWith(u'.'));
     special = true;
-    if (!r.isEmpty() && !coversHome && !roots.contains(r)) roots << r;
+    if (!r.isEmpty() && !coversHome && !hidden && !roots.contains(r)) roots << r;
   }
   return roots;
 }
@@ -155,10 +164,10 @@ bool IsSafeTarget(const QString& path, const QStringList& roots) {
   }
   const QString name = segments.back();
   if (name.isEmpty()) return false;
-  // The updater's own lock, channel and staging folders are not the list's to replace.
+  // The updater's own lock, channel, self-update copy and staging folders are not the list's to replace.
   for (const QString& seg : segments)
     if (seg == QLatin1String(".LumideskUPDATE2011-07-05.lock") || seg == QLatin1String(".LumideskUPDATE2011-07-05.sock") ||
-        seg.startsWith(StagingFolderPrefix))
+        seg == QLatin1String("UpdaterTmp.exe") || seg.startsWith(StagingFolderPrefix))
       return false;
 
   const QString clean = QDir::cleanPath(path);

@@ -156,6 +156,37 @@ TEST(RemoteTargets, ASpecialFolderThatIsTheHomeFolderOpensNothing) {
   EXPECT_EQ(AllowedRoots({inst, "", "", "", home, home + "/Documents"}), QStringList({inst, home + "/Documents"}));
 }
 
+TEST(RemoteTargets, ASpecialFolderInAHiddenFolderOfTheHomeFolderIsNoRoot) {
+  testsupport::TempDir tmp;
+  const QString home = tmp.Path() + "/home/user";
+  const QString inst = home + "/Lumidesk";
+  QDir().mkpath(inst);
+  QDir().mkpath(home + "/.config/autostart");
+  QDir().mkpath(home + "/Documents");
+  QFile::link(home + "/.config", home + "/Desk");
+  QFile::link(home + "/.local/share", home + "/Docs");
+  testsupport::EnvGuard homeVar("HOME", home.toUtf8());
+  const struct {
+    const char* name;
+    QString folder;
+    bool root;
+  } cases[] = {
+      {"the configuration folder", home + "/.config", false},
+      {"inside a hidden folder", home + "/.local/share/Desktop", false},
+      {"a link to the configuration folder", home + "/Desk", false},
+      {"a link into a hidden folder not made yet", home + "/Docs", false},
+      {"an ordinary folder", home + "/Documents", true},
+      {"a hidden-looking name below an ordinary one", home + "/Documents/.stuff", true},
+  };
+  for (const auto& c : cases) {
+    const QStringList roots = AllowedRoots({inst, "", "", "", "", c.folder});
+    EXPECT_EQ(roots.contains(c.folder), c.root) << c.name;
+    EXPECT_EQ(IsSafeTarget(c.folder + "/autostart/evil.desktop", roots), c.root) << c.name;
+  }
+  // The install folder is the user's own choice, hidden or not.
+  EXPECT_EQ(AllowedRoots({home + "/.lumidesk", "", "", "", "", ""}), QStringList{home + "/.lumidesk"});
+}
+
 TEST(RemoteTargets, TheUpdatersOwnLockAndStagingFilesAreNoTargets) {
   testsupport::TempDir tmp;
   const QString inst = tmp.Path() + "/inst";
@@ -170,6 +201,10 @@ TEST(RemoteTargets, TheUpdatersOwnLockAndStagingFilesAreNoTargets) {
       {inst + "/sub/.LumideskUPDATE2011-07-05.lock", false},
       {inst + "/.OVUpdater-staging-AbC123/0", false},
       {inst + "/.OVUpdater-staging-x", false},
+      // The self-update's own copy, which replaces the updater when it starts.
+      {inst + "/UpdaterTmp.exe", false},
+      {inst + "/sub/UpdaterTmp.exe", false},
+      {inst + "/UpdaterTmp.exe.txt", true},
       {inst + "/LumideskUPDATE2011-07-05.lock", true},
       {inst + "/.config", true},
       {inst + "/.app.exe.old", true},
