@@ -619,7 +619,15 @@ QString TMainForm::WithRefused(const QString& text) const {
   if (FRefused.isEmpty()) return text;
   QStringList names;
   for (qsizetype i = 0; i < FRefused.size() && i < RefusedNamesShown; ++i) {
-    QString name = FRefused[i];
+    // A name's own line breaks (U+2028 too) would put its lines into the status.
+    QString name;
+    for (const QChar c : FRefused[i]) {
+      const QChar::Category k = c.category();
+      if (k == QChar::Other_Control || k == QChar::Separator_Line || k == QChar::Separator_Paragraph)
+        name += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+      else
+        name += c;
+    }
     if (name.size() > RefusedNameLength) name = name.left(RefusedNameLength - 1) + QChar(0x2026);
     names << name;
   }

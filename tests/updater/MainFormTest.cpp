@@ -372,6 +372,22 @@ TEST_F(CheckTest, ARefusedUpdaterEntryNeitherBlocksTheFilesNorIsOffered) {
   }
 }
 
+TEST_F(CheckTest, ARefusedKeyWithLineBreaksIsShownEscapedOnItsOwnLine) {
+  // U+2028, U+2029 and U+0085 break lines in the label as a line end would.
+  ServeList("[FILES]\r\none\xe2\x80\xa8two=1.0|<base>/files/a|/etc/a\r\n"
+            "p\xe2\x80\xa9q=1.0|<base>/files/b|/etc/b\r\n"
+            "x\xc2\x85y=1.0|<base>/files/c|/etc/c\r\n");
+  MakeForm();
+  Check();
+  ASSERT_EQ(Form->Refused().size(), 3);
+  const QStringList lines = Label().split(u'\n');
+  ASSERT_EQ(lines.size(), 2) << Label().toStdString();
+  EXPECT_EQ(lines[1], QStringLiteral("제외된 항목: one\\u2028two, p\\u2029q, x\\u0085y"));
+  for (const QChar c : Label())
+    EXPECT_FALSE(c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph ||
+                 (c.category() == QChar::Other_Control && c != u'\n'));
+}
+
 TEST_F(CheckTest, AShortEntryIsNotFilledFromTheOneBefore) {
   ServeList("[FILES]\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\nnext=2.0\r\n");
   MakeForm();
