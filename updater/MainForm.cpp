@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -56,6 +57,8 @@ const QString RefusedMoreText = QStringLiteral(" 외 %1개");
 const QString SelfUpdateFailText = QStringLiteral("새 업데이터를 시작할 수 없습니다. 지금의 업데이터를 계속 사용합니다.");
 // No folder of this user's own to keep the downloads in until the end of the run.
 const QString NoStagingText = QStringLiteral("내려받은 파일을 둘 이 사용자만의 폴더가 없습니다: %1");
+// The disk holding the downloads or their targets has too little room.
+const QString NoRoomText = QStringLiteral("디스크 공간이 부족합니다: %1 이상 필요, %2 남음");
 // How long a new updater's copy has to say it has taken over.
 constexpr int HandOverMs = 20000;
 constexpr int RefusedNamesShown = 3;
@@ -526,6 +529,7 @@ bool TMainForm::Transfer(platform::HttpClient& http, const QString& url, QByteAr
   report();
   FHttp = nullptr;
   FTooLarge = !ok && http.TooLarge();
+  FAnnounced = http.AnnouncedBytes();
   http.OnWorkBegin = nullptr;
   http.OnWork = nullptr;
   return ok;
@@ -746,7 +750,8 @@ qint64 TMainForm::FreeBytes(const QString& folder) const {
   return FServices.FreeSpace ? FServices.FreeSpace(folder) : FreeSpaceOf(folder);
 }
 
-bool TMainForm::TargetsHaveRoom(const std::vector<std::pair<const TUpdateInfo*, qint64>>& sizes) const {
+bool TMainForm::TargetsHaveRoom(const std::vector<std::pair<const TUpdateInfo*, qint64>>& sizes, qint64& needBytes,
+                                qint64& free) const {
   // Each file is written whole beside its target before it replaces it.
   QHash<dev_t, std::pair<QString, qint64>> need;  // by file system: a folder on it, the bytes
   for (const auto& [entry, size] : sizes) {
@@ -757,8 +762,14 @@ bool TMainForm::TargetsHaveRoom(const std::vector<std::pair<const TUpdateInfo*, 
     if (n.first.isEmpty()) n.first = folder;
     n.second += size;
   }
-  for (const auto& [folder, bytes] : need)
-    if (bytes > FreeBytes(folder)) return false;
+  for (const auto& [folder, bytes] : need) {
+    const qint64 there = FreeBytes(folder);
+    if (bytes > there) {
+      needBytes = bytes;
+      free = there;
+      return false;
+    }
+  }
   return true;
 }
 
@@ -792,6 +803,7 @@ void TMainForm::RunDownload() {
   bool failed = !staging.Valid(), noRoom = false;
   const qint64 room = staging.Valid() ? FreeBytes(staging.Path()) : 0;
   qint64 staged = 0;
+  qint64 roomNeeded = 0, roomFree = 0;  // where a run would not fit
   for (const auto& item : FUpdateList) {
     if (failed) break;
     const TUpdateInfo& entry = item->UpdateInfo;
@@ -805,6 +817,9 @@ void TMainForm::RunDownload() {
     if (left <= 0 || !Transfer(*http, entry.DownPath, buffer, true)) {
       noRoom = FCancelType != ctUser && (left <= 0 || (FTooLarge && left < sizeCap));
       failed = FCancelType != ctUser;
+      // At least one byte more than was left, or what the server announced.
+      roomNeeded = staged + std::max(left <= 0 ? 0 : FAnnounced, std::max<qint64>(left, 0) + 1);
+      roomFree = room;
       break;
     }
     const QByteArray file = QByteArray::number(qulonglong(arrived.size()));
@@ -821,7 +836,7 @@ void TMainForm::RunDownload() {
   if (FCancelType != ctUser && !noRoom) {
     std::vector<std::pair<const TUpdateInfo*, qint64>> sizes;
     for (const Arrived& a : arrived) sizes.emplace_back(a.entry, a.size);
-    noRoom = !TargetsHaveRoom(sizes);
+    noRoom = !TargetsHaveRoom(sizes, roomNeeded, roomFree);
     failed = failed || noRoom;
   }
   if (FCancelType != ctUser && !noRoom) {
@@ -842,10 +857,16 @@ void TMainForm::RunDownload() {
       ++installed;
     }
   }
-  if (failed && FCancelType != ctUser)
-    SetErrorMsg(staging.Valid() ? LanguageTexts->ErrorDownloadFail
-                                : LanguageTexts->ErrorDownloadFail + QStringLiteral("\r\n") +
-                                      NoStagingText.arg(QStringList(bases).filter(QStringLiteral("/")).join(QStringLiteral(", "))));
+  if (failed && FCancelType != ctUser) {
+    // The reason, where it is known, on a line of its own.
+    QString reason;
+    if (!staging.Valid())
+      reason = NoStagingText.arg(QStringList(bases).filter(QStringLiteral("/")).join(QStringLiteral(", ")));
+    else if (noRoom)
+      reason = NoRoomText.arg(QLocale::system().formattedDataSize(roomNeeded), QLocale::system().formattedDataSize(roomFree));
+    SetErrorMsg(reason.isEmpty() ? LanguageTexts->ErrorDownloadFail
+                                 : LanguageTexts->ErrorDownloadFail + QStringLiteral("\r\n") + reason);
+  }
   // Only what this run put in place is opened: never a file it did not fetch.
   // A program starts; a document goes to xdg-open, never run.
   for (size_t i = 0; i < installed; ++i) {

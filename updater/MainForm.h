@@ -190,8 +190,9 @@ private:
   void HttpWork(qint64 received);
   bool IsEntryAllowed(const TUpdateInfo& entry) const;
   qint64 FreeBytes(const QString& folder) const;
-  // Whether the file systems of the targets hold what arrived.
-  bool TargetsHaveRoom(const std::vector<std::pair<const TUpdateInfo*, qint64>>& sizes) const;
+  // Whether the file systems of the targets hold what arrived; if not, the
+  // bytes one of them needs and has.
+  bool TargetsHaveRoom(const std::vector<std::pair<const TUpdateInfo*, qint64>>& sizes, qint64& need, qint64& free) const;
   // A GET off this thread; the window keeps painting and Cancel ends it.
   bool Transfer(platform::HttpClient& http, const QString& url, QByteArray& body, bool withProgress);
   // text, and a line naming the entries of the remote list that were left out.
@@ -216,6 +217,7 @@ private:
 
   platform::HttpClient* FHttp = nullptr;  // the transfer under way, for a user cancel
   bool FTooLarge = false;                 // the last transfer was larger than allowed
+  qint64 FAnnounced = -1;                 // the size the last transfer announced
   bool FBusy = false;                     // a check or run is under way
   bool FPendingCheck = false;
   bool FPendingClose = false;

@@ -51,6 +51,21 @@ size_t HttpClient::WriteCallback(char* data, size_t size, size_t count, void* se
   return self->FAbort ? 0 : n;
 }
 
+size_t HttpClient::HeaderCallback(char* data, size_t size, size_t count, void* selfPtr) {
+  // Read here: a body refused for its announced size never reaches the body's callback.
+  auto* self = static_cast<HttpClient*>(selfPtr);
+  const size_t n = size * count;
+  const QByteArray line = QByteArray(data, static_cast<qsizetype>(n)).trimmed();
+  if (line.toLower().startsWith("http/")) self->FAnnounced = -1;  // a new reply (after 100 Continue)
+  const qsizetype colon = line.indexOf(':');
+  if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length") {
+    bool ok = false;
+    const qint64 v = line.mid(colon + 1).trimmed().toLongLong(&ok);
+    if (ok && v >= 0) self->FAnnounced = v;
+  }
+  return n;
+}
+
 int HttpClient::Perform() {
   // The multi interface wakes at least every 100 ms, so a disconnect is seen
   // while the server sends nothing at all.
@@ -88,6 +103,7 @@ bool HttpClient::Get(const QString& url, QByteArray& body) {
   FAbort = false;
   FTooLarge = false;
   FBegun = false;
+  FAnnounced = -1;
   if (!FCurl) {
     FError = QStringLiteral("no HTTP client");
     return false;
@@ -114,6 +130,8 @@ bool HttpClient::Get(const QString& url, QByteArray& body) {
   curl_easy_setopt(c, CURLOPT_USERAGENT, UserAgent.constData());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &HttpClient::WriteCallback);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &HttpClient::HeaderCallback);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, this);
   FBody = &body;
   const CURLcode rc = static_cast<CURLcode>(Perform());
   FBody = nullptr;

@@ -42,6 +42,8 @@ public:
 
   long Status() const { return FStatus; }     // last HTTP status, 0 without a reply
   bool TooLarge() const { return FTooLarge; } // the last body was larger than MaxBytes
+  // The size the last reply announced, also when it was refused; -1 when it said none.
+  qint64 AnnouncedBytes() const { return FAnnounced; }
   const QString& ErrorText() const { return FError; }
 
   static bool IsAllowedUrl(const QString& url);
@@ -49,6 +51,7 @@ public:
 private:
   int Perform();  // the CURLcode of the transfer
   static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
+  static size_t HeaderCallback(char* data, size_t size, size_t count, void* self);
   void BeginWork();
 
   QByteArray* FBody = nullptr;
@@ -56,6 +59,7 @@ private:
   std::atomic<bool> FAbort{false};
   bool FTooLarge = false;
   bool FBegun = false;
+  qint64 FAnnounced = -1;
   long FStatus = 0;
   QString FError;
 };

@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QMenu>
 #include <QTimer>
 #include <QMetaObject>
@@ -1047,14 +1048,15 @@ TEST_F(CheckTest, ARunThatWouldNotFitInTheFreeSpaceIsRefusedAndChangesNothing) {
     const char* name;
     std::function<qint64(const QString&)> free;
     bool allFetched;
+    qint64 need, left;  // as the window says them
   } cases[] = {
       // 1000 bytes where the files wait: the third does not fit and is never fetched whole.
-      {"the staging folder's file system", [](const QString&) { return qint64(1000); }, false},
+      {"the staging folder's file system", [](const QString&) { return qint64(1000); }, false, 1200, 1000},
       // Room for exactly two: the third finds none left and nothing is installed.
-      {"room used up exactly", [](const QString&) { return qint64(800); }, false},
+      {"room used up exactly", [](const QString&) { return qint64(800); }, false, 801, 800},
       // Room to stage them all, but 1000 bytes where they go.
       {"the targets' file system",
-       [&](const QString& f) { return f.startsWith(staging) ? qint64(1) << 30 : qint64(1000); }, true},
+       [&](const QString& f) { return f.startsWith(staging) ? qint64(1) << 30 : qint64(1000); }, true, 1600, 1000},
   };
   for (const auto& c : cases) {
     ServeList(list);
@@ -1066,7 +1068,13 @@ TEST_F(CheckTest, ARunThatWouldNotFitInTheFreeSpaceIsRefusedAndChangesNothing) {
     ASSERT_EQ(Form->UpdateList().size(), 4u) << c.name;
     const auto before = Snapshot(Tmp.Path());
     PressUpdate();
-    EXPECT_EQ(Label(), Hud(LanguageTexts->ErrorDownloadFail)) << c.name;
+    // The reason, with the sizes, on a line of its own.
+    const QStringList lines = Label().split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << c.name << " " << Label().toStdString();
+    EXPECT_EQ(lines[0], Hud(LanguageTexts->ErrorDownloadFail)) << c.name;
+    EXPECT_TRUE(lines[1].contains(QLocale::system().formattedDataSize(c.need)) &&
+                lines[1].contains(QLocale::system().formattedDataSize(c.left)))
+        << c.name << " " << lines[1].toStdString();
     EXPECT_TRUE(Opened.empty()) << c.name;
     EXPECT_EQ(Server.Requests().mid(asked).contains("/files/big4"), c.allFetched) << c.name;
     EXPECT_TRUE(Snapshot(Tmp.Path()) == before) << c.name;
