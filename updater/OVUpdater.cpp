@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace updater {
@@ -27,6 +28,8 @@ QString RestartParams;
 
 namespace {
 
+// The install's lock belongs to another user, whose updater may be running.
+const QString InstallTakenText = QStringLiteral("다른 사용자 %1의 업데이터가 이 설치(%2)를 맡고 있습니다.");
 const QString LockFailText = QStringLiteral("업데이터를 시작할 수 없습니다: 잠금 파일을 만들 수 없습니다.\n%1");
 
 // Moves from onto to, replacing it; copies when a rename cannot cross the
@@ -68,6 +71,15 @@ int RunNormalMode(QApplication& app, const QStringList& args, const TNormalServi
     installMutex.emplace(UpdaterMutexName, install);
     if (installMutex->AlreadyExists()) {
       std::fprintf(stderr, "another updater is running for %s\n", qPrintable(install));
+      return 0;
+    }
+    // Another user's lock there counts as taken: two updaters of one install
+    // would end each other's programs and write the same files.
+    if (installMutex->OtherOwner() >= 0) {
+      const passwd* pw = ::getpwuid(static_cast<uid_t>(installMutex->OtherOwner()));
+      const QString who = (pw ? QString::fromLocal8Bit(pw->pw_name) + u' ' : QString()) +
+                          QStringLiteral("(uid %1)").arg(installMutex->OtherOwner());
+      if (services.ErrorBox) services.ErrorBox(InstallTakenText.arg(who, install), QStringLiteral("Lumidesk"));
       return 0;
     }
   }

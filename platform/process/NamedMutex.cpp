@@ -96,8 +96,15 @@ void NamedMutex::Lock(const QString& file) {
   const QByteArray path = QFile::encodeName(file);
   // Whatever else lies at the name (a FIFO, a device, a link) is never opened as the lock.
   struct stat st {};
-  if (::lstat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  const bool there = ::lstat(path.constData(), &st) == 0;
+  if (there && !S_ISREG(st.st_mode)) {
     FProblem = QStringLiteral("%1 is no lock file").arg(file);
+    return;
+  }
+  // Another user's (his updater made it in a shared folder): his may hold it.
+  if (there && st.st_uid != ::geteuid()) {
+    FOtherOwner = st.st_uid;
+    FProblem = QStringLiteral("%1 is no lock file of this user").arg(file);
     return;
   }
   const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);

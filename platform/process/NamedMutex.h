@@ -26,6 +26,10 @@ public:
   bool AlreadyExists() const { return FAlreadyExists; }
   void Release();
 
+  // The user whose lock file lies at the name, when it is not ours: his
+  // updater may hold it, and we could not even open it. -1 otherwise.
+  long long OtherOwner() const { return FOtherOwner; }
+
   // Why the lock could not be made (not why it is held elsewhere); empty when made.
   const QString& Problem() const { return FProblem; }
 
@@ -41,6 +45,7 @@ private:
 
   int FFd = -1;
   bool FAlreadyExists = false;
+  long long FOtherOwner = -1;
   QString FProblem;
 };
 

@@ -708,6 +708,30 @@ TEST_F(ProcessTest, TwoStartsWithDifferentRuntimeFoldersShareOneInstallLock) {
   EXPECT_TRUE(first.Running());
 }
 
+TEST_F(ProcessTest, AnotherUsersLockInASharedInstallCountsAsTakenAndIsSaid) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the lock to another user";
+  const uid_t other = UnusedUid();
+  ASSERT_NE(other, 0u);
+  WriteRegistry(Install);
+  WriteInstalled("version.ini", "[FILES]\r\n");
+  // His updater made it (0600: nobody else can open it, let alone hold it).
+  WriteInstalled(".LumideskUPDATE2011-07-05.lock", "");
+  const QByteArray lock = QFile::encodeName(Install + "/.LumideskUPDATE2011-07-05.lock");
+  ASSERT_EQ(::chown(lock.constData(), other, other), 0);
+  ASSERT_EQ(::chmod(lock.constData(), 0600), 0);
+  QStringList boxes;
+  TNormalServices services;
+  services.ErrorBox = [&](const QString& text, const QString& caption) { boxes << caption + ": " + text; };
+  // Should it run beside his, end it after a while so the test can say so.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+  guard.start(3000);
+  EXPECT_EQ(RunNormalMode(*static_cast<QApplication*>(QCoreApplication::instance()), {}, services), 0);
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].contains(QString::number(other)) && boxes[0].contains(Install)) << boxes[0].toStdString();
+}
+
 TEST_F(ProcessTest, ANewUpdaterThatCannotStartIsReportedAndTheOldOneRunsOn) {
   QFile built(BuiltUpdater());
   ASSERT_TRUE(built.open(QIODevice::ReadOnly));
