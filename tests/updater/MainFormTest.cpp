@@ -414,8 +414,11 @@ TEST_F(CheckTest, ATargetThatCannotBeWrittenIsRefusedAtTheCheckAndEndsNothing) {
       // The special folder is still to be made, in a folder this user may only read.
       {"a special folder it cannot make", "<MYDOCUMENT>/manual.txt"},
   };
+  const QString readOnly = Tmp.Path() + "/read-only";
+  QDir().mkpath(readOnly);
+  QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
   QDir().mkpath(Tmp.Path() + "/cfg");
-  Tmp.Write("cfg/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + (locked + "/Documents").toUtf8() + "\"\n");
+  Tmp.Write("cfg/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + (readOnly + "/Documents").toUtf8() + "\"\n");
   for (const auto& c : cases) {
     WriteInstalled("app.exe", "old app");
     WriteInstalled("version.ini", InstalledList);
@@ -433,7 +436,9 @@ TEST_F(CheckTest, ATargetThatCannotBeWrittenIsRefusedAtTheCheckAndEndsNothing) {
     EXPECT_FALSE(FileRequests().contains("/files/tool")) << c.name;
   }
   EXPECT_EQ(Tmp.Read("programs/locked/tool.exe"), "old tool");
+  EXPECT_FALSE(QFileInfo::exists(readOnly + "/Documents"));
   QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(CheckTest, AMissingSpecialFolderIsMadeOrTheEntryRefusedAtTheCheck) {
