@@ -33,6 +33,16 @@ protected:
     WriteInstalled("app.exe", "old app");
     WriteInstalled("lib/lib.so", "old lib");
   }
+  // A list of one entry, key at target, before a newer app.exe, from a fresh install.
+  void ServeBesideApp(const QByteArray& key, const QByteArray& target, const QByteArray& body) {
+    WriteInstalled("version.ini", InstalledList);
+    WriteInstalled("app.exe", "old app");
+    ServeList("[FILES]\r\n" + key + "=2.0|<base>/files/" + key + "|" + target +
+              "\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
+    Server.Set("/files/" + key, body);
+    Server.Set("/files/app.exe", "new app");
+    Terminated.clear();
+  }
 };
 
 }  // namespace
@@ -420,12 +430,7 @@ TEST_F(CheckTest, ATargetThatCannotBeWrittenIsRefusedAtTheCheckAndEndsNothing) {
   QDir().mkpath(Tmp.Path() + "/cfg");
   Tmp.Write("cfg/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + (readOnly + "/Documents").toUtf8() + "\"\n");
   for (const auto& c : cases) {
-    WriteInstalled("app.exe", "old app");
-    WriteInstalled("version.ini", InstalledList);
-    ServeList("[FILES]\r\ntool=2.0|<base>/files/tool|" + c.target + "\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
-    Server.Set("/files/tool", "new tool");
-    Server.Set("/files/app.exe", "new app");
-    Terminated.clear();
+    ServeBesideApp("tool", c.target, "new tool");
     MakeForm();
     Check();
     EXPECT_EQ(Form->Refused(), QStringList{"tool"}) << c.name;
@@ -463,12 +468,7 @@ TEST_F(CheckTest, AMissingSpecialFolderIsMadeOrTheEntryRefusedAtTheCheck) {
     QDir(home).removeRecursively();
     QDir().mkpath(home);
     Tmp.Write("cfg/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + c.desk.toUtf8() + "\"\nXDG_DOCUMENTS_DIR=\"" + c.docs.toUtf8() + "\"\n");
-    WriteInstalled("version.ini", InstalledList);
-    WriteInstalled("app.exe", "old app");
-    ServeList("[FILES]\r\nmanual=1.0|<base>/files/manual|" + c.target + "\r\napp.exe=1.1|<base>/files/app.exe|<INSTDIR>/app.exe\r\n");
-    Server.Set("/files/manual", "the manual");
-    Server.Set("/files/app.exe", "new app");
-    Terminated.clear();
+    ServeBesideApp("manual", c.target, "the manual");
     MakeForm();
     Check();
     EXPECT_EQ(Form->Refused(), c.made ? QStringList() : QStringList{"manual"});
@@ -488,7 +488,7 @@ TEST_F(CheckTest, AMissingSpecialFolderIsMadeOrTheEntryRefusedAtTheCheck) {
     ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
     // Made as the desktop's own tools make it: the umask decides.
     EXPECT_EQ(st.st_mode & 07777, 0750u);
-    EXPECT_TRUE(VersionIni().contains("manual=1.0"));
+    EXPECT_TRUE(VersionIni().contains("manual=2.0"));
   }
   ::umask(oldMask);
 }
@@ -529,15 +529,9 @@ TEST_F(CheckTest, AFolderSwappedForALinkDuringTheRunIsNotWrittenThrough) {
   Check();
   ASSERT_EQ(Form->UpdateList().size(), 2u);
   // While the later file is on its way, the folder the earlier one goes to becomes a link out.
-  bool swapped = false;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, Form.get(), [&] {
-    if (swapped || !FileRequests().contains("/files/app.exe")) return;
-    swapped = QDir(Install).rename("sub", "sub-moved") && QFile::link(outside, Install + "/sub");
+  const bool swapped = PressUpdateActingWhile("/files/app.exe", [&] {
+    return QDir(Install).rename("sub", "sub-moved") && QFile::link(outside, Install + "/sub");
   });
-  poll.start();
-  PressUpdate();
   ASSERT_TRUE(swapped);
   EXPECT_TRUE(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
   EXPECT_FALSE(QFileInfo::exists(Install + "/sub-moved/evil.txt"));

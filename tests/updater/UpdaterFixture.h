@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QLabel>
+#include <QTimer>
 #include "tests/support/EnvGuard.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,19 @@ protected:
   // Delivers the check posted at creation or from the menu.
   void Check() { QCoreApplication::sendPostedEvents(Form.get(), updater::WM_CHECKUPDATE); }
   void PressUpdate() { Form->vgbtnUpdate->click(); }
+  // Presses Update; once the run has asked for path, act is tried every 10 ms
+  // until it succeeds (something done while that file is on its way). Whether it did.
+  bool PressUpdateActingWhile(const QByteArray& path, const std::function<bool()>& act) {
+    bool done = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, Form.get(), [&] {
+      if (!done && FileRequests().contains(path)) done = act();
+    });
+    poll.start();
+    PressUpdate();
+    return done;
+  }
   QString Label() const { return Form->vglblMsg->text(); }
   static QString Hud(const QString& s) { return updater::TMainForm::HudText(s); }
   bool Shown(QWidget* w) const { return !w->isHidden(); }

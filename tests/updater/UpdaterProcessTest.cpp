@@ -834,21 +834,16 @@ TEST_F(ProcessTest, StagedFilesWaitOnlyInAFolderOfTheRunnersOwn) {
     MakeForm();
     Check();
     ASSERT_EQ(Form->UpdateList().size(), 2u);
-    bool swapped = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, Form.get(), [&] {
-      if (swapped || !FileRequests().contains("/files/slow")) return;
+    const bool swapped = PressUpdateActingWhile("/files/slow", [&] {
+      bool done = false;
       const QStringList found =
           QDir(c.cache + "/lumidesk").entryList({".OVUpdater-staging-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
       for (const QString& n : found) {
         const QByteArray staging = QFile::encodeName(c.cache + "/lumidesk/" + n);
-        swapped = c.othersMode ? AsOtherUser(other, [&] { return c.swap(staging); }) : c.swap(staging);
+        done = c.othersMode ? AsOtherUser(other, [&] { return c.swap(staging); }) : c.swap(staging);
       }
+      return done;
     });
-    poll.start();
-    PressUpdate();
-    poll.stop();
     // A folder he controls holds nothing of the run's; one of ours is used through what was opened.
     EXPECT_EQ(swapped, c.othersMode == 0);
     EXPECT_EQ(Installed("tool.exe"), "\x7f" "ELF real tool");
