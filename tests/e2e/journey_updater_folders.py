@@ -5,7 +5,9 @@ he finds there for his script or a link to his folder changes nothing, and the
 real file is installed. missing_folders, as an ordinary user: a Documents
 folder not made yet is made for its entry; an updater entry whose folder is
 not there is left out and the files are installed, the updater running on;
-a file of another user's at a target gives its mode to nothing."""
+a file of another user's at a target gives its mode to nothing; a desktop
+folder that is ~/.config, UpdaterTmp.exe and a key holding a line separator
+are left out, named on one line."""
 import os
 import stat
 import sys
@@ -133,11 +135,19 @@ else:
         s.register_install(prog)
         docs = s.home / "Documents"
         docs.rmdir()
+        # The desktop folder set to the configuration folder, as a careless user-dirs.dirs has it.
+        (s.home / ".config" / "user-dirs.dirs").write_text('XDG_DESKTOP_DIR="$HOME/.config"\n')
         server.files[UPDATE_PATH] = (
             f"[UPDATER]\r\nUpdater.exe=1.38|{server.base}/files/OVUpdater-new.exe|<INSTDIR>/nofolder/OVUpdater.exe\r\n"
-            f"\r\n[FILES]\r\nmanual=1.0|{server.base}/files/manual.txt|<MYDOCUMENT>/manual.txt\r\n"
-            f"notes=1.0|{server.base}/files/notes.txt|<INSTDIR>/doc/notes.txt\r\n").encode()
+            f"\r\n[FILES]\r\n"
+            # A key whose own line separator would put a line of its own into the status.
+            f"two\u2028lines=1.0|{server.base}/files/notes.txt|/etc/two-lines\r\n"
+            f"manual=1.0|{server.base}/files/manual.txt|<MYDOCUMENT>/manual.txt\r\n"
+            f"notes=1.0|{server.base}/files/notes.txt|<INSTDIR>/doc/notes.txt\r\n"
+            f"evil=1.0|{server.base}/files/evil.desktop|<DESKTOP>/autostart/evil.desktop\r\n"
+            f"copy=1.0|{server.base}/files/OVUpdater-new.exe|<INSTDIR>/UpdaterTmp.exe\r\n").encode()
         server.files["/files/OVUpdater-new.exe"] = b"#!/bin/sh\nexit 0\n"
+        server.files["/files/evil.desktop"] = b"[Desktop Entry]\nType=Application\nName=Evil\nExec=true\n"
         server.files["/files/manual.txt"] = b"the manual\n"
         server.files["/files/notes.txt"] = b"new notes\n"
 
@@ -164,10 +174,12 @@ else:
             check(notes.read_bytes() == b"new notes\n", "doc/notes.txt was not installed")
             check(stat.S_IMODE(notes.stat().st_mode) == 0o666 & ~umask,
                   f"doc/notes.txt took the other user's mode: {oct(notes.stat().st_mode)}")
-            check("/files/OVUpdater-new.exe" not in server.requests, "the updater entry without a folder was fetched")
+            check("/files/OVUpdater-new.exe" not in server.requests,
+                  "the updater entry without a folder, or one for UpdaterTmp.exe, was fetched")
             check(not (prog / "UpdaterTmp.exe").exists(), "a copy of the new updater was written")
+            check(not (s.home / ".config" / "autostart").exists(), "an autostart entry was written through the desktop folder")
             values = ini_values(prog / "version.ini")
             check(values.get(("files", "manual")) == "1.0" and values.get(("files", "notes")) == "1.0",
                   f"version.ini records {values}")
-            # The end text and the line naming the left-out updater entry.
-            check(text_lines(s, win) == 2, f"status shows {text_lines(s, win)} lines, not the end text and the left-out entry")
+            # The end text and one line naming the left-out entries.
+            check(text_lines(s, win) == 2, f"status shows {text_lines(s, win)} lines, not the end text and the left-out entries")
