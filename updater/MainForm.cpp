@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,7 +27,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
-#include <QCryptographicHash>
 #include <QTimer>
 
 #include <algorithm>

@@ -192,7 +192,7 @@ private:
   qint64 FreeBytes(const QString& folder) const;
   // Whether the file systems of the targets hold what arrived; if not, the
   // bytes one of them needs and has.
-  bool TargetsHaveRoom(const std::vector<std::pair<const TUpdateInfo*, qint64>>& sizes, qint64& need, qint64& free) const;
+  bool TargetsHaveRoom(const std::vector<std::pair<const TUpdateInfo*, qint64>>& sizes, qint64& needBytes, qint64& free) const;
   // A GET off this thread; the window keeps painting and Cancel ends it.
   bool Transfer(platform::HttpClient& http, const QString& url, QByteArray& body, bool withProgress);
   // text, and a line naming the entries of the remote list that were left out.
