@@ -618,7 +618,8 @@ QString GifFrameFault(QIODevice& device) {
 void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, bool whole,
                 TPicturePreview& result, const TPixelLimit& limit = {}, bool into32 = false) {
   TEndWatch device(source);
-  result.Error = ForeseenFault(format, device.peek(64), device.size());
+  const QByteArray head = device.peek(64);
+  result.Error = ForeseenFault(format, head, device.size());
   if (result.Error.isEmpty() && format == "gif") result.Error = GifFrameFault(device);
   if (result.Error.isEmpty() && format == "tiff") result.Error = TiffFault(device);
   if (!result.Error.isEmpty()) return;
@@ -627,11 +628,14 @@ void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, b
   QImageReader reader(&device, format);
   reader.setAutoDetectImageFormat(false);
   reader.setAutoTransform(false);
-  const QSize size = DeclaredSize(reader);
+  QSize size = DeclaredSize(reader);
   if (!size.isValid()) {
     result.Error = device.ShortRead ? kEndsEarlyText : reader.errorString();
     return;
   }
+  // The GIF reader tells its first frame's size, yet makes the whole logical
+  // screen: the picture is as large as the larger of the two.
+  if (format == "gif" && head.size() >= 10) size = size.expandedTo(QSize(int(Le(head, 6, 2)), int(Le(head, 8, 2))));
   result.FullSize = size;
   if (!WithinPixelBudget(size.width(), size.height())) {
     result.Error = PixelBudgetReason(size.width(), size.height());

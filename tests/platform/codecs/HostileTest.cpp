@@ -64,6 +64,16 @@ QByteArray GifClaimingScreen(int side) {
   return gif;
 }
 
+// A one-pixel frame in a logical screen of side x side, a comment of about
+// APadding bytes before it: enough bytes that the screen could be filled.
+QByteArray GifPaddedScreen(int side, int padding) {
+  QByteArray gif = GifClaimingScreen(side);
+  QByteArray comment("\x21\xFE", 2);
+  for (int left = padding; left > 0; left -= 255) comment += char(255) + QByteArray(255, 'x');
+  comment += QByteArray(1, '\0');
+  return gif.insert(13 + 6, comment);
+}
+
 // A frame claiming w x h (side x side) around two bytes of image data.
 QByteArray GifFrameClaiming(int side, int h = 0) {
   h = h ? h : side;
@@ -717,6 +727,8 @@ TEST(HostilePictures, TheLargestPicturesOfEveryFormatOpenUnderTheMemoryBound) {
   GifZeros(dir.File("zeros-over.gif"), 10100, 10000);
   dir.Write("zeros.tif", TiffOfZeros(12600));
   dir.Write("page.jpg", GreyJpeg(6000, 4000, true));  // the largest a thumbnail is made of
+  // A one-pixel frame whose screen, made whole by the decoder, is the largest the budget allows.
+  dir.Write("screen.gif", GifPaddedScreen(15000, 88 * 1024));
   // The largest a preview takes: 675 MB of coefficients, the pixels made of them shrunk as they come.
   dir.Write("scan.jpg", ProgressiveJpeg(15000, 15000, false));
   const struct {
@@ -733,6 +745,8 @@ TEST(HostilePictures, TheLargestPicturesOfEveryFormatOpenUnderTheMemoryBound) {
       {"progressive-over.jpg", 0, "a picture may take"}, {"progressive-over.jpg", 1, "a picture may take"},
       {"rgba16-over.png", 0, "a picture may take"},      {"rgba16-over.png", 1, "a picture may take"},
       {"zeros-over.gif", 1, "a picture may take"},
+      {"screen.gif", 0, "a picture may take"}, {"screen.gif", 1, "a picture may take"},
+      {"screen.gif", 2, "thumbnail"},          {"screen.gif", 3, "preview"},
   };
   for (const auto& c : kCases) {
     const QString name = dir.File(c.File);
