@@ -381,11 +381,8 @@ QImage ReadWhole(const QString& name, Bitmap32* into = nullptr) {
 
   // JPEG and PNG through our own decoders: they check the header against the
   // budget, refuse data that ends early and write straight into the result.
+  // The file is read through them a block at a time, never held whole.
   if (format == TPictureFormat::Jpeg || format == TPictureFormat::Png) {
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) failWith(file.errorString());
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
-    const auto size = static_cast<size_t>(data.size());
     TPicturePreview whole;
     const QSize everything(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
     preview::TPixelLimit limit;
@@ -398,10 +395,10 @@ QImage ReadWhole(const QString& name, Bitmap32* into = nullptr) {
         }
         return into->MutableView();
       };
-    if (preview::IsJpeg(bytes, size))
-      preview::DecodeJpeg(bytes, size, everything, whole, limit);
-    else if (preview::IsPng(bytes, size))
-      preview::DecodePng(bytes, size, everything, whole, limit);
+    if (preview::IsJpeg(file))
+      preview::DecodeJpeg(file, everything, whole, limit);
+    else if (preview::IsPng(file))
+      preview::DecodePng(file, everything, whole, limit);
     else
       whole.Error = QStringLiteral("not a %1 picture.").arg(QString::fromLatin1(QtNameOf(format)).toUpper());
     if (whole.Image.isNull()) failWith(whole.Error);

@@ -159,17 +159,58 @@ bool WithinLimit(int64_t w, int64_t h, const TPixelLimit& limit, char (&AText)[2
   return false;
 }
 
+const char* const kEndsEarly = "the picture data ends early";
+
+// How much of a file a decoder reads at a time.
+constexpr int kReadBlock = 1 << 16;
+
+// The device's read failure, as plain characters (the decoders leave by longjmp).
+void DeviceFault(QIODevice& ADevice, char (&AText)[200]) {
+  std::snprintf(AText, sizeof AText, "%s", ADevice.errorString().toUtf8().constData());
+}
+
+// The bytes of a device one by one, read a block at a time.
+class TByteWalk {
+public:
+  TByteWalk(QIODevice& ADevice, qint64 AFrom) : FDevice(ADevice), FBuffer(kReadBlock) { FDevice.seek(AFrom); }
+  int Next() { return FAt < FEnd || Refill() ? FBuffer[FAt++] : -1; }
+  int Peek() { return FAt < FEnd || Refill() ? FBuffer[FAt] : -1; }
+  void Skip(int64_t ACount) {
+    if (ACount <= FEnd - FAt) {
+      FAt += ACount;
+      return;
+    }
+    const qint64 beyond = ACount - (FEnd - FAt);
+    FAt = FEnd;
+    FDevice.seek(std::min(FDevice.pos() + beyond, FDevice.size()));
+  }
+
+private:
+  bool Refill() {
+    const qint64 n = FDevice.read(reinterpret_cast<char*>(FBuffer.data()), qint64(FBuffer.size()));
+    FAt = 0;
+    FEnd = std::max<qint64>(n, 0);
+    return FEnd > 0;
+  }
+  QIODevice& FDevice;
+  std::vector<uint8_t> FBuffer;
+  qint64 FAt = 0, FEnd = 0;
+};
+
 // ---- JPEG ----
 
 struct TJpegJob {
   jpeg_decompress_struct Info = {};
   jpeg_error_mgr Errors = {};
   jpeg_progress_mgr Progress = {};
+  jpeg_source_mgr Source = {};
   std::jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX] = {};
-  size_t Size = 0;  // of the whole file
+  size_t Size = 0;  // from the picture's start to the file's end
   TPixelLimit Limit;
-  const uint8_t* Data = nullptr;
+  QIODevice* Device = nullptr;
+  qint64 Start = 0;  // where the picture starts in Device
+  std::vector<JOCTET> Buffer = std::vector<JOCTET>(kReadBlock);
   std::function<bool()> Stop;
   std::vector<uint8_t> Row;
   TShrinker Shrink;
@@ -183,13 +224,44 @@ TJpegJob* JobOf(j_common_ptr info) { return reinterpret_cast<TJpegJob*>(info->cl
   std::longjmp(job->Jump, 1);
 }
 
+// The decoder's bytes come from the device a block at a time.
+void JpegSourceNothing(j_decompress_ptr) {}
+
+boolean JpegFill(j_decompress_ptr info) {
+  TJpegJob* job = JobOf(reinterpret_cast<j_common_ptr>(info));
+  const qint64 n = job->Device->read(reinterpret_cast<char*>(job->Buffer.data()), qint64(job->Buffer.size()));
+  if (n < 0) {
+    DeviceFault(*job->Device, job->Message);
+    std::longjmp(job->Jump, 1);
+  }
+  if (n == 0) JpegFail(reinterpret_cast<j_common_ptr>(info), kEndsEarly);
+  job->Source.next_input_byte = job->Buffer.data();
+  job->Source.bytes_in_buffer = size_t(n);
+  return TRUE;
+}
+
+void JpegSkip(j_decompress_ptr info, long count) {
+  TJpegJob* job = JobOf(reinterpret_cast<j_common_ptr>(info));
+  jpeg_source_mgr& source = job->Source;
+  if (count <= 0) return;
+  if (size_t(count) <= source.bytes_in_buffer) {
+    source.next_input_byte += count;
+    source.bytes_in_buffer -= size_t(count);
+    return;
+  }
+  const qint64 beyond = qint64(count) - qint64(source.bytes_in_buffer);
+  source.bytes_in_buffer = 0;
+  // Past the end: the next fill finds nothing there.
+  QIODevice& device = *job->Device;
+  device.seek(std::min(device.pos() + beyond, device.size()));
+}
+
 void JpegErrorExit(j_common_ptr info) {
   char text[JMSG_LENGTH_MAX];
   (*info->err->format_message)(info, text);
   JpegFail(info, text);
 }
 
-const char* const kEndsEarly = "the picture data ends early";
 const char* const kTooManyScans = "the picture has too many scans for its size";
 const char* const kStopped = "stopped";
 
@@ -231,39 +303,48 @@ void JpegProgress(j_common_ptr info) {
 
 // The blocks the decoder goes over for all of the picture's scans: each scan
 // is a pass over every block of the components it names, however few bytes
-// it has. Walked over the markers before any scan is decoded.
-int64_t JpegScanWork(const uint8_t* data, size_t size, j_decompress_ptr info) {
+// it has. Walked over the markers before any scan is decoded; the device is
+// left where the decoder was reading.
+int64_t JpegScanWork(QIODevice& device, qint64 start, j_decompress_ptr info) {
   const auto blocksOf = [info](int id) {
     for (int i = 0; i < info->num_components; ++i)
       if (info->comp_info[i].component_id == id)
         return int64_t(info->comp_info[i].width_in_blocks) * info->comp_info[i].height_in_blocks;
     return int64_t(0);
   };
+  const qint64 resume = device.pos();
+  TByteWalk bytes(device, start + 2);  // past the start marker
   int64_t work = 0;
   int scans = 0;
-  size_t at = 2;  // past the start marker
-  while (at + 1 < size) {
-    if (data[at] != 0xFF) {
-      ++at;
-      continue;
-    }
-    const uint8_t marker = data[at + 1];
-    if (marker == 0xFF) {  // fill byte
-      ++at;
-      continue;
-    }
-    at += 2;
+  for (int c = bytes.Next(); c >= 0; c = bytes.Next()) {
+    if (c != 0xFF) continue;
+    const int marker = bytes.Peek();
+    if (marker < 0) break;
+    if (marker == 0xFF) continue;  // fill byte: the next one is looked at again
+    bytes.Next();
     if (marker == 0xD9) break;
     if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-    if (at + 2 > size) break;
-    const size_t length = size_t(data[at]) << 8 | data[at + 1];
-    if (marker == 0xDA && at + 3 <= size) {
-      const int count = data[at + 2];
-      for (int i = 0; i < count && at + 3 + 2 * size_t(i) < size; ++i) work += blocksOf(data[at + 3 + 2 * i]);
-      if (++scans > kMaxJpegScans) return -1;
+    const int high = bytes.Next(), low = bytes.Next();
+    if (low < 0) break;
+    const int64_t length = high << 8 | low;
+    int64_t read = 2;
+    if (marker == 0xDA) {
+      const int count = bytes.Next();
+      if (count < 0) break;
+      ++read;
+      for (int i = 0; i < count; ++i, read += 2) {
+        const int id = bytes.Next();
+        if (id < 0 || bytes.Next() < 0) break;
+        work += blocksOf(id);
+      }
+      if (++scans > kMaxJpegScans) {
+        work = -1;
+        break;
+      }
     }
-    at += length;
+    if (length > read) bytes.Skip(length - read);
   }
+  device.seek(resume);
   return work;
 }
 
@@ -292,7 +373,7 @@ void JpegDecodeRows(TJpegJob& job, const QSize& box, TPicturePreview& result) {
     JpegFail(reinterpret_cast<j_common_ptr>(info), kEndsEarly);
   if (!WithinLimit(info->image_width, info->image_height, job.Limit, over))
     JpegFail(reinterpret_cast<j_common_ptr>(info), over);
-  const int64_t work = JpegScanWork(job.Data, job.Size, info);
+  const int64_t work = JpegScanWork(*job.Device, job.Start, info);
   if (work < 0 || work > std::max(kJpegPassesPerBlock * blocks.Count, kJpegLeastScanWork))
     JpegFail(reinterpret_cast<j_common_ptr>(info), kTooManyScans);
   if (!info->arith_code) info->mem->max_memory_to_use = kMaxJpegMemory + static_cast<long>(blocks.CoefficientBytes);
@@ -340,10 +421,9 @@ void JpegDecodeRows(TJpegJob& job, const QSize& box, TPicturePreview& result) {
 struct TPngJob {
   png_structp Png = nullptr;
   png_infop Info = nullptr;
-  const uint8_t* Data = nullptr;
-  size_t Size = 0;
-  size_t At = 0;
+  QIODevice* Device = nullptr;
   char Message[200] = {};
+  char DeviceMessage[200] = {};
   TPixelLimit Limit;
   std::function<bool()> Stop;
   std::vector<uint8_t> Pixels;
@@ -373,9 +453,12 @@ void PngFree(png_structp, png_voidp ABlock) { std::free(ABlock); }
 
 void PngRead(png_structp png, png_bytep out, png_size_t length) {
   auto* job = static_cast<TPngJob*>(png_get_io_ptr(png));
-  if (length > job->Size - job->At) png_error(png, kEndsEarly);
-  std::memcpy(out, job->Data + job->At, length);
-  job->At += length;
+  const qint64 n = job->Device->read(reinterpret_cast<char*>(out), qint64(length));
+  if (n < 0) {
+    DeviceFault(*job->Device, job->DeviceMessage);
+    png_error(png, job->DeviceMessage);
+  }
+  if (n != qint64(length)) png_error(png, kEndsEarly);
 }
 
 // An interlaced picture's passes into job.Rows, as png_read_image reads them.
@@ -696,15 +779,12 @@ QString PictureMemoryReason(int64_t ABytes) {
       .arg(kMaxPictureMemory >> 20);
 }
 
-bool IsJpeg(const uint8_t* data, size_t size) { return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF; }
+bool IsJpeg(QIODevice& ADevice) { return ADevice.peek(3) == QByteArray("\xFF\xD8\xFF", 3); }
 
-bool IsPng(const uint8_t* data, size_t size) {
-  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  return size >= 8 && std::memcmp(data, kSignature, 8) == 0;
-}
+bool IsPng(QIODevice& ADevice) { return ADevice.peek(8) == QByteArray("\x89PNG\r\n\x1A\n", 8); }
 
-void DecodeJpeg(const uint8_t* data, size_t size, const QSize& ABox, TPicturePreview& APreview,
-                const TPixelLimit& ALimit, const std::function<bool()>& AStop) {
+void DecodeJpeg(QIODevice& ADevice, const QSize& ABox, TPicturePreview& APreview, const TPixelLimit& ALimit,
+                const std::function<bool()>& AStop) {
   APreview = TPicturePreview();
   const std::unique_ptr<TJpegJob> job = std::make_unique<TJpegJob>();
   job->Info.err = jpeg_std_error(&job->Errors);
@@ -720,13 +800,19 @@ void DecodeJpeg(const uint8_t* data, size_t size, const QSize& ABox, TPicturePre
   jpeg_create_decompress(&job->Info);
   job->Info.client_data = job.get();
   job->Info.mem->max_memory_to_use = kMaxJpegMemory;
-  job->Size = size;
-  job->Data = data;
+  job->Device = &ADevice;
+  job->Start = ADevice.pos();
+  job->Size = size_t(std::max<qint64>(ADevice.size() - job->Start, 0));
   job->Limit = ALimit;
   job->Stop = AStop;
   job->Progress.progress_monitor = JpegProgress;
   job->Info.progress = &job->Progress;
-  jpeg_mem_src(&job->Info, data, static_cast<unsigned long>(size));
+  job->Source.init_source = JpegSourceNothing;
+  job->Source.fill_input_buffer = JpegFill;
+  job->Source.skip_input_data = JpegSkip;
+  job->Source.resync_to_restart = jpeg_resync_to_restart;
+  job->Source.term_source = JpegSourceNothing;
+  job->Info.src = &job->Source;
   try {
     JpegDecodeRows(*job, ABox, APreview);
   } catch (const std::bad_alloc&) {
@@ -736,14 +822,13 @@ void DecodeJpeg(const uint8_t* data, size_t size, const QSize& ABox, TPicturePre
   jpeg_destroy_decompress(&job->Info);
 }
 
-void DecodePng(const uint8_t* data, size_t size, const QSize& ABox, TPicturePreview& APreview,
-               const TPixelLimit& ALimit, const std::function<bool()>& AStop) {
+void DecodePng(QIODevice& ADevice, const QSize& ABox, TPicturePreview& APreview, const TPixelLimit& ALimit,
+               const std::function<bool()>& AStop) {
   APreview = TPicturePreview();
   const std::unique_ptr<TPngJob> job = std::make_unique<TPngJob>();
   job->Limit = ALimit;
   job->Stop = AStop;
-  job->Data = data;
-  job->Size = size;
+  job->Device = &ADevice;
   job->Png =
       png_create_read_struct_2(PNG_LIBPNG_VER_STRING, job.get(), PngError, PngWarning, nullptr, PngMalloc, PngFree);
   if (job->Png) job->Info = png_create_info_struct(job->Png);
@@ -773,27 +858,23 @@ namespace {
 
 // A thumbnail is refused above its own pixel limits, checked from the
 // header after the data was found able to fill the picture.
-TPicturePreview Decode(const QByteArray& AData, const QSize& ABox, bool AThumbnail,
+TPicturePreview Decode(QIODevice& ADevice, const QSize& ABox, bool AThumbnail,
                        const std::function<bool()>& AStop = {}) {
-  const auto* data = reinterpret_cast<const uint8_t*>(AData.constData());
-  const auto size = static_cast<size_t>(AData.size());
   const preview::TPixelLimit whole, jpegThumbnail{kMaxThumbnailPixelsJpeg, "thumbnail"},
       thumbnail{kMaxThumbnailPixels, "thumbnail"};
   const preview::TPixelLimit& others = AThumbnail ? thumbnail : whole;
   TPicturePreview result;
-  QBuffer buffer;
-  buffer.setData(AData);
-  buffer.open(QIODevice::ReadOnly);
-  if (preview::IsJpeg(data, size)) {
-    preview::DecodeJpeg(data, size, ABox, result, AThumbnail ? jpegThumbnail : whole, AStop);
-  } else if (preview::IsPng(data, size)) {
-    preview::DecodePng(data, size, ABox, result, others, AStop);
-  } else if (AData.startsWith("BM")) {
-    preview::ReadWithQt(buffer, "bmp", ABox, false, result, others);
-  } else if (AData.startsWith("GIF87a") || AData.startsWith("GIF89a")) {
-    preview::ReadWithQt(buffer, "gif", ABox, false, result, others);
-  } else if (AData.startsWith(QByteArray("II*\0", 4)) || AData.startsWith(QByteArray("MM\0*", 4))) {
-    preview::ReadWithQt(buffer, "tiff", ABox, false, result, others);
+  const QByteArray head = ADevice.peek(8);
+  if (preview::IsJpeg(ADevice)) {
+    preview::DecodeJpeg(ADevice, ABox, result, AThumbnail ? jpegThumbnail : whole, AStop);
+  } else if (preview::IsPng(ADevice)) {
+    preview::DecodePng(ADevice, ABox, result, others, AStop);
+  } else if (head.startsWith("BM")) {
+    preview::ReadWithQt(ADevice, "bmp", ABox, false, result, others);
+  } else if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) {
+    preview::ReadWithQt(ADevice, "gif", ABox, false, result, others);
+  } else if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4))) {
+    preview::ReadWithQt(ADevice, "tiff", ABox, false, result, others);
   } else {
     result.Error = QStringLiteral("not a picture this program reads");
   }
@@ -813,17 +894,17 @@ TPicturePreview Load(const QString& AFileName, const QSize& ABox, bool AThumbnai
     result.Error = QStringLiteral("the file is too large for a preview");
     return result;
   }
-  const QByteArray data = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    result.Error = file.errorString();
-    return result;
-  }
-  return Decode(data, ABox, AThumbnail, AStop);
+  return Decode(file, ABox, AThumbnail, AStop);
 }
 
 }  // namespace
 
-TPicturePreview DecodePreview(const QByteArray& AData, const QSize& ABox) { return Decode(AData, ABox, false); }
+TPicturePreview DecodePreview(const QByteArray& AData, const QSize& ABox) {
+  QBuffer buffer;
+  buffer.setData(AData);
+  buffer.open(QIODevice::ReadOnly);
+  return Decode(buffer, ABox, false);
+}
 
 TPicturePreview LoadPreview(const QString& AFileName, const QSize& ABox, const std::function<bool()>& AStop) {
   return Load(AFileName, ABox, false, AStop);

@@ -729,6 +729,14 @@ TEST(HostilePictures, TheLargestPicturesOfEveryFormatOpenUnderTheMemoryBound) {
   dir.Write("page.jpg", GreyJpeg(6000, 4000, true));  // the largest a thumbnail is made of
   // A one-pixel frame whose screen, made whole by the decoder, is the largest the budget allows.
   dir.Write("screen.gif", GifPaddedScreen(15000, 88 * 1024));
+  // The largest JPEG and PNG again, with hundreds of megabytes after their end (holes: no disk is used).
+  const auto trailed = [&](const char* from, const char* to, qint64 trailer) {
+    QFile::copy(dir.File(from), dir.File(to));
+    QFile file(dir.File(to));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.resize(file.size() + trailer));
+  };
+  trailed("baseline.jpg", "trailer.jpg", 600ll << 20);
+  trailed("rgba16.png", "trailer.png", 500ll << 20);
   // The largest a preview takes: 675 MB of coefficients, the pixels made of them shrunk as they come.
   dir.Write("scan.jpg", ProgressiveJpeg(15000, 15000, false));
   const struct {
@@ -747,6 +755,8 @@ TEST(HostilePictures, TheLargestPicturesOfEveryFormatOpenUnderTheMemoryBound) {
       {"zeros-over.gif", 1, "a picture may take"},
       {"screen.gif", 0, "a picture may take"}, {"screen.gif", 1, "a picture may take"},
       {"screen.gif", 2, "thumbnail"},          {"screen.gif", 3, "preview"},
+      {"trailer.jpg", 0, ""},                  {"trailer.jpg", 1, ""},
+      {"trailer.png", 0, ""},                  {"trailer.png", 1, ""},
   };
   for (const auto& c : kCases) {
     const QString name = dir.File(c.File);
