@@ -777,3 +777,33 @@ TEST(HostilePictures, TheLargestPicturesOfEveryFormatOpenUnderTheMemoryBound) {
   }
 #endif
 }
+
+// Each bound on a JPEG's scans refuses a file just past it from the header,
+// before a scan is decoded (the decoder never asks whether to stop), and
+// takes one just within it.
+TEST(HostilePictures, JpegScanBoundsHoldFromTheHeader) {
+  TempDir dir;
+  const struct {
+    const char* Name;
+    QByteArray Bytes;
+    bool Refused;
+  } kCases[] = {
+      // Below the least work, only the number of scans counts.
+      {"scans-just-in.jpg", JpegOfManyScans(248, 248, 999), false},
+      {"scans-just-over.jpg", JpegOfManyScans(248, 248, 1000), true},
+      // Above it, the passes over each block.
+      {"passes-just-in.jpg", JpegOfManyScans(2400, 2400, 15), false},
+      {"passes-just-over.jpg", JpegOfManyScans(2400, 2400, 16), true},
+  };
+  for (const auto& c : kCases) {
+    dir.Write(c.Name, c.Bytes);
+    int asked = 0;
+    const platform::TPicturePreview preview =
+        platform::LoadPreview(dir.File(c.Name), {200, 200}, [&] { return ++asked < 0; });
+    EXPECT_EQ(preview.Image.isNull(), c.Refused) << c.Name << ": " << preview.Error.toStdString();
+    if (c.Refused) {
+      EXPECT_TRUE(preview.Error.contains("scans")) << c.Name << ": " << preview.Error.toStdString();
+      EXPECT_EQ(asked, 0) << c.Name << " was refused only while it was decoded";
+    }
+  }
+}
