@@ -206,6 +206,7 @@ struct TJpegJob {
   jpeg_source_mgr Source = {};
   std::jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX] = {};
+  TPictureFault Fault = TPictureFault::Other;  // why, beside Message
   size_t Size = 0;  // from the picture's start to the file's end
   TPixelLimit Limit;
   QIODevice* Device = nullptr;
@@ -218,9 +219,10 @@ struct TJpegJob {
 
 TJpegJob* JobOf(j_common_ptr info) { return reinterpret_cast<TJpegJob*>(info->client_data); }
 
-[[noreturn]] void JpegFail(j_common_ptr info, const char* text) {
+[[noreturn]] void JpegFail(j_common_ptr info, const char* text, TPictureFault fault = TPictureFault::Other) {
   TJpegJob* job = JobOf(info);
   std::snprintf(job->Message, sizeof job->Message, "%s", text);
+  job->Fault = fault;
   std::longjmp(job->Jump, 1);
 }
 
@@ -234,7 +236,7 @@ boolean JpegFill(j_decompress_ptr info) {
     DeviceFault(*job->Device, job->Message);
     std::longjmp(job->Jump, 1);
   }
-  if (n == 0) JpegFail(reinterpret_cast<j_common_ptr>(info), kEndsEarly);
+  if (n == 0) JpegFail(reinterpret_cast<j_common_ptr>(info), kEndsEarly, TPictureFault::EndsEarly);
   job->Source.next_input_byte = job->Buffer.data();
   job->Source.bytes_in_buffer = size_t(n);
   return TRUE;
@@ -257,6 +259,9 @@ void JpegSkip(j_decompress_ptr info, long count) {
 }
 
 void JpegErrorExit(j_common_ptr info) {
+  // Coefficients beyond the fixed working memory (an arithmetic-coded progressive picture).
+  if (info->err->msg_code == JERR_NO_BACKING_STORE)
+    JpegFail(info, "it takes more working memory to decode than a picture may take.", TPictureFault::TooLarge);
   char text[JMSG_LENGTH_MAX];
   (*info->err->format_message)(info, text);
   JpegFail(info, text);
@@ -270,7 +275,7 @@ const char* const kStopped = "stopped";
 // would go on making up grey rows for a picture that is not there.
 void JpegMessage(j_common_ptr info, int level) {
   if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
-    JpegFail(info, kEndsEarly);
+    JpegFail(info, kEndsEarly, TPictureFault::EndsEarly);
 }
 
 // Every 8 x 8 block of every component carries at least one bit (its first
@@ -296,7 +301,7 @@ TJpegBlocks JpegBlocks(j_decompress_ptr info) {
 
 void JpegProgress(j_common_ptr info) {
   if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJpegScans)
-    JpegFail(info, kTooManyScans);
+    JpegFail(info, kTooManyScans, TPictureFault::TooManyScans);
   const TJpegJob* job = JobOf(info);
   if (job->Stop && job->Stop()) JpegFail(info, kStopped);
 }
@@ -365,17 +370,18 @@ void JpegDecodeRows(TJpegJob& job, const QSize& box, TPicturePreview& result) {
   jpeg_read_header(info, TRUE);
   result.FullSize = QSize(static_cast<int>(info->image_width), static_cast<int>(info->image_height));
   char over[200];
-  if (!WithinBudget(info->image_width, info->image_height, over)) JpegFail(reinterpret_cast<j_common_ptr>(info), over);
+  if (!WithinBudget(info->image_width, info->image_height, over))
+    JpegFail(reinterpret_cast<j_common_ptr>(info), over, TPictureFault::TooLarge);
   const TJpegBlocks blocks = JpegBlocks(info);
   // Arithmetic coding has no such floor, so its pictures keep the fixed
   // working memory (a large progressive one is refused).
   if (!info->arith_code && blocks.Count > static_cast<int64_t>(job.Size) * 8)
-    JpegFail(reinterpret_cast<j_common_ptr>(info), kEndsEarly);
+    JpegFail(reinterpret_cast<j_common_ptr>(info), kEndsEarly, TPictureFault::EndsEarly);
   if (!WithinLimit(info->image_width, info->image_height, job.Limit, over))
-    JpegFail(reinterpret_cast<j_common_ptr>(info), over);
+    JpegFail(reinterpret_cast<j_common_ptr>(info), over, TPictureFault::TooLarge);
   const int64_t work = JpegScanWork(*job.Device, job.Start, info);
   if (work < 0 || work > std::max(kJpegPassesPerBlock * blocks.Count, kJpegLeastScanWork))
-    JpegFail(reinterpret_cast<j_common_ptr>(info), kTooManyScans);
+    JpegFail(reinterpret_cast<j_common_ptr>(info), kTooManyScans, TPictureFault::TooManyScans);
   if (!info->arith_code) info->mem->max_memory_to_use = kMaxJpegMemory + static_cast<long>(blocks.CoefficientBytes);
   const QSize fitted = FitInto(result.FullSize, box);
   // The smallest libjpeg scale (n/8) that still covers the fitted size.
@@ -397,7 +403,7 @@ void JpegDecodeRows(TJpegJob& job, const QSize& box, TPicturePreview& result) {
       !WithinMemory(ShrunkBytes(outW, outH, ShrinkFactor(outW, outH, fitted)) +
                         (buffered ? blocks.CoefficientBytes : 0),
                     over))
-    JpegFail(reinterpret_cast<j_common_ptr>(info), over);
+    JpegFail(reinterpret_cast<j_common_ptr>(info), over, TPictureFault::TooLarge);
   jpeg_start_decompress(info);
   const int w = static_cast<int>(info->output_width), h = static_cast<int>(info->output_height);
   if (info->output_components != 4 || w <= 0 || h <= 0)
@@ -424,6 +430,7 @@ struct TPngJob {
   QIODevice* Device = nullptr;
   char Message[200] = {};
   char DeviceMessage[200] = {};
+  TPictureFault Fault = TPictureFault::Other;  // why, beside Message
   TPixelLimit Limit;
   std::function<bool()> Stop;
   std::vector<uint8_t> Pixels;
@@ -438,6 +445,11 @@ void PngError(png_structp png, png_const_charp text) {
 }
 
 void PngWarning(png_structp, png_const_charp) {}
+
+[[noreturn]] void PngFail(png_structp png, png_const_charp text, TPictureFault fault) {
+  static_cast<TPngJob*>(png_get_error_ptr(png))->Fault = fault;
+  png_error(png, text);
+}
 
 // libpng only warns about a chunk longer than its chunk limit and then asks
 // for a block of the length the chunk declares, up to 2 GB, before reading a
@@ -458,7 +470,7 @@ void PngRead(png_structp png, png_bytep out, png_size_t length) {
     DeviceFault(*job->Device, job->DeviceMessage);
     png_error(png, job->DeviceMessage);
   }
-  if (n != qint64(length)) png_error(png, kEndsEarly);
+  if (n != qint64(length)) PngFail(png, kEndsEarly, TPictureFault::EndsEarly);
 }
 
 // An interlaced picture's passes into job.Rows, as png_read_image reads them.
@@ -480,7 +492,8 @@ void PngDecodeRows(TPngJob& job, const QSize& box, TPicturePreview& result) {
   const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
   result.FullSize = QSize(static_cast<int>(width), static_cast<int>(height));
   char over[200];
-  if (!WithinBudget(width, height, over) || !WithinLimit(width, height, job.Limit, over)) png_error(png, over);
+  if (!WithinBudget(width, height, over) || !WithinLimit(width, height, job.Limit, over))
+    PngFail(png, over, TPictureFault::TooLarge);
   const int type = png_get_color_type(png, info);
   png_set_expand(png);
   if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
@@ -497,7 +510,7 @@ void PngDecodeRows(TPngJob& job, const QSize& box, TPicturePreview& result) {
   const int factor = ShrinkFactor(w, h, fitted);
   // Interlaced rows shrunk are held whole first (within the limit below).
   const int64_t held = passes > 1 && factor > 1 ? int64_t(w) * h * 4 : 0;
-  if (!WithinMemory(ShrunkBytes(w, h, factor) + held, over)) png_error(png, over);
+  if (!WithinMemory(ShrunkBytes(w, h, factor) + held, over)) PngFail(png, over, TPictureFault::TooLarge);
   if (!job.Shrink.Start(w, h, factor, opaque, job.Limit.Target)) png_error(png, "out of memory");
   if (passes > 1 && factor == 1) {
     // The whole picture: the passes fill its own rows, nothing else is held.
@@ -508,7 +521,7 @@ void PngDecodeRows(TPngJob& job, const QSize& box, TPicturePreview& result) {
   } else if (passes > 1) {
     // Interlaced rows only complete in the last pass, so the whole picture is held.
     if (static_cast<int64_t>(w) * h > kMaxWholeInterlacedPixels)
-      png_error(png, "the interlaced picture is too large for a preview");
+      PngFail(png, "the interlaced picture is too large for a preview", TPictureFault::TooLarge);
     job.Pixels.resize(static_cast<size_t>(w) * h * 4);
     job.Rows.resize(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) job.Rows[static_cast<size_t>(y)] = job.Pixels.data() + static_cast<size_t>(y) * w * 4;
@@ -560,6 +573,14 @@ constexpr int64_t kBmpRunMostPixelsPerByte = 128;
 
 const QString kEndsEarlyText = QString::fromLatin1(kEndsEarly);
 
+// Why a picture is refused before Qt's reader sees it; Why empty: not refused.
+struct TRefusal {
+  QString Why;
+  TPictureFault Fault = TPictureFault::Other;
+};
+const TRefusal kEndsEarlyRefusal{kEndsEarlyText, TPictureFault::EndsEarly};
+TRefusal OverBudget(int64_t w, int64_t h) { return {PixelBudgetReason(w, h), TPictureFault::TooLarge}; }
+
 uint32_t Le(const QByteArray& b, int at, int bytes) {
   uint32_t v = 0;
   for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
@@ -570,25 +591,25 @@ uint32_t Le(const QByteArray& b, int at, int bytes) {
 // logical screen, the BMP's pixel rows. Checked here from the first bytes,
 // since Qt's own size query reads much further (or allocates) for these.
 // A picture its bytes cannot fill is refused like one cut short.
-QString ForeseenFault(const QByteArray& format, const QByteArray& head, qint64 fileSize) {
+TRefusal ForeseenFault(const QByteArray& format, const QByteArray& head, qint64 fileSize) {
   if (format == "gif" && head.size() >= 10) {
     const uint32_t w = Le(head, 6, 2), h = Le(head, 8, 2);
-    if (!WithinPixelBudget(w, h)) return PixelBudgetReason(w, h);
-    if (int64_t(w) * h > fileSize * kGifMostPixelsPerByte) return kEndsEarlyText;
+    if (!WithinPixelBudget(w, h)) return OverBudget(w, h);
+    if (int64_t(w) * h > fileSize * kGifMostPixelsPerByte) return kEndsEarlyRefusal;
   }
   if (format == "bmp" && head.size() >= 30 && Le(head, 14, 4) >= 40) {
     const int64_t w = static_cast<int32_t>(Le(head, 18, 4));
     const int64_t h = std::abs(static_cast<int64_t>(static_cast<int32_t>(Le(head, 22, 4))));
-    if (!WithinPixelBudget(w, h)) return PixelBudgetReason(w, h);
+    if (!WithinPixelBudget(w, h)) return OverBudget(w, h);
     const uint32_t bits = Le(head, 28, 2), compression = head.size() >= 34 ? Le(head, 30, 4) : 0;
     const int64_t offset = Le(head, 10, 4);
     // Plain rows have a known length: a file too short for them was cut.
     const int64_t rows = offset + (w * bits + 31) / 32 * 4 * h;
-    if ((compression == 0 || compression == 3) && rows > fileSize) return kEndsEarlyText;
+    if ((compression == 0 || compression == 3) && rows > fileSize) return kEndsEarlyRefusal;
     if ((compression == 1 || compression == 2) && w * h > (fileSize - offset) * kBmpRunMostPixelsPerByte)
-      return kEndsEarlyText;
+      return kEndsEarlyRefusal;
   }
-  return QString();
+  return {};
 }
 
 // The size a reader tells from the header. Qt tells a top-down BMP's height
@@ -602,32 +623,38 @@ QSize DeclaredSize(QImageReader& reader) {
 // points to must lie in the file, and the raw pixels it declares must be
 // within what the file's bytes can give in its compression (libtiff
 // allocates rows and strips from these numbers, however absurd).
-QString TiffFault(QIODevice& device) {
+TRefusal TiffFault(QIODevice& device) {
   const qint64 fileSize = device.size();
   const QByteArray head = device.read(8);
-  if (head.size() < 8) return kEndsEarlyText;
+  if (head.size() < 8) return kEndsEarlyRefusal;
   const bool big = head.startsWith("MM");
-  if (uint8_t(head[big ? 3 : 2]) != 42) return QString();  // BigTIFF's 64-bit directory: left to libtiff
+  if (uint8_t(head[big ? 3 : 2]) != 42) return {};  // BigTIFF's 64-bit directory: left to libtiff
   const auto number = [&](const QByteArray& b, int at, int bytes) {
     uint32_t v = 0;
     for (int i = 0; i < bytes; ++i) v = big ? v << 8 | uint8_t(b[at + i]) : v | uint32_t(uint8_t(b[at + i])) << (8 * i);
     return v;
   };
   const qint64 ifd = number(head, 4, 4);
-  if (!device.seek(ifd)) return kEndsEarlyText;
+  if (!device.seek(ifd)) return kEndsEarlyRefusal;
   const QByteArray countBytes = device.read(2);
-  if (countBytes.size() < 2) return kEndsEarlyText;
+  if (countBytes.size() < 2) return kEndsEarlyRefusal;
   const int count = int(number(countBytes, 0, 2));
   const QByteArray entries = device.read(qint64(count) * 12);
-  if (entries.size() < count * 12) return kEndsEarlyText;
+  if (entries.size() < count * 12) return kEndsEarlyRefusal;
   static const int kTypeBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
   int64_t width = 0, height = 0, samples = 1, bits = 1, bitsAt = -1, compression = 1;
   for (int i = 0; i < count; ++i) {
     const int at = i * 12, tag = int(number(entries, at, 2)), type = int(number(entries, at + 2, 2));
     const int64_t n = number(entries, at + 4, 4);
+    // The size as a kind of value libtiff takes for it: whole numbers only.
+    if ((tag == 256 || tag == 257) && type != 1 && type != 3 && type != 4 && type != 6 && type != 8 && type != 9 &&
+        type != 16 && type != 17)
+      return {QStringLiteral("its width or height is given as a kind of value TIFF does not allow there (type %1).")
+                  .arg(type),
+              TPictureFault::Damaged};
     if (type <= 0 || type >= int(std::size(kTypeBytes))) continue;  // libtiff skips kinds it does not know
     const int64_t bytes = n * kTypeBytes[type];
-    if (bytes > 4 && int64_t(number(entries, at + 8, 4)) + bytes > fileSize) return kEndsEarlyText;
+    if (bytes > 4 && int64_t(number(entries, at + 8, 4)) + bytes > fileSize) return kEndsEarlyRefusal;
     // The first value, where it sits in the entry itself (one short or long).
     const int64_t value = bytes <= 4 ? int64_t(number(entries, at + 8, kTypeBytes[type] == 2 ? 2 : 4)) : -1;
     // A tag given twice: libtiff may keep either value, so the larger counts.
@@ -642,7 +669,7 @@ QString TiffFault(QIODevice& device) {
   }
   if (bitsAt >= 0) {  // one per sample, stored apart: the first stands for all
     const QByteArray first = device.seek(bitsAt) ? device.read(2) : QByteArray();
-    if (first.size() < 2) return kEndsEarlyText;
+    if (first.size() < 2) return kEndsEarlyRefusal;
     bits = std::max(bits, int64_t(number(first, 0, 2)));
   }
   // Most raw bytes one byte of the file can give: none for plain strips,
@@ -652,18 +679,18 @@ QString TiffFault(QIODevice& device) {
                               : compression == 8 || compression == 32946 ? 1032
                               : compression == 5     ? 2731
                                                      : 16384;
-  if (width <= 0 || height <= 0 || samples <= 0 || bits <= 0) return QString();  // Qt says what is wrong
-  if (!WithinPixelBudget(width, height)) return PixelBudgetReason(width, height);
-  if (samples > 64 || bits > 64) return kEndsEarlyText;
+  if (width <= 0 || height <= 0 || samples <= 0 || bits <= 0) return {};  // Qt says what is wrong
+  if (!WithinPixelBudget(width, height)) return OverBudget(width, height);
+  if (samples > 64 || bits > 64) return kEndsEarlyRefusal;
   const long double raw = (long double)width * height * samples * bits / 8;
-  return raw > (long double)fileSize * mostPerByte ? kEndsEarlyText : QString();
+  return raw > (long double)fileSize * mostPerByte ? kEndsEarlyRefusal : TRefusal();
 }
 
 // Qt's GIF reader shows a cut first frame as a whole one (the rest in the
 // background colour), so the blocks up to the end of that frame are walked
 // first: cheap, since only block lengths are read. Its data must also be
 // enough for the frame it claims. Empty when the frame is whole.
-QString GifFrameFault(QIODevice& device) {
+TRefusal GifFrameFault(QIODevice& device) {
   int64_t dataBytes = 0;
   auto skipBlocks = [&] {
     for (char length = 0;;) {
@@ -674,22 +701,22 @@ QString GifFrameFault(QIODevice& device) {
     }
   };
   const QByteArray screen = device.read(13);
-  if (screen.size() < 13) return kEndsEarlyText;
+  if (screen.size() < 13) return kEndsEarlyRefusal;
   const auto table = [](char flags) { return (flags & 0x80) ? 3 << ((flags & 7) + 1) : 0; };
-  if (device.skip(table(screen[10])) != table(screen[10])) return kEndsEarlyText;
+  if (device.skip(table(screen[10])) != table(screen[10])) return kEndsEarlyRefusal;
   for (char kind = 0;;) {
-    if (!device.getChar(&kind)) return kEndsEarlyText;
+    if (!device.getChar(&kind)) return kEndsEarlyRefusal;
     if (kind == 0x21) {  // extension: a label, then blocks
-      if (!device.skip(1) || !skipBlocks()) return kEndsEarlyText;
+      if (!device.skip(1) || !skipBlocks()) return kEndsEarlyRefusal;
     } else if (kind == 0x2C) {  // the frame: descriptor, colours, code size, data blocks
       const QByteArray descriptor = device.read(9);
-      if (descriptor.size() < 9 || device.skip(table(descriptor[8])) != table(descriptor[8])) return kEndsEarlyText;
+      if (descriptor.size() < 9 || device.skip(table(descriptor[8])) != table(descriptor[8])) return kEndsEarlyRefusal;
       dataBytes = 0;
-      if (device.skip(1) != 1 || !skipBlocks()) return kEndsEarlyText;
+      if (device.skip(1) != 1 || !skipBlocks()) return kEndsEarlyRefusal;
       const int64_t w = Le(descriptor, 4, 2), h = Le(descriptor, 6, 2);
-      return w * h > (dataBytes + 1) * kGifMostPixelsPerByte ? kEndsEarlyText : QString();
+      return w * h > (dataBytes + 1) * kGifMostPixelsPerByte ? kEndsEarlyRefusal : TRefusal();
     } else {
-      return QString();  // the trailer or something Qt rejects itself
+      return {};  // the trailer or something Qt rejects itself
     }
   }
 }
@@ -702,9 +729,13 @@ void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, b
                 TPicturePreview& result, const TPixelLimit& limit = {}, bool into32 = false) {
   TEndWatch device(source);
   const QByteArray head = device.peek(64);
-  result.Error = ForeseenFault(format, head, device.size());
-  if (result.Error.isEmpty() && format == "gif") result.Error = GifFrameFault(device);
-  if (result.Error.isEmpty() && format == "tiff") result.Error = TiffFault(device);
+  const auto refuse = [&result](const TRefusal& ARefusal) {
+    result.Error = ARefusal.Why;
+    result.Fault = ARefusal.Fault;
+  };
+  refuse(ForeseenFault(format, head, device.size()));
+  if (result.Error.isEmpty() && format == "gif") refuse(GifFrameFault(device));
+  if (result.Error.isEmpty() && format == "tiff") refuse(TiffFault(device));
   if (!result.Error.isEmpty()) return;
   device.seek(0);
   device.ShortRead = false;
@@ -713,7 +744,7 @@ void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, b
   reader.setAutoTransform(false);
   QSize size = DeclaredSize(reader);
   if (!size.isValid()) {
-    result.Error = device.ShortRead ? kEndsEarlyText : reader.errorString();
+    refuse(device.ShortRead ? kEndsEarlyRefusal : TRefusal{reader.errorString()});
     return;
   }
   // The GIF reader tells its first frame's size, yet makes the whole logical
@@ -721,11 +752,11 @@ void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, b
   if (format == "gif" && head.size() >= 10) size = size.expandedTo(QSize(int(Le(head, 6, 2)), int(Le(head, 8, 2))));
   result.FullSize = size;
   if (!WithinPixelBudget(size.width(), size.height())) {
-    result.Error = PixelBudgetReason(size.width(), size.height());
+    refuse(OverBudget(size.width(), size.height()));
     return;
   }
   if (int64_t(size.width()) * size.height() > limit.Most) {
-    result.Error = LimitReason(size.width(), size.height(), limit);
+    refuse({LimitReason(size.width(), size.height(), limit), TPictureFault::TooLarge});
     return;
   }
   // Qt's own cap, at what the budget allows at four bytes a pixel.
@@ -736,7 +767,7 @@ void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, b
   // A reader that cannot shrink while decoding holds the whole picture.
   const TPixelLimit wholePreview{kMaxWholePreviewPixels, "preview"};
   if (!whole && !scaled && int64_t(size.width()) * size.height() > wholePreview.Most) {
-    result.Error = LimitReason(size.width(), size.height(), wholePreview);
+    refuse({LimitReason(size.width(), size.height(), wholePreview), TPictureFault::TooLarge});
     return;
   }
   // The reader's picture in its own format, and a 32-bit copy made of it
@@ -748,7 +779,7 @@ void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, b
   const int64_t own = pixels * bits / 8;
   const int64_t copy = (whole ? into32 : bits != 32) ? pixels * 4 : 0;
   if (own + copy > kMaxPictureMemory) {
-    result.Error = PictureMemoryReason(own + copy);
+    refuse({PictureMemoryReason(own + copy), TPictureFault::TooLarge});
     return;
   }
   const QImage image = reader.read();
@@ -757,7 +788,7 @@ void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, b
   // The GIF reader reads in chunks, and its frame was found whole above.
   const bool cut = device.ShortRead && format != "gif";
   if (image.isNull() || cut) {
-    result.Error = cut ? kEndsEarlyText : reader.errorString();
+    refuse(cut ? kEndsEarlyRefusal : TRefusal{reader.errorString()});
     // Qt says only that it failed; a picture it could not even allocate ran out of memory.
     if (!cut && QImage(fitted, QImage::Format_ARGB32).isNull())
       result.Error = QStringLiteral("there is not enough memory for it.");
@@ -795,6 +826,7 @@ void DecodeJpeg(QIODevice& ADevice, const QSize& ABox, TPicturePreview& APreview
     jpeg_destroy_decompress(&job->Info);
     APreview.Image = QImage();
     APreview.Error = QString::fromLatin1(job->Message);
+    APreview.Fault = job->Fault;
     return;
   }
   jpeg_create_decompress(&job->Info);
@@ -841,6 +873,7 @@ void DecodePng(QIODevice& ADevice, const QSize& ABox, TPicturePreview& APreview,
     png_destroy_read_struct(&job->Png, &job->Info, nullptr);
     APreview.Image = QImage();
     APreview.Error = QString::fromLatin1(job->Message);
+    APreview.Fault = job->Fault;
     return;
   }
   try {
@@ -892,6 +925,7 @@ TPicturePreview Load(const QString& AFileName, const QSize& ABox, bool AThumbnai
   }
   if (file.size() > kMaxPreviewFileBytes) {
     result.Error = QStringLiteral("the file is too large for a preview");
+    result.Fault = TPictureFault::TooLarge;
     return result;
   }
   return Decode(file, ABox, AThumbnail, AStop);
@@ -913,7 +947,8 @@ TPicturePreview LoadPreview(const QString& AFileName, const QSize& ABox, const s
 QImage LoadThumbnail(const QString& AFileName, const QSize& ABox) {
   const TPicturePreview preview = Load(AFileName, ABox, true);
   if (preview.Image.isNull())
-    throw EPictureError(AFileName, QStringLiteral("Cannot read picture \"%1\": %2").arg(AFileName, preview.Error));
+    throw EPictureError(AFileName, QStringLiteral("Cannot read picture \"%1\": %2").arg(AFileName, preview.Error), false,
+                        preview.Fault);
   return preview.Image;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/codecs/Codecs.h"
 #include "platform/codecs/Preview.h"
 #include "platform/gr32/Bitmap32.h"
+#include "platform/vcl/Application.h"
 
 #include "tests/platform/codecs/PictureFixtures.h"
 #include "tests/support/ProcStatus.h"
@@ -776,6 +777,81 @@ TEST(HostilePictures, TheLargestPicturesOfEveryFormatOpenUnderTheMemoryBound) {
         << c.File << " through the " << path.Name;
   }
 #endif
+}
+
+namespace {
+
+// A grey w x h progressive JPEG of one scan per coefficient (64 in all): legal, and more passes over every
+// block than a picture of that size is given.
+QByteArray JpegOfCoefficientScans(int w, int h) {
+  static jpeg_scan_info script[64];
+  for (int k = 0; k < 64; ++k) script[k] = {1, {0}, k, k, 0, 0};
+  return EncodeJpeg(
+      w, h, 1,
+      [](jpeg_compress_struct& c) {
+        c.scan_info = script;
+        c.num_scans = 64;
+      },
+      [&](unsigned y, unsigned char* row) {
+        for (int x = 0; x < w; ++x) row[x] = static_cast<unsigned char>(x * 3 + y);
+      });
+}
+
+}  // namespace
+
+// Each refusal carries its reason as a value, so the box says why in Korean
+// whatever the English text for the log says.
+TEST(HostilePictures, RefusalsSayWhy) {
+  TempDir dir;
+  // Arithmetic coded and progressive, full-size colour: its 294 MB of coefficients are more than the
+  // decoder's fixed working memory, though with its pixels within what a picture may take.
+  dir.Write("arithmetic.jpg", EncodeJpeg(
+                                  7000, 7000, 3,
+                                  [](jpeg_compress_struct& c) {
+                                    c.arith_code = TRUE;
+                                    for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+                                    jpeg_simple_progression(&c);
+                                  },
+                                  [](unsigned, unsigned char* row) { std::fill(row, row + 7000 * 3, 90); }));
+  const QByteArray strip(16 * 16, '\x40');
+  std::vector<TTiffEntry> entries = TiffEntries(16, 16, 1, strip);
+  entries[0].Type = entries[1].Type = 13;  // width and height as directory offsets
+  dir.Write("size-type13.tif", TiffOf(entries, strip));
+  platform::SavePicture(Noise(8, 8), dir.File("gif.gif"));
+  QFile::rename(dir.File("gif.gif"), dir.File("gif.jpg"));
+  dir.Write("coefficient-scans.jpg", JpegOfCoefficientScans(2000, 2000));
+  const struct {
+    const char* Name;
+    int Path;  // of kLoadPaths
+    platform::TPictureFault Fault;
+  } kCases[] = {
+      {"arithmetic.jpg", 0, platform::TPictureFault::TooLarge},
+      {"size-type13.tif", 0, platform::TPictureFault::Damaged},
+      {"size-type13.tif", 2, platform::TPictureFault::Damaged},
+      {"gif.jpg", 0, platform::TPictureFault::WrongKind},
+      {"gif.jpg", 1, platform::TPictureFault::WrongKind},
+      {"coefficient-scans.jpg", 0, platform::TPictureFault::TooManyScans},
+      {"coefficient-scans.jpg", 2, platform::TPictureFault::TooManyScans},
+  };
+  // The paths that throw, as kLoadPaths' first three without the catch.
+  const std::function<void(const QString&)> loads[] = {
+      [](const QString& f) { platform::LoadPicture(f); },
+      [](const QString& f) {
+        platform::Bitmap32 bitmap;
+        platform::LoadPicture(f, bitmap);
+      },
+      [](const QString& f) { platform::LoadThumbnail(f, {120, 160}); },
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.Name) + " through the " + kLoadPaths[c.Path].Name);
+    try {
+      loads[c.Path](dir.File(c.Name));
+      ADD_FAILURE() << "not refused";
+    } catch (const platform::EPictureError& e) {
+      EXPECT_EQ(e.Fault, c.Fault) << e.what();
+      EXPECT_EQ(platform::UserTextOf(e).count('\n'), 2) << "a reason line: " << e.what();
+    }
+  }
 }
 
 // Each bound on a JPEG's scans refuses a file just past it from the header,
