@@ -3,15 +3,15 @@
 #include "Codecs.h"
 #include "platform/gr32/Bitmap32.h"
 
-#include <QCoreApplication>
 #include <QCursor>
-#include <QFutureWatcher>
 #include <QGuiApplication>
-#include <QPointer>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QTimer>
 
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -19,25 +19,88 @@ namespace platform {
 
 namespace {
 
-QThreadPool* WholePicturePool() {
-  static QPointer<QThreadPool> pool;  // dies with the application, waiting for its worker
-  if (!pool) {
-    pool = new QThreadPool(QCoreApplication::instance());
-    pool->setMaxThreadCount(1);
+// One thread decodes every whole picture opened, one after another. Only
+// standard locks pass the work across, so the thread checker sees every
+// hand-over.
+class TWholePictureWorker {
+public:
+  static TWholePictureWorker& Instance() {
+    static TWholePictureWorker worker;
+    return worker;
   }
-  return pool;
-}
+  void Add(std::function<void()> AJob) {
+    {
+      const std::lock_guard<std::mutex> lock(FLock);
+      FJobs.push_back(std::move(AJob));
+    }
+    FWake.notify_one();
+  }
+  // At the program's end: a picture being decoded is finished first.
+  ~TWholePictureWorker() {
+    {
+      const std::lock_guard<std::mutex> lock(FLock);
+      FEnd = true;
+    }
+    FWake.notify_one();
+    FThread.join();
+  }
 
-// The picture travels in a shared block: a future's result is copied, and a
-// copy of a picture of hundreds of megabytes is one too many.
+private:
+  TWholePictureWorker() : FThread([this] { Run(); }) {}
+  void Run() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> lock(FLock);
+        FWake.wait(lock, [this] { return FEnd || !FJobs.empty(); });
+        if (FEnd) return;
+        job = std::move(FJobs.front());
+        FJobs.pop_front();
+      }
+      job();
+    }
+  }
+
+  std::mutex FLock;
+  std::condition_variable FWake;
+  std::deque<std::function<void()>> FJobs;
+  bool FEnd = false;
+  std::thread FThread;  // last: it starts once the rest is made
+};
+
+// What a load gives, passed from the worker under its own lock.
 template <typename TPicture>
-void Later(const QString& AFileName, QObject* AContext,
-           std::function<void(TPicture&&, std::exception_ptr)> ADone) {
-  struct TResult {
-    TPicture Picture;
-    std::exception_ptr Error;
-  };
-  using TShared = std::shared_ptr<TResult>;
+struct TOutcome {
+  std::mutex Lock;
+  bool Done = false;
+  bool Abandoned = false;  // nobody waits for it any more
+  TPicture Picture;
+  std::exception_ptr Error;
+};
+
+template <typename TPicture>
+void Later(const QString& AFileName, QObject* AContext, std::function<void(TPicture&&, std::exception_ptr)> ADone) {
+  const auto outcome = std::make_shared<TOutcome<TPicture>>();
+  TWholePictureWorker::Instance().Add([outcome, name = AFileName] {
+    {
+      const std::lock_guard<std::mutex> lock(outcome->Lock);
+      if (outcome->Abandoned) return;
+    }
+    TPicture picture;
+    std::exception_ptr error;
+    try {
+      if constexpr (std::is_same_v<TPicture, QImage>)
+        picture = LoadPicture(name);
+      else
+        LoadPicture(name, picture);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    const std::lock_guard<std::mutex> lock(outcome->Lock);
+    outcome->Picture = std::move(picture);
+    outcome->Error = error;
+    outcome->Done = true;
+  });
   // The wait is shown until the picture comes, or until nobody waits for it any more.
   QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
   const auto waiting = std::make_shared<bool>(true);
@@ -45,27 +108,29 @@ void Later(const QString& AFileName, QObject* AContext,
     if (*waiting) QGuiApplication::restoreOverrideCursor();
     *waiting = false;
   };
-  auto* watcher = new QFutureWatcher<TShared>(AContext);
-  QObject::connect(watcher, &QObject::destroyed, endWait);
-  QObject::connect(watcher, &QFutureWatcher<TShared>::finished, AContext,
-                   [watcher, endWait, done = std::move(ADone)] {
-                     watcher->deleteLater();
-                     endWait();
-                     const TShared result = watcher->result();
-                     done(std::move(result->Picture), result->Error);
-                   });
-  watcher->setFuture(QtConcurrent::run(WholePicturePool(), [AFileName] {
-    auto result = std::make_shared<TResult>();
-    try {
-      if constexpr (std::is_same_v<TPicture, QImage>)
-        result->Picture = LoadPicture(AFileName);
-      else
-        LoadPicture(AFileName, result->Picture);
-    } catch (...) {
-      result->Error = std::current_exception();
+  // The window's thread looks for the picture now and then, as it does for the book's thumbnails.
+  auto* poll = new QTimer(AContext);
+  poll->setInterval(15);
+  QObject::connect(poll, &QObject::destroyed, [outcome, endWait] {
+    endWait();
+    const std::lock_guard<std::mutex> lock(outcome->Lock);
+    outcome->Abandoned = true;
+  });
+  QObject::connect(poll, &QTimer::timeout, AContext, [poll, outcome, endWait, done = std::move(ADone)] {
+    TPicture picture;
+    std::exception_ptr error;
+    {
+      const std::lock_guard<std::mutex> lock(outcome->Lock);
+      if (!outcome->Done) return;
+      picture = std::move(outcome->Picture);
+      error = outcome->Error;
     }
-    return result;
-  }));
+    poll->stop();
+    poll->deleteLater();
+    endWait();
+    done(std::move(picture), error);
+  });
+  poll->start();
 }
 
 }  // namespace

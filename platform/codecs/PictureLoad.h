@@ -13,9 +13,10 @@ class Bitmap32;
 
 // Decodes AFileName as LoadPicture does, on one worker shared by every such
 // load: loads queue, so two whole pictures are never decoded (and held) at
-// once. ADone then runs on AContext's thread with the picture, or with the
-// load's exception (an EPictureError) and an empty picture; never when
-// AContext is gone by then.
+// once. A busy cursor shows the wait. ADone then runs on AContext's thread
+// with the picture, or with the load's exception (an EPictureError) and an
+// empty picture; never when AContext is gone by then (nor is a load that
+// has not started yet made).
 void LoadPictureLater(const QString& AFileName, QObject* AContext,
                       std::function<void(QImage&& APicture, std::exception_ptr AError)> ADone);
 void LoadPictureLater(const QString& AFileName, QObject* AContext,
