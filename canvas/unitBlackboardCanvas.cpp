@@ -9,6 +9,7 @@
 #include "common/unitTools.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/codecs/Codecs.h"
+#include "platform/codecs/PictureLoad.h"
 #include "platform/process/Process.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/WindowHints.h"
@@ -545,7 +546,19 @@ void TFormBlackboardCanvas::SaveSequence() {
 
 void TFormBlackboardCanvas::LoadSequence() {
   OpenDialog->InitialDir = SaveFolder();
-  if (OpenDialog->Execute()) LoadPicture(OpenDialog->FileName);
+  if (!OpenDialog->Execute() || !QFileInfo::exists(OpenDialog->FileName)) return;
+  // Decoded on a worker: a large picture takes seconds, and the window goes on meanwhile.
+  platform::LoadPictureLater(OpenDialog->FileName, this, [this](QImage&& APicture, std::exception_ptr AError) {
+    if (!AError) {
+      ShowPicture(std::move(APicture));
+      return;
+    }
+    try {
+      std::rethrow_exception(AError);
+    } catch (const std::exception& e) {
+      ShowError(platform::UserTextOf(e));
+    }
+  });
 }
 
 bool TFormBlackboardCanvas::LoadPicture(const QString& AFileName) {
@@ -557,6 +570,10 @@ bool TFormBlackboardCanvas::LoadPicture(const QString& AFileName) {
     ShowError(e.UserText);
     return false;
   }
+  return ShowPicture(std::move(pic));
+}
+
+bool TFormBlackboardCanvas::ShowPicture(QImage pic) {
   // The board's size in device pixels: the picture shows pixel for pixel.
   const QSize room = size() * FDrawCanvas->Ratio();
   if (pic.width() > room.width() || pic.height() > room.height()) {

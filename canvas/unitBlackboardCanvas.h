@@ -48,6 +48,9 @@ public:
   void LoadSequence();
   // False, with a message, when the file cannot be read; nothing changes then.
   bool LoadPicture(const QString& AFileName);
+  // A decoded picture as the board's background, fitted to the window; false
+  // (with a box saying why) when it cannot be.
+  bool ShowPicture(QImage APicture);
   void TakeThisImage(const TvxBitmap& AvxBitmap);
   void ClearCanvas();
   void SetBackground(const QString& AFileName);

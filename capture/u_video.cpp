@@ -9,6 +9,7 @@
 #include "common/u_WebSearch.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/codecs/Codecs.h"
+#include "platform/codecs/PictureLoad.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/vcl/Application.h"
 #include "ocr/unitOCRAssist.h"
@@ -839,9 +840,19 @@ void TVideoForm::OpenCompareImage() {
   // until the next is read.
   const TvxBitmap& shown = imgCompare->Bitmap();
   if (int64_t(shown.Width()) * shown.Height() * 4 > kComparePictureKeptWhileLoading) imgCompare->SetBitmap(TvxBitmap());
-  TvxBitmap picture;
-  platform::LoadPicture(dialog.FileName, picture);
-  imgCompare->SetBitmap(std::move(picture));
+  // Decoded on a worker, so the live picture goes on; a failure is told as
+  // the message loop tells any other.
+  platform::LoadPictureLater(dialog.FileName, this, [this](TvxBitmap&& APicture, std::exception_ptr AError) {
+    if (!AError) {
+      imgCompare->SetBitmap(std::move(APicture));
+      return;
+    }
+    try {
+      std::rethrow_exception(AError);
+    } catch (const std::exception& e) {
+      platform::TApplication::ShowException(platform::UserTextOf(e));
+    }
+  });
 }
 
 void TVideoForm::CompareZoomIn() { imgCompare->SetBitmapScale(imgCompare->BitmapScale() + 0.05f); }

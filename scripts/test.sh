@@ -100,6 +100,8 @@ step_fuzz_build() {
 # Every fuzzer the build lists runs for $fuzz_seconds over its committed corpus, as many at once as there
 # are cores. New inputs land in build/fuzz/found/NAME (scripts/fuzz-merge.sh folds them into the corpus);
 # a crash, leak, time-out or memory blow-up fails the step and leaves its input in build/fuzz/crashes.
+# A target with its own maximum length is tried at that length from the start: libFuzzer would
+# otherwise start at its largest seed and raise the cap only slowly, so the cap hardly acts in a short run.
 step_fuzz() {
   local dir=$root/build/fuzz exe corpus max_len name failed=0
   mkdir -p "$dir/found" "$dir/crashes" "$dir/logs"
@@ -111,7 +113,7 @@ step_fuzz() {
     (
       rc=0
       LSAN_OPTIONS=suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0 \
-        "$exe" ${max_len:+-max_len="$max_len"} -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        "$exe" ${max_len:+-max_len="$max_len" -len_control=0} -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$dir/crashes/$name-" "$dir/found/$name" "$corpus" >"$dir/logs/$name.log" 2>&1 || rc=$?
       echo $rc >"$dir/logs/$name.status"
     ) &

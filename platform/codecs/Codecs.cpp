@@ -40,7 +40,10 @@ const char* const kPictureUnwritable = "그림 파일을 저장할 수 없습니
 const char* KoreanReasonOf(TPictureFault AFault) {
   switch (AFault) {
     case TPictureFault::TooLarge: return "이 프로그램이 다룰 수 있는 것보다 큰 그림입니다.";
+    case TPictureFault::TooManyScans: return "그림의 스캔이 크기에 비해 너무 많습니다.";
     case TPictureFault::EndsEarly: return "그림 데이터가 중간에 끝납니다.";
+    case TPictureFault::WrongKind: return "파일의 내용이 확장자가 말하는 그림 형식이 아닙니다.";
+    case TPictureFault::Damaged: return "그림 파일의 머리 부분이 손상되었습니다.";
     case TPictureFault::NoSpace: return "디스크에 남은 공간이 없습니다.";
     case TPictureFault::NoPermission: return "파일이나 폴더에 접근할 권한이 없습니다.";
     case TPictureFault::NoFolder: return "폴더가 없습니다.";
@@ -54,19 +57,6 @@ QString UserTextOf(const QString& AFileName, bool AWriting, TPictureFault AFault
                  AFileName + QLatin1Char('"');
   if (const char* reason = KoreanReasonOf(AFault)) text += QLatin1Char('\n') + QString::fromUtf8(reason);
   return text;
-}
-
-// The decoders' own reasons (English, never translated) that a user can act on.
-TPictureFault FaultOfMessage(const QString& AMessage) {
-  if (AMessage.contains(QLatin1String("ends early"))) return TPictureFault::EndsEarly;
-  for (const char* larger : {"a picture may have at least one and at most", "is made of (", "too many scans",
-                             "too large for a preview", "a picture may take"})
-    if (AMessage.contains(QLatin1String(larger))) return TPictureFault::TooLarge;
-  return TPictureFault::Other;
-}
-
-TPictureFault FaultOf(const QString& AMessage, TPictureFault AFault) {
-  return AFault != TPictureFault::Other ? AFault : FaultOfMessage(AMessage);
 }
 }  // namespace
 
@@ -85,8 +75,8 @@ TPictureFault PictureFaultOfErrno(int AErrno) {
 }
 
 EPictureError::EPictureError(const QString& AFileName, const QString& AMessage, bool AWriting, TPictureFault AFault)
-    : EUserError(UserTextOf(AFileName, AWriting, FaultOf(AMessage, AFault)), AMessage), FileName(AFileName),
-      Message(AMessage), Fault(FaultOf(AMessage, AFault)) {}
+    : EUserError(UserTextOf(AFileName, AWriting, AFault), AMessage), FileName(AFileName), Message(AMessage),
+      Fault(AFault) {}
 
 namespace {
 
@@ -108,6 +98,17 @@ QByteArray QtNameOf(TPictureFormat format) {
   for (const TFormatRow& row : kFormats)
     if (row.Format == format) return row.QtName;
   return QByteArray();
+}
+
+// The kind of picture the first bytes of a file begin; Unknown when none.
+TPictureFormat FormatOfContent(const QByteArray& head) {
+  if (head.startsWith("\xFF\xD8\xFF")) return TPictureFormat::Jpeg;
+  if (head.startsWith("\x89PNG\r\n\x1A\n")) return TPictureFormat::Png;
+  if (head.startsWith("BM")) return TPictureFormat::Bmp;
+  if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) return TPictureFormat::Gif;
+  for (const char* tiff : {"II*\0", "MM\0*", "II+\0", "MM\0+"})  // the last two: BigTIFF
+    if (head.startsWith(QByteArray(tiff, 4))) return TPictureFormat::Tiff;
+  return TPictureFormat::Unknown;
 }
 
 [[noreturn]] void Fail(const QString& file, const QString& text, TPictureFault fault = TPictureFault::Other) {
@@ -375,17 +376,24 @@ QImage ReadWhole(const QString& name, Bitmap32* into = nullptr) {
              .arg(name, file.exists() ? file.errorString() : QStringLiteral("no such file.")),
          fault);
   }
-  const auto failWith = [&](const QString& why) {
-    Fail(name, QStringLiteral("Cannot read picture \"%1\": %2").arg(name, why));
+  const auto failWith = [&](const QString& why, TPictureFault fault) {
+    Fail(name, QStringLiteral("Cannot read picture \"%1\": %2").arg(name, why), fault);
   };
+  // Decoded by the extension's codec: content of another kind is named as such.
+  const TPictureFormat content = FormatOfContent(file.peek(8));
+  if (content != format) {
+    const QString wanted = QString::fromLatin1(QtNameOf(format)).toUpper();
+    failWith(content == TPictureFormat::Unknown
+                 ? QStringLiteral("it is not a %1 picture.").arg(wanted)
+                 : QStringLiteral("it is a %1 picture, not a %2 one.")
+                       .arg(QString::fromLatin1(QtNameOf(content)).toUpper(), wanted),
+             TPictureFault::WrongKind);
+  }
 
   // JPEG and PNG through our own decoders: they check the header against the
   // budget, refuse data that ends early and write straight into the result.
+  // The file is read through them a block at a time, never held whole.
   if (format == TPictureFormat::Jpeg || format == TPictureFormat::Png) {
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) failWith(file.errorString());
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
-    const auto size = static_cast<size_t>(data.size());
     TPicturePreview whole;
     const QSize everything(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
     preview::TPixelLimit limit;
@@ -398,19 +406,17 @@ QImage ReadWhole(const QString& name, Bitmap32* into = nullptr) {
         }
         return into->MutableView();
       };
-    if (preview::IsJpeg(bytes, size))
-      preview::DecodeJpeg(bytes, size, everything, whole, limit);
-    else if (preview::IsPng(bytes, size))
-      preview::DecodePng(bytes, size, everything, whole, limit);
+    if (format == TPictureFormat::Jpeg)
+      preview::DecodeJpeg(file, everything, whole, limit);
     else
-      whole.Error = QStringLiteral("not a %1 picture.").arg(QString::fromLatin1(QtNameOf(format)).toUpper());
-    if (whole.Image.isNull()) failWith(whole.Error);
+      preview::DecodePng(file, everything, whole, limit);
+    if (whole.Image.isNull()) failWith(whole.Error, whole.Fault);
     return whole.Image;
   }
 
   TPicturePreview whole;
   preview::DecodeWithQt(file, QtNameOf(format), whole, into != nullptr);
-  if (whole.Image.isNull()) failWith(whole.Error);
+  if (whole.Image.isNull()) failWith(whole.Error, whole.Fault);
   return whole.Image;
 }
 
@@ -437,7 +443,8 @@ QString PixelBudgetReason(int64_t AWidth, int64_t AHeight) {
 
 void CheckPixelBudget(const QString& AFileName, int64_t AWidth, int64_t AHeight) {
   if (WithinPixelBudget(AWidth, AHeight)) return;
-  Fail(AFileName, QStringLiteral("Cannot read picture \"%1\": %2").arg(AFileName, PixelBudgetReason(AWidth, AHeight)));
+  Fail(AFileName, QStringLiteral("Cannot read picture \"%1\": %2").arg(AFileName, PixelBudgetReason(AWidth, AHeight)),
+       TPictureFault::TooLarge);
 }
 
 TPictureFormat PictureFormatOf(const QString& AFileName) {

@@ -18,7 +18,17 @@ namespace platform {
 class Bitmap32;
 
 // Why a picture could not be read or written, as far as a user can act on it.
-enum class TPictureFault { Other, TooLarge, EndsEarly, NoSpace, NoPermission, NoFolder };
+enum class TPictureFault {
+  Other,
+  TooLarge,      // more pixels or memory than a picture may take
+  TooManyScans,  // a JPEG whose scans are more work than its size allows
+  EndsEarly,     // the data cannot fill the picture it declares
+  WrongKind,     // the content is not what the name's extension says
+  Damaged,       // the header is not one the format allows
+  NoSpace,
+  NoPermission,
+  NoFolder
+};
 
 // The fault an errno of a file operation stands for (Other when none fits).
 TPictureFault PictureFaultOfErrno(int AErrno);

@@ -35,9 +35,11 @@ constexpr double kPointsPerInch = 72.0;  // libwmf's device unit for placeable f
 constexpr unsigned kMmText = 1;
 constexpr unsigned kOpaqueBackground = 2;  // SetBkMode(OPAQUE)
 
-[[noreturn]] void Fail(const QString& name, const QString& why) {
-  throw EPictureError(name, QStringLiteral("Cannot read picture \"%1\": %2").arg(name, why));
+[[noreturn]] void Fail(const QString& name, const QString& why, TPictureFault fault = TPictureFault::Other) {
+  throw EPictureError(name, QStringLiteral("Cannot read picture \"%1\": %2").arg(name, why), false, fault);
 }
+
+TPictureFault FaultOf(wmf_error_t e) { return e == wmf_E_EOF ? TPictureFault::EndsEarly : TPictureFault::Other; }
 
 QString WmfErrorText(wmf_error_t e) {
   switch (e) {
@@ -512,11 +514,11 @@ QImage RenderWmf(const uchar* data, qint64 size, const QString& name) {
       e = run.Play(TDrawTarget{1, 1, run.Scanned});
       tProbe = nullptr;
     }
-    if (e != wmf_E_None) Fail(name, WmfErrorText(e));
+    if (e != wmf_E_None) Fail(name, WmfErrorText(e), FaultOf(e));
     if (tPictureRefused) Fail(name, QStringLiteral("a picture inside the metafile is too large or cut short."));
   }
   TWmfRun run;
-  if (const wmf_error_t e = run.Start(data, size); e != wmf_E_None) Fail(name, WmfErrorText(e));
+  if (const wmf_error_t e = run.Start(data, size); e != wmf_E_None) Fail(name, WmfErrorText(e), FaultOf(e));
   TWmfApi& wmf = run.Wmf;
   wmfD_Rect frame = run.Scanned;
 
@@ -559,7 +561,7 @@ QImage RenderWmf(const uchar* data, qint64 size, const QString& name) {
     h = int64_t(std::ceil(fh));
   }
   if (!WithinMetafileBudget(w, h))
-    Fail(name, QStringLiteral("the picture is too large (%1 x %2 pixels).").arg(w).arg(h));
+    Fail(name, QStringLiteral("the picture is too large (%1 x %2 pixels).").arg(w).arg(h), TPictureFault::TooLarge);
 
   const TDrawTarget target{unsigned(w), unsigned(h), frame};
   auto* table = static_cast<wmfFunctionReference*>(wmf.Api->function_reference);
@@ -568,7 +570,7 @@ QImage RenderWmf(const uchar* data, qint64 size, const QString& name) {
   work.Device = *table;
   *table = BudgetedTable(work.Device);
   tWork = &work;
-  if (const wmf_error_t e = run.Play(target); e != wmf_E_None) Fail(name, WmfErrorText(e));
+  if (const wmf_error_t e = run.Play(target); e != wmf_E_None) Fail(name, WmfErrorText(e), FaultOf(e));
   if (work.TooMuch) Fail(name, QStringLiteral("the metafile takes too much work to draw."));
 
   QByteArray png = QByteArray::fromRawData(run.Png.Data, qsizetype(run.Png.Size));

@@ -159,17 +159,59 @@ bool WithinLimit(int64_t w, int64_t h, const TPixelLimit& limit, char (&AText)[2
   return false;
 }
 
+const char* const kEndsEarly = "the picture data ends early";
+
+// How much of a file a decoder reads at a time.
+constexpr int kReadBlock = 1 << 16;
+
+// The device's read failure, as plain characters (the decoders leave by longjmp).
+void DeviceFault(QIODevice& ADevice, char (&AText)[200]) {
+  std::snprintf(AText, sizeof AText, "%s", ADevice.errorString().toUtf8().constData());
+}
+
+// The bytes of a device one by one, read a block at a time.
+class TByteWalk {
+public:
+  TByteWalk(QIODevice& ADevice, qint64 AFrom) : FDevice(ADevice), FBuffer(kReadBlock) { FDevice.seek(AFrom); }
+  int Next() { return FAt < FEnd || Refill() ? FBuffer[FAt++] : -1; }
+  int Peek() { return FAt < FEnd || Refill() ? FBuffer[FAt] : -1; }
+  void Skip(int64_t ACount) {
+    if (ACount <= FEnd - FAt) {
+      FAt += ACount;
+      return;
+    }
+    const qint64 beyond = ACount - (FEnd - FAt);
+    FAt = FEnd;
+    FDevice.seek(std::min(FDevice.pos() + beyond, FDevice.size()));
+  }
+
+private:
+  bool Refill() {
+    const qint64 n = FDevice.read(reinterpret_cast<char*>(FBuffer.data()), qint64(FBuffer.size()));
+    FAt = 0;
+    FEnd = std::max<qint64>(n, 0);
+    return FEnd > 0;
+  }
+  QIODevice& FDevice;
+  std::vector<uint8_t> FBuffer;
+  qint64 FAt = 0, FEnd = 0;
+};
+
 // ---- JPEG ----
 
 struct TJpegJob {
   jpeg_decompress_struct Info = {};
   jpeg_error_mgr Errors = {};
   jpeg_progress_mgr Progress = {};
+  jpeg_source_mgr Source = {};
   std::jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX] = {};
-  size_t Size = 0;  // of the whole file
+  TPictureFault Fault = TPictureFault::Other;  // why, beside Message
+  size_t Size = 0;  // from the picture's start to the file's end
   TPixelLimit Limit;
-  const uint8_t* Data = nullptr;
+  QIODevice* Device = nullptr;
+  qint64 Start = 0;  // where the picture starts in Device
+  std::vector<JOCTET> Buffer = std::vector<JOCTET>(kReadBlock);
   std::function<bool()> Stop;
   std::vector<uint8_t> Row;
   TShrinker Shrink;
@@ -177,19 +219,54 @@ struct TJpegJob {
 
 TJpegJob* JobOf(j_common_ptr info) { return reinterpret_cast<TJpegJob*>(info->client_data); }
 
-[[noreturn]] void JpegFail(j_common_ptr info, const char* text) {
+[[noreturn]] void JpegFail(j_common_ptr info, const char* text, TPictureFault fault = TPictureFault::Other) {
   TJpegJob* job = JobOf(info);
   std::snprintf(job->Message, sizeof job->Message, "%s", text);
+  job->Fault = fault;
   std::longjmp(job->Jump, 1);
 }
 
+// The decoder's bytes come from the device a block at a time.
+void JpegSourceNothing(j_decompress_ptr) {}
+
+boolean JpegFill(j_decompress_ptr info) {
+  TJpegJob* job = JobOf(reinterpret_cast<j_common_ptr>(info));
+  const qint64 n = job->Device->read(reinterpret_cast<char*>(job->Buffer.data()), qint64(job->Buffer.size()));
+  if (n < 0) {
+    DeviceFault(*job->Device, job->Message);
+    std::longjmp(job->Jump, 1);
+  }
+  if (n == 0) JpegFail(reinterpret_cast<j_common_ptr>(info), kEndsEarly, TPictureFault::EndsEarly);
+  job->Source.next_input_byte = job->Buffer.data();
+  job->Source.bytes_in_buffer = size_t(n);
+  return TRUE;
+}
+
+void JpegSkip(j_decompress_ptr info, long count) {
+  TJpegJob* job = JobOf(reinterpret_cast<j_common_ptr>(info));
+  jpeg_source_mgr& source = job->Source;
+  if (count <= 0) return;
+  if (size_t(count) <= source.bytes_in_buffer) {
+    source.next_input_byte += count;
+    source.bytes_in_buffer -= size_t(count);
+    return;
+  }
+  const qint64 beyond = qint64(count) - qint64(source.bytes_in_buffer);
+  source.bytes_in_buffer = 0;
+  // Past the end: the next fill finds nothing there.
+  QIODevice& device = *job->Device;
+  device.seek(std::min(device.pos() + beyond, device.size()));
+}
+
 void JpegErrorExit(j_common_ptr info) {
+  // Coefficients beyond the fixed working memory (an arithmetic-coded progressive picture).
+  if (info->err->msg_code == JERR_NO_BACKING_STORE)
+    JpegFail(info, "it takes more working memory to decode than a picture may take.", TPictureFault::TooLarge);
   char text[JMSG_LENGTH_MAX];
   (*info->err->format_message)(info, text);
   JpegFail(info, text);
 }
 
-const char* const kEndsEarly = "the picture data ends early";
 const char* const kTooManyScans = "the picture has too many scans for its size";
 const char* const kStopped = "stopped";
 
@@ -198,7 +275,7 @@ const char* const kStopped = "stopped";
 // would go on making up grey rows for a picture that is not there.
 void JpegMessage(j_common_ptr info, int level) {
   if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
-    JpegFail(info, kEndsEarly);
+    JpegFail(info, kEndsEarly, TPictureFault::EndsEarly);
 }
 
 // Every 8 x 8 block of every component carries at least one bit (its first
@@ -224,46 +301,55 @@ TJpegBlocks JpegBlocks(j_decompress_ptr info) {
 
 void JpegProgress(j_common_ptr info) {
   if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJpegScans)
-    JpegFail(info, kTooManyScans);
+    JpegFail(info, kTooManyScans, TPictureFault::TooManyScans);
   const TJpegJob* job = JobOf(info);
   if (job->Stop && job->Stop()) JpegFail(info, kStopped);
 }
 
 // The blocks the decoder goes over for all of the picture's scans: each scan
 // is a pass over every block of the components it names, however few bytes
-// it has. Walked over the markers before any scan is decoded.
-int64_t JpegScanWork(const uint8_t* data, size_t size, j_decompress_ptr info) {
+// it has. Walked over the markers before any scan is decoded; the device is
+// left where the decoder was reading.
+int64_t JpegScanWork(QIODevice& device, qint64 start, j_decompress_ptr info) {
   const auto blocksOf = [info](int id) {
     for (int i = 0; i < info->num_components; ++i)
       if (info->comp_info[i].component_id == id)
         return int64_t(info->comp_info[i].width_in_blocks) * info->comp_info[i].height_in_blocks;
     return int64_t(0);
   };
+  const qint64 resume = device.pos();
+  TByteWalk bytes(device, start + 2);  // past the start marker
   int64_t work = 0;
   int scans = 0;
-  size_t at = 2;  // past the start marker
-  while (at + 1 < size) {
-    if (data[at] != 0xFF) {
-      ++at;
-      continue;
-    }
-    const uint8_t marker = data[at + 1];
-    if (marker == 0xFF) {  // fill byte
-      ++at;
-      continue;
-    }
-    at += 2;
+  for (int c = bytes.Next(); c >= 0; c = bytes.Next()) {
+    if (c != 0xFF) continue;
+    const int marker = bytes.Peek();
+    if (marker < 0) break;
+    if (marker == 0xFF) continue;  // fill byte: the next one is looked at again
+    bytes.Next();
     if (marker == 0xD9) break;
     if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-    if (at + 2 > size) break;
-    const size_t length = size_t(data[at]) << 8 | data[at + 1];
-    if (marker == 0xDA && at + 3 <= size) {
-      const int count = data[at + 2];
-      for (int i = 0; i < count && at + 3 + 2 * size_t(i) < size; ++i) work += blocksOf(data[at + 3 + 2 * i]);
-      if (++scans > kMaxJpegScans) return -1;
+    const int high = bytes.Next(), low = bytes.Next();
+    if (low < 0) break;
+    const int64_t length = high << 8 | low;
+    int64_t read = 2;
+    if (marker == 0xDA) {
+      const int count = bytes.Next();
+      if (count < 0) break;
+      ++read;
+      for (int i = 0; i < count; ++i, read += 2) {
+        const int id = bytes.Next();
+        if (id < 0 || bytes.Next() < 0) break;
+        work += blocksOf(id);
+      }
+      if (++scans > kMaxJpegScans) {
+        work = -1;
+        break;
+      }
     }
-    at += length;
+    if (length > read) bytes.Skip(length - read);
   }
+  device.seek(resume);
   return work;
 }
 
@@ -284,17 +370,18 @@ void JpegDecodeRows(TJpegJob& job, const QSize& box, TPicturePreview& result) {
   jpeg_read_header(info, TRUE);
   result.FullSize = QSize(static_cast<int>(info->image_width), static_cast<int>(info->image_height));
   char over[200];
-  if (!WithinBudget(info->image_width, info->image_height, over)) JpegFail(reinterpret_cast<j_common_ptr>(info), over);
+  if (!WithinBudget(info->image_width, info->image_height, over))
+    JpegFail(reinterpret_cast<j_common_ptr>(info), over, TPictureFault::TooLarge);
   const TJpegBlocks blocks = JpegBlocks(info);
   // Arithmetic coding has no such floor, so its pictures keep the fixed
   // working memory (a large progressive one is refused).
   if (!info->arith_code && blocks.Count > static_cast<int64_t>(job.Size) * 8)
-    JpegFail(reinterpret_cast<j_common_ptr>(info), kEndsEarly);
+    JpegFail(reinterpret_cast<j_common_ptr>(info), kEndsEarly, TPictureFault::EndsEarly);
   if (!WithinLimit(info->image_width, info->image_height, job.Limit, over))
-    JpegFail(reinterpret_cast<j_common_ptr>(info), over);
-  const int64_t work = JpegScanWork(job.Data, job.Size, info);
+    JpegFail(reinterpret_cast<j_common_ptr>(info), over, TPictureFault::TooLarge);
+  const int64_t work = JpegScanWork(*job.Device, job.Start, info);
   if (work < 0 || work > std::max(kJpegPassesPerBlock * blocks.Count, kJpegLeastScanWork))
-    JpegFail(reinterpret_cast<j_common_ptr>(info), kTooManyScans);
+    JpegFail(reinterpret_cast<j_common_ptr>(info), kTooManyScans, TPictureFault::TooManyScans);
   if (!info->arith_code) info->mem->max_memory_to_use = kMaxJpegMemory + static_cast<long>(blocks.CoefficientBytes);
   const QSize fitted = FitInto(result.FullSize, box);
   // The smallest libjpeg scale (n/8) that still covers the fitted size.
@@ -316,7 +403,7 @@ void JpegDecodeRows(TJpegJob& job, const QSize& box, TPicturePreview& result) {
       !WithinMemory(ShrunkBytes(outW, outH, ShrinkFactor(outW, outH, fitted)) +
                         (buffered ? blocks.CoefficientBytes : 0),
                     over))
-    JpegFail(reinterpret_cast<j_common_ptr>(info), over);
+    JpegFail(reinterpret_cast<j_common_ptr>(info), over, TPictureFault::TooLarge);
   jpeg_start_decompress(info);
   const int w = static_cast<int>(info->output_width), h = static_cast<int>(info->output_height);
   if (info->output_components != 4 || w <= 0 || h <= 0)
@@ -340,10 +427,10 @@ void JpegDecodeRows(TJpegJob& job, const QSize& box, TPicturePreview& result) {
 struct TPngJob {
   png_structp Png = nullptr;
   png_infop Info = nullptr;
-  const uint8_t* Data = nullptr;
-  size_t Size = 0;
-  size_t At = 0;
+  QIODevice* Device = nullptr;
   char Message[200] = {};
+  char DeviceMessage[200] = {};
+  TPictureFault Fault = TPictureFault::Other;  // why, beside Message
   TPixelLimit Limit;
   std::function<bool()> Stop;
   std::vector<uint8_t> Pixels;
@@ -359,6 +446,11 @@ void PngError(png_structp png, png_const_charp text) {
 
 void PngWarning(png_structp, png_const_charp) {}
 
+[[noreturn]] void PngFail(png_structp png, png_const_charp text, TPictureFault fault) {
+  static_cast<TPngJob*>(png_get_error_ptr(png))->Fault = fault;
+  png_error(png, text);
+}
+
 // libpng only warns about a chunk longer than its chunk limit and then asks
 // for a block of the length the chunk declares, up to 2 GB, before reading a
 // byte of it. No block it needs for a picture within the width limit is
@@ -373,9 +465,12 @@ void PngFree(png_structp, png_voidp ABlock) { std::free(ABlock); }
 
 void PngRead(png_structp png, png_bytep out, png_size_t length) {
   auto* job = static_cast<TPngJob*>(png_get_io_ptr(png));
-  if (length > job->Size - job->At) png_error(png, kEndsEarly);
-  std::memcpy(out, job->Data + job->At, length);
-  job->At += length;
+  const qint64 n = job->Device->read(reinterpret_cast<char*>(out), qint64(length));
+  if (n < 0) {
+    DeviceFault(*job->Device, job->DeviceMessage);
+    png_error(png, job->DeviceMessage);
+  }
+  if (n != qint64(length)) PngFail(png, kEndsEarly, TPictureFault::EndsEarly);
 }
 
 // An interlaced picture's passes into job.Rows, as png_read_image reads them.
@@ -397,7 +492,8 @@ void PngDecodeRows(TPngJob& job, const QSize& box, TPicturePreview& result) {
   const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
   result.FullSize = QSize(static_cast<int>(width), static_cast<int>(height));
   char over[200];
-  if (!WithinBudget(width, height, over) || !WithinLimit(width, height, job.Limit, over)) png_error(png, over);
+  if (!WithinBudget(width, height, over) || !WithinLimit(width, height, job.Limit, over))
+    PngFail(png, over, TPictureFault::TooLarge);
   const int type = png_get_color_type(png, info);
   png_set_expand(png);
   if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
@@ -414,7 +510,7 @@ void PngDecodeRows(TPngJob& job, const QSize& box, TPicturePreview& result) {
   const int factor = ShrinkFactor(w, h, fitted);
   // Interlaced rows shrunk are held whole first (within the limit below).
   const int64_t held = passes > 1 && factor > 1 ? int64_t(w) * h * 4 : 0;
-  if (!WithinMemory(ShrunkBytes(w, h, factor) + held, over)) png_error(png, over);
+  if (!WithinMemory(ShrunkBytes(w, h, factor) + held, over)) PngFail(png, over, TPictureFault::TooLarge);
   if (!job.Shrink.Start(w, h, factor, opaque, job.Limit.Target)) png_error(png, "out of memory");
   if (passes > 1 && factor == 1) {
     // The whole picture: the passes fill its own rows, nothing else is held.
@@ -425,7 +521,7 @@ void PngDecodeRows(TPngJob& job, const QSize& box, TPicturePreview& result) {
   } else if (passes > 1) {
     // Interlaced rows only complete in the last pass, so the whole picture is held.
     if (static_cast<int64_t>(w) * h > kMaxWholeInterlacedPixels)
-      png_error(png, "the interlaced picture is too large for a preview");
+      PngFail(png, "the interlaced picture is too large for a preview", TPictureFault::TooLarge);
     job.Pixels.resize(static_cast<size_t>(w) * h * 4);
     job.Rows.resize(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) job.Rows[static_cast<size_t>(y)] = job.Pixels.data() + static_cast<size_t>(y) * w * 4;
@@ -477,6 +573,14 @@ constexpr int64_t kBmpRunMostPixelsPerByte = 128;
 
 const QString kEndsEarlyText = QString::fromLatin1(kEndsEarly);
 
+// Why a picture is refused before Qt's reader sees it; Why empty: not refused.
+struct TRefusal {
+  QString Why;
+  TPictureFault Fault = TPictureFault::Other;
+};
+const TRefusal kEndsEarlyRefusal{kEndsEarlyText, TPictureFault::EndsEarly};
+TRefusal OverBudget(int64_t w, int64_t h) { return {PixelBudgetReason(w, h), TPictureFault::TooLarge}; }
+
 uint32_t Le(const QByteArray& b, int at, int bytes) {
   uint32_t v = 0;
   for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
@@ -487,25 +591,25 @@ uint32_t Le(const QByteArray& b, int at, int bytes) {
 // logical screen, the BMP's pixel rows. Checked here from the first bytes,
 // since Qt's own size query reads much further (or allocates) for these.
 // A picture its bytes cannot fill is refused like one cut short.
-QString ForeseenFault(const QByteArray& format, const QByteArray& head, qint64 fileSize) {
+TRefusal ForeseenFault(const QByteArray& format, const QByteArray& head, qint64 fileSize) {
   if (format == "gif" && head.size() >= 10) {
     const uint32_t w = Le(head, 6, 2), h = Le(head, 8, 2);
-    if (!WithinPixelBudget(w, h)) return PixelBudgetReason(w, h);
-    if (int64_t(w) * h > fileSize * kGifMostPixelsPerByte) return kEndsEarlyText;
+    if (!WithinPixelBudget(w, h)) return OverBudget(w, h);
+    if (int64_t(w) * h > fileSize * kGifMostPixelsPerByte) return kEndsEarlyRefusal;
   }
   if (format == "bmp" && head.size() >= 30 && Le(head, 14, 4) >= 40) {
     const int64_t w = static_cast<int32_t>(Le(head, 18, 4));
     const int64_t h = std::abs(static_cast<int64_t>(static_cast<int32_t>(Le(head, 22, 4))));
-    if (!WithinPixelBudget(w, h)) return PixelBudgetReason(w, h);
+    if (!WithinPixelBudget(w, h)) return OverBudget(w, h);
     const uint32_t bits = Le(head, 28, 2), compression = head.size() >= 34 ? Le(head, 30, 4) : 0;
     const int64_t offset = Le(head, 10, 4);
     // Plain rows have a known length: a file too short for them was cut.
     const int64_t rows = offset + (w * bits + 31) / 32 * 4 * h;
-    if ((compression == 0 || compression == 3) && rows > fileSize) return kEndsEarlyText;
+    if ((compression == 0 || compression == 3) && rows > fileSize) return kEndsEarlyRefusal;
     if ((compression == 1 || compression == 2) && w * h > (fileSize - offset) * kBmpRunMostPixelsPerByte)
-      return kEndsEarlyText;
+      return kEndsEarlyRefusal;
   }
-  return QString();
+  return {};
 }
 
 // The size a reader tells from the header. Qt tells a top-down BMP's height
@@ -519,32 +623,38 @@ QSize DeclaredSize(QImageReader& reader) {
 // points to must lie in the file, and the raw pixels it declares must be
 // within what the file's bytes can give in its compression (libtiff
 // allocates rows and strips from these numbers, however absurd).
-QString TiffFault(QIODevice& device) {
+TRefusal TiffFault(QIODevice& device) {
   const qint64 fileSize = device.size();
   const QByteArray head = device.read(8);
-  if (head.size() < 8) return kEndsEarlyText;
+  if (head.size() < 8) return kEndsEarlyRefusal;
   const bool big = head.startsWith("MM");
-  if (uint8_t(head[big ? 3 : 2]) != 42) return QString();  // BigTIFF's 64-bit directory: left to libtiff
+  if (uint8_t(head[big ? 3 : 2]) != 42) return {};  // BigTIFF's 64-bit directory: left to libtiff
   const auto number = [&](const QByteArray& b, int at, int bytes) {
     uint32_t v = 0;
     for (int i = 0; i < bytes; ++i) v = big ? v << 8 | uint8_t(b[at + i]) : v | uint32_t(uint8_t(b[at + i])) << (8 * i);
     return v;
   };
   const qint64 ifd = number(head, 4, 4);
-  if (!device.seek(ifd)) return kEndsEarlyText;
+  if (!device.seek(ifd)) return kEndsEarlyRefusal;
   const QByteArray countBytes = device.read(2);
-  if (countBytes.size() < 2) return kEndsEarlyText;
+  if (countBytes.size() < 2) return kEndsEarlyRefusal;
   const int count = int(number(countBytes, 0, 2));
   const QByteArray entries = device.read(qint64(count) * 12);
-  if (entries.size() < count * 12) return kEndsEarlyText;
+  if (entries.size() < count * 12) return kEndsEarlyRefusal;
   static const int kTypeBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
   int64_t width = 0, height = 0, samples = 1, bits = 1, bitsAt = -1, compression = 1;
   for (int i = 0; i < count; ++i) {
     const int at = i * 12, tag = int(number(entries, at, 2)), type = int(number(entries, at + 2, 2));
     const int64_t n = number(entries, at + 4, 4);
+    // The size as a kind of value libtiff takes for it: whole numbers only.
+    if ((tag == 256 || tag == 257) && type != 1 && type != 3 && type != 4 && type != 6 && type != 8 && type != 9 &&
+        type != 16 && type != 17)
+      return {QStringLiteral("its width or height is given as a kind of value TIFF does not allow there (type %1).")
+                  .arg(type),
+              TPictureFault::Damaged};
     if (type <= 0 || type >= int(std::size(kTypeBytes))) continue;  // libtiff skips kinds it does not know
     const int64_t bytes = n * kTypeBytes[type];
-    if (bytes > 4 && int64_t(number(entries, at + 8, 4)) + bytes > fileSize) return kEndsEarlyText;
+    if (bytes > 4 && int64_t(number(entries, at + 8, 4)) + bytes > fileSize) return kEndsEarlyRefusal;
     // The first value, where it sits in the entry itself (one short or long).
     const int64_t value = bytes <= 4 ? int64_t(number(entries, at + 8, kTypeBytes[type] == 2 ? 2 : 4)) : -1;
     // A tag given twice: libtiff may keep either value, so the larger counts.
@@ -559,7 +669,7 @@ QString TiffFault(QIODevice& device) {
   }
   if (bitsAt >= 0) {  // one per sample, stored apart: the first stands for all
     const QByteArray first = device.seek(bitsAt) ? device.read(2) : QByteArray();
-    if (first.size() < 2) return kEndsEarlyText;
+    if (first.size() < 2) return kEndsEarlyRefusal;
     bits = std::max(bits, int64_t(number(first, 0, 2)));
   }
   // Most raw bytes one byte of the file can give: none for plain strips,
@@ -569,18 +679,18 @@ QString TiffFault(QIODevice& device) {
                               : compression == 8 || compression == 32946 ? 1032
                               : compression == 5     ? 2731
                                                      : 16384;
-  if (width <= 0 || height <= 0 || samples <= 0 || bits <= 0) return QString();  // Qt says what is wrong
-  if (!WithinPixelBudget(width, height)) return PixelBudgetReason(width, height);
-  if (samples > 64 || bits > 64) return kEndsEarlyText;
+  if (width <= 0 || height <= 0 || samples <= 0 || bits <= 0) return {};  // Qt says what is wrong
+  if (!WithinPixelBudget(width, height)) return OverBudget(width, height);
+  if (samples > 64 || bits > 64) return kEndsEarlyRefusal;
   const long double raw = (long double)width * height * samples * bits / 8;
-  return raw > (long double)fileSize * mostPerByte ? kEndsEarlyText : QString();
+  return raw > (long double)fileSize * mostPerByte ? kEndsEarlyRefusal : TRefusal();
 }
 
 // Qt's GIF reader shows a cut first frame as a whole one (the rest in the
 // background colour), so the blocks up to the end of that frame are walked
 // first: cheap, since only block lengths are read. Its data must also be
 // enough for the frame it claims. Empty when the frame is whole.
-QString GifFrameFault(QIODevice& device) {
+TRefusal GifFrameFault(QIODevice& device) {
   int64_t dataBytes = 0;
   auto skipBlocks = [&] {
     for (char length = 0;;) {
@@ -591,22 +701,22 @@ QString GifFrameFault(QIODevice& device) {
     }
   };
   const QByteArray screen = device.read(13);
-  if (screen.size() < 13) return kEndsEarlyText;
+  if (screen.size() < 13) return kEndsEarlyRefusal;
   const auto table = [](char flags) { return (flags & 0x80) ? 3 << ((flags & 7) + 1) : 0; };
-  if (device.skip(table(screen[10])) != table(screen[10])) return kEndsEarlyText;
+  if (device.skip(table(screen[10])) != table(screen[10])) return kEndsEarlyRefusal;
   for (char kind = 0;;) {
-    if (!device.getChar(&kind)) return kEndsEarlyText;
+    if (!device.getChar(&kind)) return kEndsEarlyRefusal;
     if (kind == 0x21) {  // extension: a label, then blocks
-      if (!device.skip(1) || !skipBlocks()) return kEndsEarlyText;
+      if (!device.skip(1) || !skipBlocks()) return kEndsEarlyRefusal;
     } else if (kind == 0x2C) {  // the frame: descriptor, colours, code size, data blocks
       const QByteArray descriptor = device.read(9);
-      if (descriptor.size() < 9 || device.skip(table(descriptor[8])) != table(descriptor[8])) return kEndsEarlyText;
+      if (descriptor.size() < 9 || device.skip(table(descriptor[8])) != table(descriptor[8])) return kEndsEarlyRefusal;
       dataBytes = 0;
-      if (device.skip(1) != 1 || !skipBlocks()) return kEndsEarlyText;
+      if (device.skip(1) != 1 || !skipBlocks()) return kEndsEarlyRefusal;
       const int64_t w = Le(descriptor, 4, 2), h = Le(descriptor, 6, 2);
-      return w * h > (dataBytes + 1) * kGifMostPixelsPerByte ? kEndsEarlyText : QString();
+      return w * h > (dataBytes + 1) * kGifMostPixelsPerByte ? kEndsEarlyRefusal : TRefusal();
     } else {
-      return QString();  // the trailer or something Qt rejects itself
+      return {};  // the trailer or something Qt rejects itself
     }
   }
 }
@@ -618,27 +728,35 @@ QString GifFrameFault(QIODevice& device) {
 void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, bool whole,
                 TPicturePreview& result, const TPixelLimit& limit = {}, bool into32 = false) {
   TEndWatch device(source);
-  result.Error = ForeseenFault(format, device.peek(64), device.size());
-  if (result.Error.isEmpty() && format == "gif") result.Error = GifFrameFault(device);
-  if (result.Error.isEmpty() && format == "tiff") result.Error = TiffFault(device);
+  const QByteArray head = device.peek(64);
+  const auto refuse = [&result](const TRefusal& ARefusal) {
+    result.Error = ARefusal.Why;
+    result.Fault = ARefusal.Fault;
+  };
+  refuse(ForeseenFault(format, head, device.size()));
+  if (result.Error.isEmpty() && format == "gif") refuse(GifFrameFault(device));
+  if (result.Error.isEmpty() && format == "tiff") refuse(TiffFault(device));
   if (!result.Error.isEmpty()) return;
   device.seek(0);
   device.ShortRead = false;
   QImageReader reader(&device, format);
   reader.setAutoDetectImageFormat(false);
   reader.setAutoTransform(false);
-  const QSize size = DeclaredSize(reader);
+  QSize size = DeclaredSize(reader);
   if (!size.isValid()) {
-    result.Error = device.ShortRead ? kEndsEarlyText : reader.errorString();
+    refuse(device.ShortRead ? kEndsEarlyRefusal : TRefusal{reader.errorString()});
     return;
   }
+  // The GIF reader tells its first frame's size, yet makes the whole logical
+  // screen: the picture is as large as the larger of the two.
+  if (format == "gif" && head.size() >= 10) size = size.expandedTo(QSize(int(Le(head, 6, 2)), int(Le(head, 8, 2))));
   result.FullSize = size;
   if (!WithinPixelBudget(size.width(), size.height())) {
-    result.Error = PixelBudgetReason(size.width(), size.height());
+    refuse(OverBudget(size.width(), size.height()));
     return;
   }
   if (int64_t(size.width()) * size.height() > limit.Most) {
-    result.Error = LimitReason(size.width(), size.height(), limit);
+    refuse({LimitReason(size.width(), size.height(), limit), TPictureFault::TooLarge});
     return;
   }
   // Qt's own cap, at what the budget allows at four bytes a pixel.
@@ -649,7 +767,7 @@ void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, b
   // A reader that cannot shrink while decoding holds the whole picture.
   const TPixelLimit wholePreview{kMaxWholePreviewPixels, "preview"};
   if (!whole && !scaled && int64_t(size.width()) * size.height() > wholePreview.Most) {
-    result.Error = LimitReason(size.width(), size.height(), wholePreview);
+    refuse({LimitReason(size.width(), size.height(), wholePreview), TPictureFault::TooLarge});
     return;
   }
   // The reader's picture in its own format, and a 32-bit copy made of it
@@ -661,7 +779,7 @@ void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, b
   const int64_t own = pixels * bits / 8;
   const int64_t copy = (whole ? into32 : bits != 32) ? pixels * 4 : 0;
   if (own + copy > kMaxPictureMemory) {
-    result.Error = PictureMemoryReason(own + copy);
+    refuse({PictureMemoryReason(own + copy), TPictureFault::TooLarge});
     return;
   }
   const QImage image = reader.read();
@@ -670,7 +788,7 @@ void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, b
   // The GIF reader reads in chunks, and its frame was found whole above.
   const bool cut = device.ShortRead && format != "gif";
   if (image.isNull() || cut) {
-    result.Error = cut ? kEndsEarlyText : reader.errorString();
+    refuse(cut ? kEndsEarlyRefusal : TRefusal{reader.errorString()});
     // Qt says only that it failed; a picture it could not even allocate ran out of memory.
     if (!cut && QImage(fitted, QImage::Format_ARGB32).isNull())
       result.Error = QStringLiteral("there is not enough memory for it.");
@@ -692,15 +810,12 @@ QString PictureMemoryReason(int64_t ABytes) {
       .arg(kMaxPictureMemory >> 20);
 }
 
-bool IsJpeg(const uint8_t* data, size_t size) { return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF; }
+bool IsJpeg(QIODevice& ADevice) { return ADevice.peek(3) == QByteArray("\xFF\xD8\xFF", 3); }
 
-bool IsPng(const uint8_t* data, size_t size) {
-  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  return size >= 8 && std::memcmp(data, kSignature, 8) == 0;
-}
+bool IsPng(QIODevice& ADevice) { return ADevice.peek(8) == QByteArray("\x89PNG\r\n\x1A\n", 8); }
 
-void DecodeJpeg(const uint8_t* data, size_t size, const QSize& ABox, TPicturePreview& APreview,
-                const TPixelLimit& ALimit, const std::function<bool()>& AStop) {
+void DecodeJpeg(QIODevice& ADevice, const QSize& ABox, TPicturePreview& APreview, const TPixelLimit& ALimit,
+                const std::function<bool()>& AStop) {
   APreview = TPicturePreview();
   const std::unique_ptr<TJpegJob> job = std::make_unique<TJpegJob>();
   job->Info.err = jpeg_std_error(&job->Errors);
@@ -711,18 +826,25 @@ void DecodeJpeg(const uint8_t* data, size_t size, const QSize& ABox, TPicturePre
     jpeg_destroy_decompress(&job->Info);
     APreview.Image = QImage();
     APreview.Error = QString::fromLatin1(job->Message);
+    APreview.Fault = job->Fault;
     return;
   }
   jpeg_create_decompress(&job->Info);
   job->Info.client_data = job.get();
   job->Info.mem->max_memory_to_use = kMaxJpegMemory;
-  job->Size = size;
-  job->Data = data;
+  job->Device = &ADevice;
+  job->Start = ADevice.pos();
+  job->Size = size_t(std::max<qint64>(ADevice.size() - job->Start, 0));
   job->Limit = ALimit;
   job->Stop = AStop;
   job->Progress.progress_monitor = JpegProgress;
   job->Info.progress = &job->Progress;
-  jpeg_mem_src(&job->Info, data, static_cast<unsigned long>(size));
+  job->Source.init_source = JpegSourceNothing;
+  job->Source.fill_input_buffer = JpegFill;
+  job->Source.skip_input_data = JpegSkip;
+  job->Source.resync_to_restart = jpeg_resync_to_restart;
+  job->Source.term_source = JpegSourceNothing;
+  job->Info.src = &job->Source;
   try {
     JpegDecodeRows(*job, ABox, APreview);
   } catch (const std::bad_alloc&) {
@@ -732,14 +854,13 @@ void DecodeJpeg(const uint8_t* data, size_t size, const QSize& ABox, TPicturePre
   jpeg_destroy_decompress(&job->Info);
 }
 
-void DecodePng(const uint8_t* data, size_t size, const QSize& ABox, TPicturePreview& APreview,
-               const TPixelLimit& ALimit, const std::function<bool()>& AStop) {
+void DecodePng(QIODevice& ADevice, const QSize& ABox, TPicturePreview& APreview, const TPixelLimit& ALimit,
+               const std::function<bool()>& AStop) {
   APreview = TPicturePreview();
   const std::unique_ptr<TPngJob> job = std::make_unique<TPngJob>();
   job->Limit = ALimit;
   job->Stop = AStop;
-  job->Data = data;
-  job->Size = size;
+  job->Device = &ADevice;
   job->Png =
       png_create_read_struct_2(PNG_LIBPNG_VER_STRING, job.get(), PngError, PngWarning, nullptr, PngMalloc, PngFree);
   if (job->Png) job->Info = png_create_info_struct(job->Png);
@@ -752,6 +873,7 @@ void DecodePng(const uint8_t* data, size_t size, const QSize& ABox, TPicturePrev
     png_destroy_read_struct(&job->Png, &job->Info, nullptr);
     APreview.Image = QImage();
     APreview.Error = QString::fromLatin1(job->Message);
+    APreview.Fault = job->Fault;
     return;
   }
   try {
@@ -769,27 +891,23 @@ namespace {
 
 // A thumbnail is refused above its own pixel limits, checked from the
 // header after the data was found able to fill the picture.
-TPicturePreview Decode(const QByteArray& AData, const QSize& ABox, bool AThumbnail,
+TPicturePreview Decode(QIODevice& ADevice, const QSize& ABox, bool AThumbnail,
                        const std::function<bool()>& AStop = {}) {
-  const auto* data = reinterpret_cast<const uint8_t*>(AData.constData());
-  const auto size = static_cast<size_t>(AData.size());
   const preview::TPixelLimit whole, jpegThumbnail{kMaxThumbnailPixelsJpeg, "thumbnail"},
       thumbnail{kMaxThumbnailPixels, "thumbnail"};
   const preview::TPixelLimit& others = AThumbnail ? thumbnail : whole;
   TPicturePreview result;
-  QBuffer buffer;
-  buffer.setData(AData);
-  buffer.open(QIODevice::ReadOnly);
-  if (preview::IsJpeg(data, size)) {
-    preview::DecodeJpeg(data, size, ABox, result, AThumbnail ? jpegThumbnail : whole, AStop);
-  } else if (preview::IsPng(data, size)) {
-    preview::DecodePng(data, size, ABox, result, others, AStop);
-  } else if (AData.startsWith("BM")) {
-    preview::ReadWithQt(buffer, "bmp", ABox, false, result, others);
-  } else if (AData.startsWith("GIF87a") || AData.startsWith("GIF89a")) {
-    preview::ReadWithQt(buffer, "gif", ABox, false, result, others);
-  } else if (AData.startsWith(QByteArray("II*\0", 4)) || AData.startsWith(QByteArray("MM\0*", 4))) {
-    preview::ReadWithQt(buffer, "tiff", ABox, false, result, others);
+  const QByteArray head = ADevice.peek(8);
+  if (preview::IsJpeg(ADevice)) {
+    preview::DecodeJpeg(ADevice, ABox, result, AThumbnail ? jpegThumbnail : whole, AStop);
+  } else if (preview::IsPng(ADevice)) {
+    preview::DecodePng(ADevice, ABox, result, others, AStop);
+  } else if (head.startsWith("BM")) {
+    preview::ReadWithQt(ADevice, "bmp", ABox, false, result, others);
+  } else if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) {
+    preview::ReadWithQt(ADevice, "gif", ABox, false, result, others);
+  } else if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4))) {
+    preview::ReadWithQt(ADevice, "tiff", ABox, false, result, others);
   } else {
     result.Error = QStringLiteral("not a picture this program reads");
   }
@@ -807,19 +925,20 @@ TPicturePreview Load(const QString& AFileName, const QSize& ABox, bool AThumbnai
   }
   if (file.size() > kMaxPreviewFileBytes) {
     result.Error = QStringLiteral("the file is too large for a preview");
+    result.Fault = TPictureFault::TooLarge;
     return result;
   }
-  const QByteArray data = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    result.Error = file.errorString();
-    return result;
-  }
-  return Decode(data, ABox, AThumbnail, AStop);
+  return Decode(file, ABox, AThumbnail, AStop);
 }
 
 }  // namespace
 
-TPicturePreview DecodePreview(const QByteArray& AData, const QSize& ABox) { return Decode(AData, ABox, false); }
+TPicturePreview DecodePreview(const QByteArray& AData, const QSize& ABox) {
+  QBuffer buffer;
+  buffer.setData(AData);
+  buffer.open(QIODevice::ReadOnly);
+  return Decode(buffer, ABox, false);
+}
 
 TPicturePreview LoadPreview(const QString& AFileName, const QSize& ABox, const std::function<bool()>& AStop) {
   return Load(AFileName, ABox, false, AStop);
@@ -828,7 +947,8 @@ TPicturePreview LoadPreview(const QString& AFileName, const QSize& ABox, const s
 QImage LoadThumbnail(const QString& AFileName, const QSize& ABox) {
   const TPicturePreview preview = Load(AFileName, ABox, true);
   if (preview.Image.isNull())
-    throw EPictureError(AFileName, QStringLiteral("Cannot read picture \"%1\": %2").arg(AFileName, preview.Error));
+    throw EPictureError(AFileName, QStringLiteral("Cannot read picture \"%1\": %2").arg(AFileName, preview.Error), false,
+                        preview.Fault);
   return preview.Image;
 }
 

@@ -4,6 +4,8 @@
 // row by row through libpng, both shrunk on the fly. BMP, GIF and TIFF go
 // through Qt's readers with a scaled size. The bytes come from outside files,
 // so every size and every allocation is bounded.
+#include "Codecs.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -17,6 +19,7 @@ struct TPicturePreview {
   QImage Image;    // fits the box, aspect kept, never enlarged; null on failure
   QSize FullSize;  // the picture's own size, when its header could be read
   QString Error;   // why Image is null
+  TPictureFault Fault = TPictureFault::Other;  // the same, as far as a user can act on it
 };
 
 // The picture in AData (kind told by its first bytes), fitted into ABox.

@@ -50,17 +50,20 @@ struct TPixelLimit {
 // AInto32: the picture goes on into 32-bit pixels of a copy (counted too).
 void DecodeWithQt(QIODevice& ADevice, const QByteArray& AFormat, TPicturePreview& AWhole, bool AInto32 = false);
 
-bool IsJpeg(const uint8_t* data, size_t size);
-bool IsPng(const uint8_t* data, size_t size);
+// By the first bytes of the device, which are left to be read.
+bool IsJpeg(QIODevice& ADevice);
+bool IsPng(QIODevice& ADevice);
 
 // Fill APreview (Image fitted into ABox, FullSize, Error). Never throw. A
 // box at least as large as the picture gives the whole picture, RGB32 when
 // it is opaque, ARGB32 otherwise; a picture whose data ends early is an error.
 // AStop, when given, is asked now and then; once true, decoding ends with
 // the error "stopped".
-void DecodeJpeg(const uint8_t* data, size_t size, const QSize& ABox, TPicturePreview& APreview,
-                const TPixelLimit& ALimit = {}, const std::function<bool()>& AStop = {});
-void DecodePng(const uint8_t* data, size_t size, const QSize& ABox, TPicturePreview& APreview,
-               const TPixelLimit& ALimit = {}, const std::function<bool()>& AStop = {});
+// ADevice (open, seekable, at the picture's start) is read a block at a
+// time: the file itself is never held, whatever follows the picture in it.
+void DecodeJpeg(QIODevice& ADevice, const QSize& ABox, TPicturePreview& APreview, const TPixelLimit& ALimit = {},
+                const std::function<bool()>& AStop = {});
+void DecodePng(QIODevice& ADevice, const QSize& ABox, TPicturePreview& APreview, const TPixelLimit& ALimit = {},
+               const std::function<bool()>& AStop = {});
 
 }  // namespace platform::preview

@@ -6,7 +6,7 @@ the header asks for, and the live picture goes on. So it does for a GIF as
 small whose screen claims 15000 x 15000, within the pixel budget: its bytes
 cannot fill that, and for a JPEG of many tiny scans, each a pass over all
 its blocks. The largest picture the pane takes opens with the program under
-a gigabyte."""
+a gigabyte, the live picture moving while it is decoded."""
 import struct
 import time
 import zlib
@@ -129,6 +129,9 @@ with Session("compare") as s:
 
     with s.step("preview a large picture"):
         live = (view.x + view.w // 2, view.y + 100, view.w // 2 - 10, view.h - 200)
+        # How long it stands still in this run without a preview (the screenshots and a busy machine take
+        # their part): the preview is judged against that.
+        baseline = longest_still(s, live, 4)
         # Typing the name highlights it; clicks on the shot above it and back make it the file under the cursor.
         s._x(["xdotool", "type", "--delay", "20", "large.png"], check=True)
         row = s.wait("the file highlighted in the list", lambda: selected_row(s.screenshot(), dialog), 5)
@@ -139,8 +142,12 @@ with Session("compare") as s:
         preview = (dialog.x + dialog.w - 220, dialog.y + 40, 180, 160)
         s.wait("the black preview", lambda: s.screenshot().share_near(preview, (0, 0, 0), 16, 4) > 0.3, 20)
         s.screenshot("large-previewed")
-        print(f"the live picture stood still for at most {still:.2f} s while the preview was made", flush=True)
-        check(still < 1.0, f"the live picture stood still for {still:.1f} s while the preview was made")
+        # A preview decoded on the window's thread stops it for the whole decoding (over a second here).
+        most = 2 * baseline + 0.3
+        print(f"the live picture stood still for at most {still:.2f} s while the preview was made, "
+              f"{baseline:.2f} s without it (at most {most:.2f} s allowed)", flush=True)
+        check(still < most, f"the live picture stood still for {still:.2f} s while the preview was made, "
+                            f"{baseline:.2f} s without it")
         s.key("alt+n", "ctrl+a", "BackSpace")  # back in the file name field, emptied; the keys typed next queue behind
 
     def refused(path, shot, most_kb):
@@ -188,6 +195,15 @@ with Session("compare") as s:
             refs.write("5")
         s._x(["xdotool", "type", "--delay", "20", str(biggest)], check=True)
         s.key("Return")
+        # Decoded beside the live picture, which goes on meanwhile (on the window's thread it stood still
+        # for the whole decoding, about two seconds).
+        s.screenshot("biggest-opening")
+        still = longest_still(s, live, 3)
+        most = 2 * baseline + 0.3
+        print(f"the live picture stood still for at most {still:.2f} s while the largest picture opened, "
+              f"{baseline:.2f} s without it (at most {most:.2f} s allowed)", flush=True)
+        check(still < most, f"the live picture stood still for {still:.2f} s while the largest picture opened, "
+                            f"{baseline:.2f} s without it")
         pane = (view.x + 20, view.y + 100, 400, view.h - 200)  # the pane, at the left edge, below its buttons
         s.wait("the black picture in the compare pane",
                lambda: s.screenshot().share_near(pane, (0, 0, 0), 16, 4) > 0.9, 60)

@@ -11,9 +11,11 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/FakeClipboard.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "ocr/unitOCRReader.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
@@ -803,9 +805,18 @@ TEST_F(Board, LoadSequenceOpensThePickedPicture) {
   FSaveAnswer = file;
   B->LoadSequence();
   EXPECT_EQ(FDialog.Requests.back().InitialDir, FSave.Path());
+  // Decoded off the window's thread: the picture comes with the events after the click, the wait shown
+  // until then.
   QImage after;
   B->DrawCanvas()->GetBackGround(&after);
-  EXPECT_NE(after, before);
+  EXPECT_EQ(after, before) << "decoded before the window could go on";
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr) << "the wait is not shown";
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+  ASSERT_TRUE(testsupport::WaitUntil([&] {
+    B->DrawCanvas()->GetBackGround(&after);
+    return after != before;
+  }, 20000));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   const int cw = B->DrawCanvas()->CanvasWidth(), ch = B->DrawCanvas()->CanvasHeight();
   EXPECT_EQ(after.pixel((cw - 300) / 2 + 7, (ch - 200) / 2 + 9), Pattern(300, 200).pixel(7, 9));
 }

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -192,9 +193,15 @@ TEST_F(VideoAreaWork, OpenButtonLoadsTheChosenPictureBesideTheLiveOne) {
   EXPECT_TRUE(dialog.Requests[0].PicturePreview);
   EXPECT_EQ(dialog.Requests[0].InitialDir, save);
   EXPECT_EQ(dialog.Requests[0].Filter, kFilter);
-  ASSERT_EQ(form->imgCompare->Bitmap().Width(), 60);
+  // Decoded off the window's thread, so the live picture goes on meanwhile: it comes with the events
+  // after the click, the wait shown until then.
+  EXPECT_EQ(form->imgCompare->Bitmap().Width(), 0) << "decoded before the window could go on";
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr) << "the wait is not shown";
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+  ASSERT_TRUE(WaitUntil([&] { return form->imgCompare->Bitmap().Width() == 60; }, 20000));
   EXPECT_EQ(form->imgCompare->Bitmap().Pixel(50, 30), kWhite);
-  // Cancel, and a file that is no picture, keep the picture shown.
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  // Cancel, and a file that is no picture, keep the picture shown; the box says why.
   dialog.Cancel();
   form->OpenCompareImage();
   const QString broken = dir.File("broken.jpg");
@@ -203,8 +210,12 @@ TEST_F(VideoAreaWork, OpenButtonLoadsTheChosenPictureBesideTheLiveOne) {
   b.write("not a picture");
   b.close();
   dialog.Pick(broken);
-  EXPECT_THROW(form->OpenCompareImage(), std::exception);
+  form->OpenCompareImage();
+  ASSERT_TRUE(WaitUntil([&] { return !messages.empty(); }, 20000));
+  EXPECT_TRUE(messages[0].text.contains(broken)) << messages[0].text.toStdString();
+  EXPECT_EQ(messages[0].flags & platform::mbIconError, platform::mbIconError);
   EXPECT_EQ(form->imgCompare->Bitmap().Width(), 60);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(VideoAreaWork, WithoutAReaderOcrShowsTheFailureAndSearchOpensNothing) {

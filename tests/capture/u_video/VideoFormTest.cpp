@@ -225,6 +225,8 @@ TEST_F(VideoForm, OpeningAComparePictureNeverHoldsTwo) {
 #endif
   testsupport::TempDir dir;
   dir.Write("big.png", testsupport::PngBomb(8000, true));
+  // The picture is decoded on a worker: the child starts afresh rather than from a copy of this process.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         const auto field = testsupport::OwnStatusKb;
@@ -238,6 +240,7 @@ TEST_F(VideoForm, OpeningAComparePictureNeverHoldsTwo) {
         reset.close();
         const qint64 before = field("VmRSS:");
         form->SubToolButtonClick(form->vxBtnCompareOpen);
+        testsupport::WaitUntil([&] { return form->imgCompare->Bitmap().Width() == 8000; }, 60000);
         const qint64 grownKb = field("VmHWM:") - before;
         const bool shown = form->imgCompare->Bitmap().Width() == 8000 && form->imgCompare->Bitmap().Pixel(5, 5) == 0xFF000000u;
         std::fprintf(stderr, "grew %lld kB; shown %d\n", static_cast<long long>(grownKb), int(shown));

@@ -4,6 +4,7 @@
 #include "platform/codecs/Codecs.h"
 #include "platform/codecs/Preview.h"
 #include "platform/gr32/Bitmap32.h"
+#include "platform/vcl/Application.h"
 
 #include "tests/platform/codecs/PictureFixtures.h"
 #include "tests/support/ProcStatus.h"
@@ -62,6 +63,16 @@ QByteArray GifClaimingScreen(int side) {
   gif += QByteArray("\x2C", 1) + Le16(0) + Le16(0) + Le16(1) + Le16(1) + QByteArray(1, '\0');
   gif += QByteArray("\x02\x02\x44\x01\x00\x3B", 6);  // code size 2, one data block, end
   return gif;
+}
+
+// A one-pixel frame in a logical screen of side x side, a comment of about
+// APadding bytes before it: enough bytes that the screen could be filled.
+QByteArray GifPaddedScreen(int side, int padding) {
+  QByteArray gif = GifClaimingScreen(side);
+  QByteArray comment("\x21\xFE", 2);
+  for (int left = padding; left > 0; left -= 255) comment += char(255) + QByteArray(255, 'x');
+  comment += QByteArray(1, '\0');
+  return gif.insert(13 + 6, comment);
 }
 
 // A frame claiming w x h (side x side) around two bytes of image data.
@@ -717,6 +728,16 @@ TEST(HostilePictures, TheLargestPicturesOfEveryFormatOpenUnderTheMemoryBound) {
   GifZeros(dir.File("zeros-over.gif"), 10100, 10000);
   dir.Write("zeros.tif", TiffOfZeros(12600));
   dir.Write("page.jpg", GreyJpeg(6000, 4000, true));  // the largest a thumbnail is made of
+  // A one-pixel frame whose screen, made whole by the decoder, is the largest the budget allows.
+  dir.Write("screen.gif", GifPaddedScreen(15000, 88 * 1024));
+  // The largest JPEG and PNG again, with hundreds of megabytes after their end (holes: no disk is used).
+  const auto trailed = [&](const char* from, const char* to, qint64 trailer) {
+    QFile::copy(dir.File(from), dir.File(to));
+    QFile file(dir.File(to));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.resize(file.size() + trailer));
+  };
+  trailed("baseline.jpg", "trailer.jpg", 600ll << 20);
+  trailed("rgba16.png", "trailer.png", 500ll << 20);
   // The largest a preview takes: 675 MB of coefficients, the pixels made of them shrunk as they come.
   dir.Write("scan.jpg", ProgressiveJpeg(15000, 15000, false));
   const struct {
@@ -733,6 +754,10 @@ TEST(HostilePictures, TheLargestPicturesOfEveryFormatOpenUnderTheMemoryBound) {
       {"progressive-over.jpg", 0, "a picture may take"}, {"progressive-over.jpg", 1, "a picture may take"},
       {"rgba16-over.png", 0, "a picture may take"},      {"rgba16-over.png", 1, "a picture may take"},
       {"zeros-over.gif", 1, "a picture may take"},
+      {"screen.gif", 0, "a picture may take"}, {"screen.gif", 1, "a picture may take"},
+      {"screen.gif", 2, "thumbnail"},          {"screen.gif", 3, "preview"},
+      {"trailer.jpg", 0, ""},                  {"trailer.jpg", 1, ""},
+      {"trailer.png", 0, ""},                  {"trailer.png", 1, ""},
   };
   for (const auto& c : kCases) {
     const QString name = dir.File(c.File);
@@ -752,4 +777,109 @@ TEST(HostilePictures, TheLargestPicturesOfEveryFormatOpenUnderTheMemoryBound) {
         << c.File << " through the " << path.Name;
   }
 #endif
+}
+
+namespace {
+
+// A grey w x h progressive JPEG of one scan per coefficient (64 in all): legal, and more passes over every
+// block than a picture of that size is given.
+QByteArray JpegOfCoefficientScans(int w, int h) {
+  static jpeg_scan_info script[64];
+  for (int k = 0; k < 64; ++k) script[k] = {1, {0}, k, k, 0, 0};
+  return EncodeJpeg(
+      w, h, 1,
+      [](jpeg_compress_struct& c) {
+        c.scan_info = script;
+        c.num_scans = 64;
+      },
+      [&](unsigned y, unsigned char* row) {
+        for (int x = 0; x < w; ++x) row[x] = static_cast<unsigned char>(x * 3 + y);
+      });
+}
+
+}  // namespace
+
+// Each refusal carries its reason as a value, so the box says why in Korean
+// whatever the English text for the log says.
+TEST(HostilePictures, RefusalsSayWhy) {
+  TempDir dir;
+  // Arithmetic coded and progressive, full-size colour: its 294 MB of coefficients are more than the
+  // decoder's fixed working memory, though with its pixels within what a picture may take.
+  dir.Write("arithmetic.jpg", EncodeJpeg(
+                                  7000, 7000, 3,
+                                  [](jpeg_compress_struct& c) {
+                                    c.arith_code = TRUE;
+                                    for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+                                    jpeg_simple_progression(&c);
+                                  },
+                                  [](unsigned, unsigned char* row) { std::fill(row, row + 7000 * 3, 90); }));
+  const QByteArray strip(16 * 16, '\x40');
+  std::vector<TTiffEntry> entries = TiffEntries(16, 16, 1, strip);
+  entries[0].Type = entries[1].Type = 13;  // width and height as directory offsets
+  dir.Write("size-type13.tif", TiffOf(entries, strip));
+  platform::SavePicture(Noise(8, 8), dir.File("gif.gif"));
+  QFile::rename(dir.File("gif.gif"), dir.File("gif.jpg"));
+  dir.Write("coefficient-scans.jpg", JpegOfCoefficientScans(2000, 2000));
+  const struct {
+    const char* Name;
+    int Path;  // of kLoadPaths
+    platform::TPictureFault Fault;
+  } kCases[] = {
+      {"arithmetic.jpg", 0, platform::TPictureFault::TooLarge},
+      {"size-type13.tif", 0, platform::TPictureFault::Damaged},
+      {"size-type13.tif", 2, platform::TPictureFault::Damaged},
+      {"gif.jpg", 0, platform::TPictureFault::WrongKind},
+      {"gif.jpg", 1, platform::TPictureFault::WrongKind},
+      {"coefficient-scans.jpg", 0, platform::TPictureFault::TooManyScans},
+      {"coefficient-scans.jpg", 2, platform::TPictureFault::TooManyScans},
+  };
+  // The paths that throw, as kLoadPaths' first three without the catch.
+  const std::function<void(const QString&)> loads[] = {
+      [](const QString& f) { platform::LoadPicture(f); },
+      [](const QString& f) {
+        platform::Bitmap32 bitmap;
+        platform::LoadPicture(f, bitmap);
+      },
+      [](const QString& f) { platform::LoadThumbnail(f, {120, 160}); },
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.Name) + " through the " + kLoadPaths[c.Path].Name);
+    try {
+      loads[c.Path](dir.File(c.Name));
+      ADD_FAILURE() << "not refused";
+    } catch (const platform::EPictureError& e) {
+      EXPECT_EQ(e.Fault, c.Fault) << e.what();
+      EXPECT_EQ(platform::UserTextOf(e).count('\n'), 2) << "a reason line: " << e.what();
+    }
+  }
+}
+
+// Each bound on a JPEG's scans refuses a file just past it from the header,
+// before a scan is decoded (the decoder never asks whether to stop), and
+// takes one just within it.
+TEST(HostilePictures, JpegScanBoundsHoldFromTheHeader) {
+  TempDir dir;
+  const struct {
+    const char* Name;
+    QByteArray Bytes;
+    bool Refused;
+  } kCases[] = {
+      // Below the least work, only the number of scans counts.
+      {"scans-just-in.jpg", JpegOfManyScans(248, 248, 999), false},
+      {"scans-just-over.jpg", JpegOfManyScans(248, 248, 1000), true},
+      // Above it, the passes over each block.
+      {"passes-just-in.jpg", JpegOfManyScans(2400, 2400, 15), false},
+      {"passes-just-over.jpg", JpegOfManyScans(2400, 2400, 16), true},
+  };
+  for (const auto& c : kCases) {
+    dir.Write(c.Name, c.Bytes);
+    int asked = 0;
+    const platform::TPicturePreview preview =
+        platform::LoadPreview(dir.File(c.Name), {200, 200}, [&] { return ++asked < 0; });
+    EXPECT_EQ(preview.Image.isNull(), c.Refused) << c.Name << ": " << preview.Error.toStdString();
+    if (c.Refused) {
+      EXPECT_TRUE(preview.Error.contains("scans")) << c.Name << ": " << preview.Error.toStdString();
+      EXPECT_EQ(asked, 0) << c.Name << " was refused only while it was decoded";
+    }
+  }
 }
