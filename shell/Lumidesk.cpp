@@ -8,12 +8,14 @@
 #include "common/unitDefine.h"
 #include "common/u_Language.h"
 #include "common/unitTools.h"
+#include "platform/ini/FileReplace.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/WindowHints.h"
 #include "shell/DlgWaitFor.h"
 #include "shell/FlashMsgBox.h"
 #include "shell/MainForm.h"
 #include "shell/u_FormDummy.h"
+#include "tools/unitEBookObjects.h"
 #include "tools/unitFormEBook.h"
 #include "ocr/unitOCRAssist.h"
 
@@ -65,13 +67,17 @@ void WriteSettingsWhenTheLoopIsCutShort() {
 // Told at start, while the user can still act, that changes will not be
 // kept; the loop runs the box so an ending signal still ends the program.
 void TellUnwritableSettings() {
-  QStringList files = {SettingsPath() + QStringLiteral("SearchSite.lst")};
+  QStringList files = {SettingsPath() + QStringLiteral("SearchSite.lst"), EBookConfigFile()};
   if (Config) files << Config->FileName();
   if (VideoPropertyConfig) files << VideoPropertyConfig->FileName();
   if (OCRConfig) files << OCRConfig->FileName();
   const QStringList unwritable = UnwritableFiles(files);
   if (unwritable.isEmpty()) return;
-  for (const QString& f : unwritable) SettingsNotSaved(f);
+  for (const QString& f : unwritable) {
+    const int why = platform::ReplaceableError(f);
+    std::fprintf(stderr, "Lumidesk: %s will not be written: %s\n", qPrintable(f), platform::FileErrorText(why).c_str());
+    SettingsNotSaved(f);
+  }
   QTimer::singleShot(0, qApp, [] { TellSettingsNotSaved(); });
 }
 

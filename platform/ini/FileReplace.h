@@ -2,6 +2,8 @@
 // Replacing a file whole, as the settings writers and the updater do.
 #include <QByteArray>
 #include <QString>
+#include "ReadFile.h"
+
 #include <sys/types.h>
 
 namespace platform {
@@ -26,5 +28,8 @@ QString FollowLinks(const QString& path);
 // its owner, or none for us). The start-up check asks this, so the files it
 // names are the ones the end of the program leaves alone.
 bool CanReplaceFile(const QString& path);
+// Why not: 0 when it can, else kNotRegularFile, kReadOnlyFile or an errno
+// value (EACCES: the folder or the file is not ours to write).
+int ReplaceableError(const QString& path);
 
 }  // namespace platform

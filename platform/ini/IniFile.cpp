@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include "FileReplace.h"
+#include "ReadFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -178,15 +179,19 @@ QString FollowLinks(const QString& path) {
   return at;
 }
 
-bool CanReplaceFile(const QString& path) {
+int ReplaceableError(const QString& path) {
   const QString target = FollowLinks(path);
   const QByteArray name = QFile::encodeName(target);
   const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
-  if (::access(folder.constData(), W_OK | X_OK) != 0) return false;
   struct stat st {};
-  if (::lstat(name.constData(), &st) != 0) return errno == ENOENT;
-  return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) && ::access(name.constData(), W_OK) == 0;
+  if (::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) return kNotRegularFile;
+  if (::access(folder.constData(), W_OK | X_OK) != 0) return errno;
+  if (::lstat(name.constData(), &st) != 0) return errno == ENOENT ? 0 : errno;
+  if (!(st.st_mode & S_IWUSR)) return kReadOnlyFile;
+  return ::access(name.constData(), W_OK) == 0 ? 0 : errno;
 }
+
+bool CanReplaceFile(const QString& path) { return ReplaceableError(path) == 0; }
 
 namespace {
 // The process's umask, read without changing it (threads may create files).
@@ -212,15 +217,23 @@ bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
   return WriteFileReplacing(target, bytes, 0666 & ~CurrentUmask(), true);
 }
 
+int ReadRegularFile(const QString& fileName, QByteArray& bytes) {
+  std::string read;
+  const int error = ReadRegularFile(std::string(QFile::encodeName(fileName).constData()), read);
+  bytes = QByteArray(read.data(), static_cast<qsizetype>(read.size()));
+  return error;
+}
+
 IniFile::IniFile(const QString& fileName) : FFileName(fileName) {
-  QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly)) {
-    // A file that is there but cannot be read must not be replaced by a write.
-    FUnreadable = QFileInfo::exists(fileName);
+  QByteArray bytes;
+  if (const int error = ReadRegularFile(fileName, bytes); error != 0) {
+    // Something that is there but cannot be read (or is no file) must not
+    // be replaced by a write.
+    FUnreadable = error != ENOENT;
     return;
   }
   FExists = true;
-  Parse(f.readAll());
+  Parse(bytes);
 }
 
 IniFile::IniFile(const QString& fileName, const QByteArray& content) : FFileName(fileName) {

@@ -25,6 +25,10 @@ enum class TextEncoding { Utf8, Utf8Bom, Utf16LE, Cp949 };
 QString DecodeText(const QByteArray& bytes, TextEncoding* detected = nullptr);
 QByteArray EncodeText(const QString& text, TextEncoding encoding);
 
+// Reads a settings file only when it is a regular one, without ever blocking:
+// 0, ENOENT when nothing is there, kNotRegularFile or an errno value.
+int ReadRegularFile(const QString& fileName, QByteArray& bytes);
+
 // Writes bytes to a file whole: a temporary file beside it, then rename.
 // Returns false (and leaves the old file alone) on any failure.
 bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes);

@@ -1,5 +1,6 @@
 #include "platform/ini/FileReplace.h"
 #include "platform/ini/IniFile.h"
+#include "tests/support/EndsInTime.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 using platform::IniFile;
+using testsupport::EndsInTime;
 using testsupport::TempDir;
 
 TEST(IniFile, ReadsNamesWithoutCaseAndTrimsBlanksAndQuotes) {
@@ -385,4 +387,47 @@ TEST(IniFile, NewFilesFollowTheUmask) {
     EXPECT_EQ(ModeOf(dir.File("old.ini")), 0604u);
   }
   ::umask(old);
+}
+
+// Whatever stands at a settings file's name (a FIFO, a link to one or to an
+// endless device, a folder) reads as no file at once, and is never replaced.
+TEST(IniFile, OnlyRegularFilesAreReadAndNothingElseBlocksOrIsReplaced) {
+  struct Case {
+    const char* what;
+    bool (*make)(const QString& path);
+  };
+  const Case cases[] = {
+      {"FIFO", [](const QString& p) { return ::mkfifo(p.toLocal8Bit().constData(), 0644) == 0; }},
+      {"link to a FIFO",
+       [](const QString& p) {
+         const QByteArray fifo = (p + ".fifo").toLocal8Bit();
+         return ::mkfifo(fifo.constData(), 0644) == 0 && ::symlink(fifo.constData(), p.toLocal8Bit().constData()) == 0;
+       }},
+      {"link to /dev/zero", [](const QString& p) { return ::symlink("/dev/zero", p.toLocal8Bit().constData()) == 0; }},
+      {"folder", [](const QString& p) { return QDir().mkdir(p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const QString path = dir.File("config.ini");
+    ASSERT_TRUE(c.make(path));
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.toLocal8Bit().constData(), &before), 0);
+    const bool ended = EndsInTime([&path] {
+      const IniFile ini(path);
+      return !ini.Exists() && ini.ReadString("S", "K", "default") == "default";
+    });
+    EXPECT_TRUE(ended);
+    if (!ended) continue;  // the write below would open it the same way
+    EXPECT_FALSE(platform::CanReplaceFile(path));
+    IniFile ini(path);
+    ini.WriteString("S", "K", "v");
+    EXPECT_THROW(ini.UpdateFile(), platform::IniWriteError);
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.toLocal8Bit().constData(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    for (const QString& name : QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+      EXPECT_FALSE(name.startsWith('.')) << "left behind: " << name.toStdString();
+  }
 }
