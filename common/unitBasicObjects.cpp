@@ -364,24 +364,26 @@ TSearchSite::TSearchSite() {
 TSearchSite::~TSearchSite() {
   try {
     StoreSiteLists();
-    if (ProductVariant == 0 && !FUnreadable && !SaveFile()) {
+    int error = 0;
+    if (ProductVariant == 0 && !FUnreadable && !SaveFile(&error)) {
       qWarning("Unable to write to %s", qPrintable(FSearchSiteFileName));
-      SettingsNotSaved(FSearchSiteFileName);
+      SettingsNotSaved(FSearchSiteFileName, error);
     }
   } catch (...) {
     // Nothing leaves a destructor; the other settings files are still to be written.
   }
 }
 
-bool TSearchSite::Save() {
+bool TSearchSite::Save(int* error) {
   StoreSiteLists();
   if (ProductVariant != 0 || FUnreadable) return true;  // nothing of ours to write
-  return SaveFile();
+  return SaveFile(error);
 }
 
-bool TSearchSite::SaveFile() const {
+bool TSearchSite::SaveFile(int* error) const {
   const QString text = FSearchSiteFile.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-  return platform::WriteFileAtomically(FSearchSiteFileName, platform::EncodeText(text, platform::TextEncoding::Utf8));
+  return platform::WriteFileAtomically(FSearchSiteFileName, platform::EncodeText(text, platform::TextEncoding::Utf8),
+                                       error);
 }
 
 QString TSearchSite::SiteName(int AIndex) const {

@@ -3,10 +3,15 @@
 #include <QByteArray>
 #include <QString>
 #include "ReadFile.h"
+#include "ReplaceFile.h"
 
 #include <sys/types.h>
 
 namespace platform {
+
+// The one replacement routine (ReplaceFile.h) for a Qt name and bytes: 0 or
+// the failure's code.
+int ReplaceFile(const QString& path, const QByteArray& bytes, const ReplacePolicy& policy);
 
 // Writes bytes to a temporary file of its own beside path and renames it over
 // path, so path is either the old file or the complete new one, also when

@@ -20,9 +20,9 @@
 
 namespace platform {
 
-IniWriteError::IniWriteError(const QString& fileName)
+IniWriteError::IniWriteError(const QString& fileName, int error)
     : std::runtime_error(QStringLiteral("Unable to write to %1").arg(fileName).toStdString()),
-      FileName(fileName) {}
+      FileName(fileName), Error(error) {}
 
 namespace {
 
@@ -146,21 +146,23 @@ bool FillReplacement(int fd, const QByteArray& bytes, mode_t mode) {
   return ::fsync(fd) == 0;
 }
 
+int ReplaceFile(const QString& path, const QByteArray& bytes, const ReplacePolicy& policy) {
+  return ReplaceFile(std::string(QFile::encodeName(path).constData()), bytes.constData(),
+                     static_cast<size_t>(bytes.size()), policy);
+}
+
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, mode_t mode, bool keepMode) {
-  const QByteArray target = QFile::encodeName(path);
-  struct stat st {};
-  if (keepMode && ::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
-  // A name of its own per write: two programs saving the same file at once
-  // each rename a complete file.
-  const QFileInfo fi(path);
-  QByteArray tmp = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
-  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = FillReplacement(fd, bytes, mode);
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(tmp.constData(), target.constData()) != 0) ok = false;
-  if (!ok) ::unlink(tmp.constData());
-  return ok;
+  ReplacePolicy policy;
+  policy.mode = keepMode ? ReplacePolicy::Mode::Kept : ReplacePolicy::Mode::Fixed;
+  policy.fixedMode = mode;
+  // Kept with no file to keep from: the mode asked for, not the umask's.
+  if (keepMode) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+      policy.mode = ReplacePolicy::Mode::Fixed;
+  }
+  policy.keepOwner = false;
+  return ReplaceFile(path, bytes, policy) == 0;
 }
 
 QString FollowLinks(const QString& path) {
@@ -193,28 +195,15 @@ int ReplaceableError(const QString& path) {
 
 bool CanReplaceFile(const QString& path) { return ReplaceableError(path) == 0; }
 
-namespace {
-// The process's umask, read without changing it (threads may create files).
-mode_t CurrentUmask() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (status.open(QIODevice::ReadOnly))
-    for (const QByteArray& line : status.readAll().split('\n'))
-      if (line.startsWith("Umask:")) {
-        bool ok = false;
-        const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-        if (ok) return static_cast<mode_t>(mask & 0777);
-      }
-  return 022;
-}
-}  // namespace
-
 // Through links to the file they stand for; a new file gets what the umask
-// leaves of 0666, an existing one keeps its permissions; a file that cannot
-// be replaced is left as it is.
-bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
+// leaves of 0666, an existing one keeps its permissions and its owner; a
+// file that cannot be replaced is left as it is.
+bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes, int* error) {
   const QString target = FollowLinks(fileName);
-  if (!CanReplaceFile(target)) return false;
-  return WriteFileReplacing(target, bytes, 0666 & ~CurrentUmask(), true);
+  int why = ReplaceableError(target);
+  if (why == 0) why = ReplaceFile(target, bytes, ReplacePolicy{});
+  if (error) *error = why;
+  return why == 0;
 }
 
 int ReadRegularFile(const QString& fileName, QByteArray& bytes) {
@@ -230,6 +219,7 @@ IniFile::IniFile(const QString& fileName) : FFileName(fileName) {
     // Something that is there but cannot be read (or is no file) must not
     // be replaced by a write.
     FUnreadable = error != ENOENT;
+    FReadError = error;
     return;
   }
   FExists = true;
@@ -439,7 +429,9 @@ QString IniFile::Text() const {
 
 void IniFile::UpdateFile() {
   if (!FModified) return;
-  if (FUnreadable || !WriteFileAtomically(FFileName, EncodeText(Text(), FEncoding))) throw IniWriteError(FFileName);
+  if (FUnreadable) throw IniWriteError(FFileName, FReadError);
+  int error = 0;
+  if (!WriteFileAtomically(FFileName, EncodeText(Text(), FEncoding), &error)) throw IniWriteError(FFileName, error);
   FModified = false;
   FExists = true;
 }

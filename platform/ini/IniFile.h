@@ -15,8 +15,9 @@ namespace platform {
 
 class IniWriteError : public std::runtime_error {
 public:
-  explicit IniWriteError(const QString& fileName);
+  IniWriteError(const QString& fileName, int error);
   QString FileName;
+  int Error;  // why: an errno value or a code of ReadFile.h
 };
 
 enum class TextEncoding { Utf8, Utf8Bom, Utf16LE, Cp949 };
@@ -30,8 +31,9 @@ QByteArray EncodeText(const QString& text, TextEncoding encoding);
 int ReadRegularFile(const QString& fileName, QByteArray& bytes);
 
 // Writes bytes to a file whole: a temporary file beside it, then rename.
-// Returns false (and leaves the old file alone) on any failure.
-bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes);
+// Returns false (and leaves the old file alone) on any failure, with its
+// reason in error.
+bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes, int* error = nullptr);
 
 class IniFile {
 public:
@@ -88,6 +90,7 @@ private:
   bool FExists = false;
   bool FModified = false;
   bool FUnreadable = false;  // present on disk but could not be read
+  int FReadError = 0;
   TextEncoding FEncoding = TextEncoding::Utf8;
   QString FLineEnd = QStringLiteral("\r\n");
   std::vector<Line> FLines;

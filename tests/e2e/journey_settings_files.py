@@ -56,7 +56,7 @@ def not_files(s):
         s.screenshot("told-at-start")
         log = lumi.log.read_text(errors="replace")
         for name in kinds:
-            check(f"{folder / name} will not be written" in log, f"{name} not named at start:\n{log}")
+            check(f"settings NOT written: {folder / name}: " in log, f"{name} not named at start:\n{log}")
     with s.step("sigterm while the box waits"):
         lumi.terminate()
         check(s.wait_exit(lumi) == 0, "Lumidesk did not exit with status 0")

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -430,4 +433,31 @@ TEST(IniFile, OnlyRegularFilesAreReadAndNothingElseBlocksOrIsReplaced) {
     for (const QString& name : QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
       EXPECT_FALSE(name.startsWith('.')) << "left behind: " << name.toStdString();
   }
+}
+
+// A write that fails part-way (a full disk; here the file-size limit does it)
+// leaves the old file as it was, no temporary file beside it, and says why.
+TEST(IniFile, AWriteThatFailsPartWayKeepsTheOldFileAndSaysWhy) {
+  TempDir dir;
+  const QByteArray old = "; mine\r\n[S]\r\nK=1\r\n";
+  dir.Write("config.ini", old);
+  IniFile ini(dir.File("config.ini"));
+  ini.WriteString("S", "K", QString(4000, u'x'));
+  const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  int error = 0;
+  try {
+    ini.UpdateFile();
+  } catch (const platform::IniWriteError& e) {
+    error = e.Error;
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_EQ(dir.Read("config.ini"), old);
+  EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"config.ini"});
 }
