@@ -76,6 +76,28 @@ QString FromCp949(const QByteArray& bytes) {
   return text;
 }
 
+// A CP949 file's new line in CP949, so the file reads back as one text;
+// a character CP949 lacks makes the line UTF-8.
+QByteArray ToCp949(const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  iconv_t cd = iconv_open("CP949", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return utf8;
+  QByteArray out(utf8.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(utf8.constData());
+  size_t inLeft = static_cast<size_t>(utf8.size());
+  char* o = out.data();
+  size_t outLeft = static_cast<size_t>(out.size());
+  const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1) || inLeft != 0) return utf8;
+  out.truncate(out.size() - static_cast<qsizetype>(outLeft));
+  return out;
+}
+
+QByteArray EncodeLine(const QString& line, TextEncoding encoding) {
+  return encoding == TextEncoding::Cp949 ? ToCp949(line) : line.toUtf8();
+}
+
 bool IsQuote(QChar c) { return c == u'"' || c == u'\''; }
 
 QString StripQuotes(QString v) {
@@ -102,7 +124,9 @@ QString DecodeText(const QByteArray& bytes, TextEncoding* detected) {
     text = QString(reinterpret_cast<const QChar*>(body.constData()), body.size() / 2);
   } else if (bytes.startsWith("\xEF\xBB\xBF")) {
     enc = TextEncoding::Utf8Bom;
-    text = QString::fromUtf8(bytes.mid(3));
+    // Only the first mark is the file's; a second one is text.
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    text = dec.decode(bytes.mid(3));
   } else if (ValidUtf8(bytes)) {
     enc = TextEncoding::Utf8;
     text = QString::fromUtf8(bytes);
@@ -235,11 +259,30 @@ void IniFile::Parse(const QByteArray& bytes) {
   const QString text = DecodeText(bytes, &FEncoding);
   if (!text.contains(QStringLiteral("\r\n")) && text.contains(u'\n')) FLineEnd = QStringLiteral("\n");
   QStringList rows = text.split(u'\n');
-  if (!rows.isEmpty() && rows.back().isEmpty()) rows.removeLast();  // the last line end
+  const bool lastEnded = rows.back().isEmpty();
+  if (lastEnded) rows.removeLast();  // the last line end
+  // An 8-bit file keeps each line's bytes: a line the program leaves as it
+  // is goes back to the file as it came, whatever its bytes decoded to. A
+  // line feed byte is a line feed in UTF-8 and in CP949 alike.
+  QList<QByteArray> byteRows;
+  if (FEncoding != TextEncoding::Utf16LE) {
+    byteRows = (FEncoding == TextEncoding::Utf8Bom ? bytes.mid(3) : bytes).split('\n');
+    if (lastEnded) byteRows.removeLast();
+    if (byteRows.size() != rows.size()) byteRows.clear();
+  }
   FLines.reserve(static_cast<size_t>(rows.size()));
-  for (QString row : rows) {
-    if (row.endsWith(u'\r')) row.chop(1);
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    QString row = rows[i];
     Line line;
+    line.fromFile = true;
+    line.ended = lastEnded || i + 1 < rows.size();
+    line.crlf = row.endsWith(u'\r');
+    if (line.crlf) row.chop(1);
+    if (!byteRows.isEmpty()) {
+      line.bytes = byteRows[i];
+      if (line.crlf) line.bytes.chop(1);
+      line.hasBytes = true;
+    }
     line.raw = row;
     const QString t = row.trimmed();
     if (t.startsWith(u'[')) {
@@ -376,8 +419,12 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
   int k = FindKey(s, key);
   if (k >= 0) {
     Line& l = FLines[static_cast<size_t>(k)];
+    // The value as it was read (also when cut at the reader's length) is
+    // not a change: the line keeps its own bytes.
+    if (l.value == value || (l.value.size() > MaxValueLength && l.value.left(MaxValueLength) == value)) return true;
     l.value = value;
     l.raw = l.name + u'=' + QuotedForReading(value);
+    l.hasBytes = false;
     return true;
   }
   // A new key follows the section's last non-blank line.
@@ -418,11 +465,32 @@ void IniFile::EraseSection(const QString& section) {
   FModified = true;
 }
 
+QString IniFile::LineEnd(size_t i) const {
+  const Line& l = FLines[i];
+  // A line of the file keeps its own end; one that had none gets one when
+  // a line now follows it.
+  if (!l.fromFile) return FLineEnd;
+  if (!l.ended) {
+    // A CR at the very end of the file stays; a line feed completes it.
+    if (i + 1 < FLines.size()) return l.crlf ? QStringLiteral("\r\n") : FLineEnd;
+    return l.crlf ? QStringLiteral("\r") : QString();
+  }
+  return l.crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+}
+
 QString IniFile::Text() const {
   QString out;
-  for (const Line& l : FLines) {
-    out += l.raw;
-    out += FLineEnd;
+  for (size_t i = 0; i < FLines.size(); ++i) out += FLines[i].raw + LineEnd(i);
+  return out;
+}
+
+QByteArray IniFile::Bytes() const {
+  if (FEncoding == TextEncoding::Utf16LE) return EncodeText(Text(), FEncoding);
+  QByteArray out = FEncoding == TextEncoding::Utf8Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+  for (size_t i = 0; i < FLines.size(); ++i) {
+    const Line& l = FLines[i];
+    out += l.hasBytes ? l.bytes : EncodeLine(l.raw, FEncoding);
+    out += LineEnd(i).toLatin1();
   }
   return out;
 }
@@ -431,7 +499,7 @@ void IniFile::UpdateFile() {
   if (!FModified) return;
   if (FUnreadable) throw IniWriteError(FFileName, FReadError);
   int error = 0;
-  if (!WriteFileAtomically(FFileName, EncodeText(Text(), FEncoding), &error)) throw IniWriteError(FFileName, error);
+  if (!WriteFileAtomically(FFileName, Bytes(), &error)) throw IniWriteError(FFileName, error);
   FModified = false;
   FExists = true;
 }

@@ -71,8 +71,10 @@ public:
   // Writes the file when something changed; throws IniWriteError on failure.
   void UpdateFile();
 
-  // The text as it would be written now.
+  // The text as it would be written now, and its bytes: every line the
+  // program did not change as the file held it.
   QString Text() const;
+  QByteArray Bytes() const;
 
 private:
   struct Line {
@@ -80,7 +82,13 @@ private:
     int kind = 0;     // 0 other, 1 section header, 2 key
     QString name;     // section or key name, trimmed
     QString value;    // key value, trimmed and unquoted
+    bool fromFile = false;  // read from the file: keeps its own line end
+    bool ended = true;      // had a line end (only a last line may lack one)
+    bool crlf = false;      // ended in CR LF
+    bool hasBytes = false;  // bytes hold the line as read (8-bit files, unchanged lines)
+    QByteArray bytes;
   };
+  QString LineEnd(size_t i) const;
   void Parse(const QByteArray& bytes);
   int FindSection(const QString& section) const;
   int FindKey(int sectionLine, const QString& key) const;

@@ -461,3 +461,53 @@ TEST(IniFile, AWriteThatFailsPartWayKeepsTheOldFileAndSaysWhy) {
   EXPECT_EQ(dir.Read("config.ini"), old);
   EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"config.ini"});
 }
+
+// Writing every value back as read, as the settings objects do at each end,
+// gives the file's own bytes back: bytes that are no UTF-8 (a folder name
+// in another code page, junk read as CP949), each line's own line end, a
+// last line without one. A changed or new value is written in the file's
+// own encoding.
+TEST(IniFile, ValuesWrittenBackUnchangedKeepTheirBytes) {
+  QByteArray junk;
+  quint32 seed = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const char c = static_cast<char>(seed >> 23);
+    junk.append(c == '\n' || c == '\r' || c == '[' || c == '=' ? 'x' : c);
+    if (i % 97 == 96) junk.append("\r\n");
+  }
+  junk.append("\r\n");
+  struct Case {
+    const char* what;
+    QByteArray before;
+    QByteArray after;  // once Path is written back as read, ImageFormat set to 2 and Name to "루미"
+  };
+  const Case cases[] = {
+      {"a Path in EUC-KR beside UTF-8 text",
+       "[SAVE]\r\nPath=/home/u/\xBB\xE7\xC1\xF8\xFF\r\nTitle=\xEB\xA3\xA8\xEB\xAF\xB8\r\nImageFormat=0\r\nName=x\r\n",
+       "[SAVE]\r\nPath=/home/u/\xBB\xE7\xC1\xF8\xFF\r\nTitle=\xEB\xA3\xA8\xEB\xAF\xB8\r\nImageFormat=2\r\n"
+       "Name=\xB7\xE7\xB9\xCC\r\n"},
+      {"junk read as CP949", junk + "[SAVE]\r\nPath=\x80\xFF\xA2\xE8\r\n",
+       junk + "[SAVE]\r\nPath=\x80\xFF\xA2\xE8\r\nImageFormat=2\r\nName=\xB7\xE7\xB9\xCC\r\n"},
+      {"mixed line ends, no end on the last line", "[SAVE]\nPath=/p\r\nImageFormat=0\nName=x",
+       "[SAVE]\nPath=/p\r\nImageFormat=2\nName=\xEB\xA3\xA8\xEB\xAF\xB8"},
+      {"a last line without its end gets one before a new line", "[SAVE]\nPath=/p",
+       "[SAVE]\nPath=/p\nImageFormat=2\nName=\xEB\xA3\xA8\xEB\xAF\xB8\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.Write("config.ini", c.before);
+    {
+      IniFile ini(dir.File("config.ini"));
+      ini.WriteString("SAVE", "Path", ini.ReadString("SAVE", "Path", QString()));
+      ini.WriteInteger("SAVE", "ImageFormat", 2);
+      ini.WriteString("SAVE", "Name", QString::fromUtf8("루미"));
+      ini.UpdateFile();
+    }
+    const QByteArray after = dir.Read("config.ini");
+    EXPECT_EQ(after.size(), c.after.size());
+    EXPECT_TRUE(after == c.after) << after.left(300).toHex(' ').toStdString();
+    EXPECT_EQ(IniFile(dir.File("config.ini")).ReadString("SAVE", "Name", QString()), QString::fromUtf8("루미"));
+  }
+}
