@@ -67,7 +67,8 @@ QString UserReason(int error) {
 QString SettingsPath() {
   if (ProgramFolderHoldsUserData()) return AppPath;
   const QString folder = platform::ConfigFolder() + QStringLiteral("/Lumidesk/");
-  QDir().mkpath(folder);
+  // A link to a folder not made yet: the folder it names is made.
+  QDir().mkpath(platform::FollowLinks(folder.chopped(1)));
   return folder;
 }
 

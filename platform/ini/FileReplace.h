@@ -30,11 +30,12 @@ QString FollowLinks(const QString& path);
 
 // Whether WriteFileAtomically would replace path now: its folder takes a new
 // name, and the file is a plain one that is not read-only (no write bit for
-// its owner, or none for us). The start-up check asks this, so the files it
+// its owner, or none for us) and whose owner it can keep. The start-up check asks this, so the files it
 // names are the ones the end of the program leaves alone.
 bool CanReplaceFile(const QString& path);
-// Why not: 0 when it can, else kNotRegularFile, kReadOnlyFile or an errno
-// value (EACCES: the folder or the file is not ours to write).
+// Why not: 0 when it can, else kNotRegularFile, kReadOnlyFile, kOtherOwner
+// (another user's file we could not give back to them) or an errno value
+// (EACCES: the folder or the file is not ours to write).
 int ReplaceableError(const QString& path);
 
 }  // namespace platform

@@ -205,6 +205,16 @@ QString FollowLinks(const QString& path) {
   return at;
 }
 
+namespace {
+bool InOurGroups(gid_t gid) {
+  gid_t groups[256];
+  const int n = ::getgroups(256, groups);
+  for (int i = 0; i < n; ++i)
+    if (groups[i] == gid) return true;
+  return false;
+}
+}  // namespace
+
 int ReplaceableError(const QString& path) {
   const QString target = FollowLinks(path);
   const QByteArray name = QFile::encodeName(target);
@@ -214,7 +224,12 @@ int ReplaceableError(const QString& path) {
   if (::access(folder.constData(), W_OK | X_OK) != 0) return errno;
   if (::lstat(name.constData(), &st) != 0) return errno == ENOENT ? 0 : errno;
   if (!(st.st_mode & S_IWUSR)) return kReadOnlyFile;
-  return ::access(name.constData(), W_OK) == 0 ? 0 : errno;
+  if (::access(name.constData(), W_OK) != 0) return errno;
+  // A replacement is ours until it is given to the file's owner, which
+  // only root can do for another user's file.
+  if (::geteuid() != 0 && (st.st_uid != ::geteuid() || (st.st_gid != ::getegid() && !InOurGroups(st.st_gid))))
+    return kOtherOwner;
+  return 0;
 }
 
 bool CanReplaceFile(const QString& path) { return ReplaceableError(path) == 0; }

@@ -5,8 +5,10 @@
 #include "tests/support/TempDir.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::TempDir;
 
@@ -223,4 +225,34 @@ TEST(Config, AnInstalledCopyUsesTheUsersFoldersAlsoWhenWritable) {
         << c.folder;
   }
   AppPath.clear();
+}
+
+// ~/.config/Lumidesk a link whose folder is not made yet (a dotfiles store
+// not filled in): the folder it names is made, as a missing folder is, and
+// the settings are written there, the link kept.
+TEST(Config, ASettingsFolderLinkedToAMissingFolderGetsItMade) {
+  struct Case { const char* what; QString link; };
+  const Case cases[] = {
+      {"relative, two folders missing", "../dotfiles/lumidesk"},
+      {"absolute", QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir top;
+    testsupport::EnvGuard config("XDG_CONFIG_HOME", top.File("cfg").toUtf8());
+    testsupport::EnvGuard pictures("XDG_PICTURES_DIR", top.File("pics").toUtf8());
+    ASSERT_TRUE(QDir().mkpath(top.File("cfg")));
+    const QString to = c.link.isEmpty() ? top.File("dotfiles/lumidesk") : c.link;
+    ASSERT_EQ(::symlink(to.toLocal8Bit().constData(), top.File("cfg/Lumidesk").toLocal8Bit().constData()), 0);
+    top.Write("prog", "a file");  // a program folder that holds no settings
+    AppPath = top.File("prog") + "/";
+    u_Config_Init();
+    Config->DefaultConfig.DefaultRotation = rvRotate180;
+    u_Config_Fini();
+    EXPECT_FALSE(TellSettingsNotSaved(false));
+    EXPECT_TRUE(QFileInfo(top.File("cfg/Lumidesk")).isSymLink());
+    for (const char* name : {"config.ini", "video.ini", "ocrconfig.ini"})
+      EXPECT_TRUE(QFileInfo(top.File(QString("dotfiles/lumidesk/") + name)).isFile()) << name;
+    AppPath.clear();
+  }
 }

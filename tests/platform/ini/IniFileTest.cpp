@@ -511,3 +511,51 @@ TEST(IniFile, ValuesWrittenBackUnchangedKeepTheirBytes) {
     EXPECT_EQ(IniFile(dir.File("config.ini")).ReadString("SAVE", "Name", QString()), QString::fromUtf8("루미"));
   }
 }
+
+// Root writing a settings file that is another user's (through a link into
+// that user's folder) gives it back as it was theirs: owner, group and mode.
+// That user writing a file of root's that they may write, but cannot give
+// back, leaves it as it is and says so before.
+TEST(IniFile, AnotherUsersFileKeepsItsOwnerOrIsLeftAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of another user";
+  const uid_t other = 65534;
+  TempDir dir;
+  ASSERT_TRUE(QDir().mkpath(dir.File("user/.config")));
+  dir.Write("user/.config/config.ini", "[S]\nK=1\n");
+  const QByteArray theirs = dir.File("user/.config/config.ini").toLocal8Bit();
+  ASSERT_EQ(::chown(theirs.constData(), other, other), 0);
+  ChmodOrFail(dir.File("user/.config/config.ini"), 0600);
+  ASSERT_EQ(::symlink(theirs.constData(), dir.File("config.ini").toLocal8Bit().constData()), 0);
+  IniFile ini(dir.File("config.ini"));
+  ini.WriteInteger("S", "K", 2);
+  ASSERT_NO_THROW(ini.UpdateFile());
+  struct stat st {};
+  ASSERT_EQ(::stat(theirs.constData(), &st), 0);
+  EXPECT_EQ(st.st_uid, other);
+  EXPECT_EQ(st.st_gid, other);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(dir.Read("user/.config/config.ini"), QByteArray("[S]\nK=2\n"));
+
+  // The other way round, in a folder anyone may write.
+  ASSERT_TRUE(QDir().mkpath(dir.File("shared")));
+  ChmodOrFail(dir.File("shared"), 0777);
+  ChmodOrFail(dir.Path(), 0755);
+  dir.Write("shared/config.ini", "[S]\nK=1\n");
+  ChmodOrFail(dir.File("shared/config.ini"), 0666);
+  const QString shared = dir.File("shared/config.ini");
+  EXPECT_TRUE(EndsInTime([&shared, other] {
+    if (::setgid(other) != 0 || ::setuid(other) != 0) return false;
+    if (platform::ReplaceableError(shared) != platform::kOtherOwner) return false;
+    IniFile mine(shared);
+    mine.WriteInteger("S", "K", 2);
+    try {
+      mine.UpdateFile();
+    } catch (const platform::IniWriteError& e) {
+      return e.Error == platform::kOtherOwner;
+    }
+    return false;
+  }));
+  EXPECT_EQ(dir.Read("shared/config.ini"), QByteArray("[S]\nK=1\n"));
+  ASSERT_EQ(::stat(shared.toLocal8Bit().constData(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+}
