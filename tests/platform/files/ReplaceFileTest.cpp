@@ -1,14 +1,13 @@
 #include "platform/files/ReplaceFile.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,16 +71,11 @@ TEST(ReplaceFile, AFailureKeepsTheOldFileAndLeavesNothing) {
   const std::string path = Path(dir, "f");
   const std::string big(8192, 'x');
 
-  const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 1024;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int cut = platform::ReplaceFile(path, big.data(), big.size(), ReplacePolicy{});
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(cut, EFBIG);
+  {
+    testsupport::FileSizeLimit limit(1024);
+    ASSERT_TRUE(limit.Set());
+    EXPECT_EQ(platform::ReplaceFile(path, big.data(), big.size(), ReplacePolicy{}), EFBIG);
+  }
 
   {
     FileReplacement given(AT_FDCWD, path, ReplacePolicy{});

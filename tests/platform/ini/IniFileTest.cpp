@@ -1,14 +1,13 @@
 #include "platform/ini/FileReplace.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/EndsInTime.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <cerrno>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -443,20 +442,16 @@ TEST(IniFile, AWriteThatFailsPartWayKeepsTheOldFileAndSaysWhy) {
   dir.Write("config.ini", old);
   IniFile ini(dir.File("config.ini"));
   ini.WriteString("S", "K", QString(4000, u'x'));
-  const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 1024;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   int error = 0;
-  try {
-    ini.UpdateFile();
-  } catch (const platform::IniWriteError& e) {
-    error = e.Error;
+  {
+    testsupport::FileSizeLimit limit(1024);
+    ASSERT_TRUE(limit.Set());
+    try {
+      ini.UpdateFile();
+    } catch (const platform::IniWriteError& e) {
+      error = e.Error;
+    }
   }
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(error, EFBIG);
   EXPECT_EQ(dir.Read("config.ini"), old);
   EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"config.ini"});
