@@ -60,6 +60,12 @@ FileReplacement::FileReplacement(int dirFd, const std::string& name, const Repla
     }
     FHaveOld = true;
   }
+  if (FPolicy.unnamed) {
+    const std::string folder = FolderPart(FName);
+    FFd = ::openat(FDir, folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    FUnnamed = FFd >= 0;
+    if (FUnnamed) return;  // else a named one, as on file systems without them
+  }
   const std::string base = FolderPart(FName) + '.' + FilePart(FName) + '.';
   for (int attempt = 0; FFd < 0 && attempt < 100; ++attempt) {
     FTemporary = base + RandomSuffix();
@@ -100,6 +106,22 @@ bool FileReplacement::Write(const void* data, size_t size) {
   return true;
 }
 
+// linkat cannot replace a name: the unnamed file gets a temporary name of
+// its own first, then the rename replaces the target as for a named one.
+bool FileReplacement::NameTheUnnamed() {
+  const std::string proc = "/proc/self/fd/" + std::to_string(FFd);
+  const std::string base = FolderPart(FName) + '.' + FilePart(FName) + '.';
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = base + RandomSuffix();
+    if (::linkat(AT_FDCWD, proc.c_str(), FDir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      FTemporary = name;
+      return true;
+    }
+    if (errno != EEXIST) return Fail(errno);
+  }
+  return Fail(EEXIST);
+}
+
 bool FileReplacement::Commit() {
   if (FError != 0 || FFd < 0) return false;
   if (FPolicy.keepOwner && FHaveOld && (FOld.st_uid != ::geteuid() || FOld.st_gid != ::getegid()) &&
@@ -107,10 +129,12 @@ bool FileReplacement::Commit() {
     return Fail(kOtherOwner);
   mode_t mode = 0666 & ~CurrentUmask();
   if (FPolicy.mode == ReplacePolicy::Mode::Fixed) mode = FPolicy.fixedMode;
+  else if (FPolicy.mode == ReplacePolicy::Mode::KeptElseFixed) mode = FHaveOld ? FOld.st_mode & 07777 : FPolicy.fixedMode;
   else if (FPolicy.mode == ReplacePolicy::Mode::Kept && FHaveOld) mode = FOld.st_mode & 07777;
   // After the owner: a change of owner clears the set-id bits.
   if (::fchmod(FFd, mode) != 0) return Fail(errno);
   if (FPolicy.sync && ::fsync(FFd) != 0) return Fail(errno);
+  if (FUnnamed && !NameTheUnnamed()) return false;
   const int fd = FFd;
   FFd = -1;
   if (::close(fd) != 0) return Fail(errno);

@@ -14,8 +14,9 @@ namespace platform {
 struct ReplacePolicy {
   enum class Mode {
     FromUmask,  // what the process's umask leaves of 0666
-    Kept,       // the replaced file's permission bits; a new file as FromUmask
-    Fixed,      // fixedMode, whatever the umask says (programs that must run)
+    Kept,           // the replaced file's permission bits; a new file as FromUmask
+    KeptElseFixed,  // the replaced file's permission bits; a new file fixedMode
+    Fixed,          // fixedMode, whatever the umask says (programs that must run)
   };
   Mode mode = Mode::Kept;
   mode_t fixedMode = 0644;
@@ -27,15 +28,19 @@ struct ReplacePolicy {
   // An exclusive flock on the temporary file while it is written, so a later
   // run tells a file being written from a killed run's leftover.
   bool lock = false;
+  // Written as an unnamed file (O_TMPFILE) where the file system has them,
+  // named only at the commit: a writer killed on the way leaves nothing.
+  bool unnamed = false;
 };
 
 // The process's umask, read without changing it (other threads may create files).
 mode_t CurrentUmask();
 
 // A replacement being written: the temporary file ".<name>.XXXXXX" (six
-// letters or digits) in the folder dirFd (AT_FDCWD: name is a path). Write
-// to it, then Commit; until then, and on any failure, the temporary file is
-// removed when the object goes, and the old file is never touched.
+// letters or digits) in the folder dirFd (AT_FDCWD: name is a path), or an
+// unnamed one given that name at the commit. Write to it (or to Fd()), then
+// Commit; until then, and on any failure, the temporary file is removed when
+// the object goes, and the old file is never touched.
 class FileReplacement {
 public:
   FileReplacement(int dirFd, const std::string& name, const ReplacePolicy& policy);
@@ -54,12 +59,14 @@ public:
 
 private:
   bool Fail(int error);
+  bool NameTheUnnamed();
   int FDir;
   std::string FName, FTemporary;
   ReplacePolicy FPolicy;
   int FFd = -1;
   int FError = 0;
   bool FHaveOld = false;
+  bool FUnnamed = false;
   struct stat FOld {};
 };
 

@@ -177,14 +177,8 @@ int ReplaceFile(const QString& path, const QByteArray& bytes, const ReplacePolic
 
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, mode_t mode, bool keepMode) {
   ReplacePolicy policy;
-  policy.mode = keepMode ? ReplacePolicy::Mode::Kept : ReplacePolicy::Mode::Fixed;
+  policy.mode = keepMode ? ReplacePolicy::Mode::KeptElseFixed : ReplacePolicy::Mode::Fixed;
   policy.fixedMode = mode;
-  // Kept with no file to keep from: the mode asked for, not the umask's.
-  if (keepMode) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-      policy.mode = ReplacePolicy::Mode::Fixed;
-  }
   policy.keepOwner = false;
   return ReplaceFile(path, bytes, policy) == 0;
 }

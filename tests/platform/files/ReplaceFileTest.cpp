@@ -41,6 +41,8 @@ TEST(ReplaceFile, ModeFollowsThePolicy) {
       {"umask, over a file", ReplacePolicy::Mode::FromUmask, true, 0640},
       {"fixed, over a file", ReplacePolicy::Mode::Fixed, true, 0755},
       {"fixed, new file", ReplacePolicy::Mode::Fixed, false, 0755},
+      {"kept else fixed, over a file", ReplacePolicy::Mode::KeptElseFixed, true, 0600},
+      {"kept else fixed, new file", ReplacePolicy::Mode::KeptElseFixed, false, 0755},
   };
   const mode_t oldMask = ::umask(027);
   for (const Case& c : cases) {
@@ -117,4 +119,26 @@ TEST(ReplaceFile, InAFolderHeldOpenAndLockedWhileWritten) {
   ::close(folder);
   EXPECT_EQ(dir.Read("OVUpdater.exe"), QByteArray("MZ"));
   EXPECT_EQ(Names(dir), QStringList{"OVUpdater.exe"});
+}
+
+// An unnamed replacement (as the OCR reader writes its output) shows no name
+// while it is written, so a reader killed on the way leaves nothing.
+TEST(ReplaceFile, AnUnnamedReplacementIsNamedOnlyAtTheCommit) {
+  TempDir dir;
+  dir.Write("out.txt", "old");
+  ReplacePolicy policy;
+  policy.unnamed = true;
+  {
+    FileReplacement given(AT_FDCWD, Path(dir, "out.txt"), policy);
+    ASSERT_EQ(given.Error(), 0);
+    EXPECT_TRUE(given.Write("half", 4));
+    EXPECT_EQ(Names(dir), QStringList{"out.txt"});
+  }
+  EXPECT_EQ(dir.Read("out.txt"), QByteArray("old"));
+  FileReplacement r(AT_FDCWD, Path(dir, "out.txt"), policy);
+  EXPECT_TRUE(r.Write("new", 3));
+  EXPECT_EQ(Names(dir), QStringList{"out.txt"});
+  EXPECT_TRUE(r.Commit());
+  EXPECT_EQ(dir.Read("out.txt"), QByteArray("new"));
+  EXPECT_EQ(Names(dir), QStringList{"out.txt"});
 }
