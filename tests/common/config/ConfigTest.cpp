@@ -5,6 +5,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QDir>
+#include <cerrno>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -162,7 +163,17 @@ TEST(Config, AnUnwritableFileDoesNotStopTheOthers) {
   platform::SetMessageBoxHandler(old);
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_TRUE(boxes[0].contains(pf.dir.File("config.ini"))) << boxes[0].toStdString();
+  EXPECT_TRUE(boxes[0].contains(QString::fromUtf8("파일이 아닙니다"))) << boxes[0].toStdString();  // why
   EXPECT_FALSE(boxes[0].contains("video.ini"));
+  // After an ending signal nobody is there to click: stderr only.
+  SettingsNotSaved(pf.dir.File("video.ini"), ENOSPC);
+  platform::SetMessageBoxHandler([&](QWidget*, const QString& text, const QString&, int) {
+    boxes << text;
+    return platform::idOK;
+  });
+  EXPECT_FALSE(TellSettingsNotSaved(false));
+  platform::SetMessageBoxHandler(old);
+  EXPECT_EQ(boxes.size(), 1);
   pf.dir.Write("kept.ini", "[S]\n");
   ASSERT_EQ(::chmod(pf.dir.File("kept.ini").toLocal8Bit().constData(), 0444), 0);  // read-only, also for root
   EXPECT_EQ(UnwritableFiles({pf.dir.File("config.ini"), pf.dir.File("video.ini"), pf.dir.File("new.ini"),
