@@ -267,3 +267,17 @@ TEST(Config, ASettingsFolderLinkedToAMissingFolderGetsItMade) {
     AppPath.clear();
   }
 }
+
+// A capture folder stored in another code page than UTF-8 (as a Korean
+// Windows wrote it) is written back with its own bytes at the end, the
+// settings that changed beside it.
+TEST(Config, AFolderNameInAnotherCodePageIsWrittenBackAsItWas) {
+  ProgramFolder pf;
+  const QByteArray path = pf.dir.Path().toLocal8Bit() + "/\xBB\xE7\xC1\xF8";  // "사진" in CP949
+  pf.dir.Write("config.ini", "[SAVE]\r\nPath=" + path + "\r\nImageFormat=0\r\n");
+  u_Config_Init();
+  Config->DefaultConfig.SaveImageFormat = cfPNG;
+  u_Config_Fini();
+  const QByteArray after = pf.dir.Read("config.ini");
+  EXPECT_TRUE(after.startsWith("[SAVE]\r\nPath=" + path + "\r\nImageFormat=2\r\n")) << after.toStdString();
+}
