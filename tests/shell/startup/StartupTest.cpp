@@ -35,6 +35,26 @@ using testsupport::SleepCopy;
 using testsupport::WaitFor;
 
 
+namespace {
+// The program of pf on the offscreen platform, its registry in pf's folder.
+void Prepare(QProcess& p, const ProgramFolder& pf) {
+  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+  e.insert("QT_QPA_PLATFORM", "offscreen");
+  e.insert("XDG_CONFIG_HOME", pf.dir.File(".config"));
+  e.remove("LUMIDESK_SYNTHETIC_CAMERA");
+  p.setProcessEnvironment(e);
+  p.setProgram(pf.exe);
+}
+
+// Whether p ended within ms; one that did not is killed.
+bool EndsWithin(QProcess& p, int ms) {
+  if (p.waitForFinished(ms)) return true;
+  p.kill();
+  p.waitForFinished(5000);
+  return false;
+}
+}  // namespace
+
 TEST(Startup, FreshFolderGetsEverySettingsFile) {
   ProgramFolder pf;
   ASSERT_TRUE(QFile::exists(pf.exe));
@@ -79,23 +99,13 @@ TEST(Startup, EndingSignalAtAnyPointOfTheStartEndsInOrder) {
     SCOPED_TRACE(delayMs);
     ProgramFolder pf;
     QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("QT_QPA_PLATFORM", "offscreen");
-    e.insert("XDG_CONFIG_HOME", pf.dir.File(".config"));
-    e.remove("LUMIDESK_SYNTHETIC_CAMERA");
-    p.setProcessEnvironment(e);
-    p.setProgram(pf.exe);
+    Prepare(p, pf);
     p.start();
     ASSERT_TRUE(p.waitForStarted(10000));
     ASSERT_TRUE(WaitFor([&] { return testsupport::HoldsSignal(p.processId(), SIGTERM); }));
     QThread::usleep(static_cast<unsigned long>(delayMs) * 1000);
     ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGTERM), 0);
-    const bool ended = p.waitForFinished(20000);
-    if (!ended) {
-      p.kill();
-      p.waitForFinished(5000);
-    }
-    ASSERT_TRUE(ended) << "still running 20 s after SIGTERM";
+    ASSERT_TRUE(EndsWithin(p, 20000)) << "still running 20 s after SIGTERM";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(pf.dir.Read("config.ini").contains("[DEVICE]"));
@@ -114,12 +124,7 @@ TEST(Startup, EndingSignalWhileSettingsCannotBeWrittenWaitsOnNoBox) {
   pf.dir.Write("config.ini", config);
   pf.dir.Write("video.ini", video);
   QProcess p;
-  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-  e.insert("QT_QPA_PLATFORM", "offscreen");
-  e.insert("XDG_CONFIG_HOME", pf.dir.File(".config"));
-  e.remove("LUMIDESK_SYNTHETIC_CAMERA");
-  p.setProcessEnvironment(e);
-  p.setProgram(pf.exe);
+  Prepare(p, pf);
   p.setChildProcessModifier([] {
     ::signal(SIGXFSZ, SIG_IGN);
     rlimit small {64, 64};
@@ -129,12 +134,7 @@ TEST(Startup, EndingSignalWhileSettingsCannotBeWrittenWaitsOnNoBox) {
   ASSERT_TRUE(p.waitForStarted(10000));
   ASSERT_TRUE(WaitFor([&] { return QDir(pf.dir.File("save")).exists() && testsupport::CatchesSignal(p.processId(), SIGTERM); }));
   ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGTERM), 0);
-  const bool ended = p.waitForFinished(15000);
-  if (!ended) {
-    p.kill();
-    p.waitForFinished(5000);
-  }
-  ASSERT_TRUE(ended) << "still running 15 s after SIGTERM";
+  ASSERT_TRUE(EndsWithin(p, 15000)) << "still running 15 s after SIGTERM";
   EXPECT_EQ(p.exitCode(), 0);
   const QString err = QString::fromLocal8Bit(p.readAllStandardError());
   for (const char* name : {"config.ini", "video.ini"})
