@@ -135,11 +135,20 @@ bool FileReplacement::Commit() {
   if (::fchmod(FFd, mode) != 0) return Fail(errno);
   if (FPolicy.sync && ::fsync(FFd) != 0) return Fail(errno);
   if (FUnnamed && !NameTheUnnamed()) return false;
-  const int fd = FFd;
-  FFd = -1;
-  if (::close(fd) != 0) return Fail(errno);
+  // A locked file stays locked (open) until it has its name: until then a
+  // clean-up of leftovers must not take it.
+  if (!FPolicy.lock) {
+    const int fd = FFd;
+    FFd = -1;
+    if (::close(fd) != 0) return Fail(errno);
+  }
   if (::renameat(FDir, FTemporary.c_str(), FDir, FName.c_str()) != 0) return Fail(errno);
   FTemporary.clear();
+  if (FFd >= 0) {
+    const int fd = FFd;
+    FFd = -1;
+    if (::close(fd) != 0) return Fail(errno);
+  }
   return true;
 }
 

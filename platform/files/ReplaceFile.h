@@ -25,8 +25,8 @@ struct ReplacePolicy {
   bool keepOwner = true;
   // On the disk before the rename: a crash leaves the old file or the new one.
   bool sync = true;
-  // An exclusive flock on the temporary file while it is written, so a later
-  // run tells a file being written from a killed run's leftover.
+  // An exclusive flock on the temporary file until it has the target's name,
+  // so a later run tells a file being written from a killed run's leftover.
   bool lock = false;
   // Written as an unnamed file (O_TMPFILE) where the file system has them,
   // named only at the commit: a writer killed on the way leaves nothing.
