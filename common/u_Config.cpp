@@ -31,14 +31,21 @@ E ReadEnum(const platform::IniFile& ini, const char* section, const char* key, E
   return v < count ? static_cast<E>(v) : def;
 }
 
-bool Flush(platform::IniFile& ini) {
+bool Flush(platform::IniFile& ini, int* error) {
   try {
     ini.UpdateFile();
     return true;
   } catch (const platform::IniWriteError& e) {
     qWarning("%s", e.what());
+    if (error) *error = e.Error;
     return false;
   }
+}
+
+template <typename T>
+void SaveOrTell(const T& settings) {
+  int error = 0;
+  if (!settings.Save(&error)) SettingsNotSaved(settings.FileName(), error);
 }
 
 }  // namespace
@@ -46,9 +53,7 @@ bool Flush(platform::IniFile& ini) {
 // --- config.ini
 
 TConfig::TConfig() { Load(); }
-TConfig::~TConfig() {
-  if (!Save()) SettingsNotSaved(FileName());
-}
+TConfig::~TConfig() { SaveOrTell(*this); }
 QString TConfig::FileName() const { return SettingsPath() + QStringLiteral("config.ini"); }
 
 void TConfig::Load() {
@@ -71,7 +76,7 @@ void TConfig::Load() {
   if (!QDir(c.SavePath).exists()) QDir().mkpath(c.SavePath);
 }
 
-bool TConfig::Save() const {
+bool TConfig::Save(int* error) const {
   platform::IniFile ini(FileName());
   const TDefaultConfig& c = DefaultConfig;
   ini.WriteString("DEVICE", "Device", c.VideoDevice);
@@ -87,7 +92,7 @@ bool TConfig::Save() const {
   ini.WriteBool("OTHER", "MenuSize", c.MenuSizeLarge);
   ini.WriteInteger("OTHER", "OCROption", c.OCRLanguage);
   ini.WriteInteger("OTHER", "SearchSiteIndex", c.SearchSiteIndex);
-  return Flush(ini);
+  return Flush(ini, error);
 }
 
 // --- video.ini
@@ -113,9 +118,7 @@ const VideoKey kVideoKeys[] = {
 }  // namespace
 
 TVideoPropertyConfig::TVideoPropertyConfig() { Load(); }
-TVideoPropertyConfig::~TVideoPropertyConfig() {
-  if (!Save()) SettingsNotSaved(FileName());
-}
+TVideoPropertyConfig::~TVideoPropertyConfig() { SaveOrTell(*this); }
 QString TVideoPropertyConfig::FileName() const { return SettingsPath() + QStringLiteral("video.ini"); }
 
 void TVideoPropertyConfig::Load() {
@@ -124,18 +127,16 @@ void TVideoPropertyConfig::Load() {
     PropertyRecord.*k.field = ini.ReadInteger("VideoProperty", k.key, VideoPropertyUnset);
 }
 
-bool TVideoPropertyConfig::Save() const {
+bool TVideoPropertyConfig::Save(int* error) const {
   platform::IniFile ini(FileName());
   for (const VideoKey& k : kVideoKeys) ini.WriteInteger("VideoProperty", k.key, PropertyRecord.*k.field);
-  return Flush(ini);
+  return Flush(ini, error);
 }
 
 // --- ocrconfig.ini
 
 TOCRConfig::TOCRConfig() { Load(); }
-TOCRConfig::~TOCRConfig() {
-  if (!Save()) SettingsNotSaved(FileName());
-}
+TOCRConfig::~TOCRConfig() { SaveOrTell(*this); }
 QString TOCRConfig::FileName() const { return SettingsPath() + QStringLiteral("ocrconfig.ini"); }
 
 void TOCRConfig::Load() {
@@ -149,7 +150,7 @@ void TOCRConfig::Load() {
   Value.MinPixel = ini.ReadInteger("OCR", "MinPixel", 0);
 }
 
-bool TOCRConfig::Save() const {
+bool TOCRConfig::Save(int* error) const {
   platform::IniFile ini(FileName());
   ini.WriteBool("OCR", "UseOption", Value.UseOption);
   ini.WriteBool("OCR", "Deskew", Value.Deskew);
@@ -158,7 +159,7 @@ bool TOCRConfig::Save() const {
   ini.WriteInteger("OCR", "Rotation", Value.Rotation);
   ini.WriteInteger("OCR", "Dilate", Value.Dilate);
   ini.WriteInteger("OCR", "MinPixel", Value.MinPixel);
-  return Flush(ini);
+  return Flush(ini, error);
 }
 
 void u_Config_Init() {

@@ -68,7 +68,7 @@ public:
   ~TConfig();
   TDefaultConfig DefaultConfig;
   QString FileName() const;
-  bool Save() const;  // true when the file was written
+  bool Save(int* error = nullptr) const;  // true when the file was written; else why in error
 private:
   void Load();
 };
@@ -79,7 +79,7 @@ public:
   ~TVideoPropertyConfig();
   TVideoPropertyRecord PropertyRecord;
   QString FileName() const;
-  bool Save() const;
+  bool Save(int* error = nullptr) const;
 private:
   void Load();
 };
@@ -90,7 +90,7 @@ public:
   ~TOCRConfig();
   TOCRConfigRecord Value;
   QString FileName() const;
-  bool Save() const;
+  bool Save(int* error = nullptr) const;
 private:
   void Load();
 };

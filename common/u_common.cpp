@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -37,14 +39,36 @@ bool ProgramFolderHoldsUserData() {
 }
 
 namespace {
-QStringList gNotSaved, gToldNotSaved;
+struct NotSaved {
+  QString file;
+  int error;
+};
+QList<NotSaved> gNotSaved;
+QStringList gToldNotSaved;
 const QString kMsgSettingsNotSaved = QStringLiteral("설정을 저장하지 못했습니다.\n%1");
+
+// Why, as the user reads it in the box.
+QString UserReason(int error) {
+  switch (error) {
+    case 0: return QString();
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("디스크 공간이 부족합니다");
+    case EACCES:
+    case EPERM: return QStringLiteral("권한이 없습니다");
+    case EROFS: return QStringLiteral("읽기 전용 디스크입니다");
+    case platform::kReadOnlyFile: return QStringLiteral("읽기 전용 파일입니다");
+    case platform::kNotRegularFile: return QStringLiteral("파일이 아닙니다");
+    case platform::kOtherOwner: return QStringLiteral("다른 사용자의 파일입니다");
+    default: return QStringLiteral("쓰기 오류: %1").arg(QString::fromStdString(platform::FileErrorText(error)));
+  }
+}
 }  // namespace
 
 QString SettingsPath() {
   if (ProgramFolderHoldsUserData()) return AppPath;
   const QString folder = platform::ConfigFolder() + QStringLiteral("/Lumidesk/");
-  QDir().mkpath(folder);
+  // A link to a folder not made yet: the folder it names is made.
+  QDir().mkpath(platform::FollowLinks(folder.chopped(1)));
   return folder;
 }
 
@@ -53,18 +77,32 @@ QString DefaultSavePath() {
                                  : platform::PicturesFolder() + QStringLiteral("/Lumidesk");
 }
 
-void SettingsNotSaved(const QString& AFileName) {
-  if (!gNotSaved.contains(AFileName) && !gToldNotSaved.contains(AFileName)) gNotSaved << AFileName;
+void SettingsNotSaved(const QString& AFileName, int AError) {
+  if (gToldNotSaved.contains(AFileName)) return;
+  for (NotSaved& n : gNotSaved)
+    if (n.file == AFileName) {
+      if (n.error == 0) n.error = AError;
+      return;
+    }
+  gNotSaved.append({AFileName, AError});
 }
 
-bool TellSettingsNotSaved() {
+bool TellSettingsNotSaved(bool ABox) {
   if (gNotSaved.isEmpty()) return false;
-  const QString files = gNotSaved.join(u'\n');
-  gToldNotSaved << gNotSaved;
+  QStringList lines;
+  for (const NotSaved& n : gNotSaved) {
+    std::fprintf(stderr, "Lumidesk: settings NOT written: %s: %s\n", qPrintable(n.file),
+                 n.error ? platform::FileErrorText(n.error).c_str() : "unknown reason");
+    const QString why = UserReason(n.error);
+    lines << (why.isEmpty() ? n.file : n.file + QStringLiteral(" (") + why + u')');
+    gToldNotSaved << n.file;
+  }
+  std::fflush(stderr);
   gNotSaved.clear();
-  platform::MessageBox(nullptr, kMsgSettingsNotSaved.arg(files), ApplicationTitle(),
-                       platform::mbOK | platform::mbIconError);
-  return true;
+  if (ABox)
+    platform::MessageBox(nullptr, kMsgSettingsNotSaved.arg(lines.join(u'\n')), ApplicationTitle(),
+                         platform::mbOK | platform::mbIconError);
+  return ABox;
 }
 
 QStringList UnwritableFiles(const QStringList& AFileNames) {

@@ -22,11 +22,13 @@ QString SettingsPath();
 // holds user data, else $XDG_PICTURES_DIR/Lumidesk.
 QString DefaultSavePath();
 
-// A settings file that could not be written (its writer logs it): told to
-// the user by TellSettingsNotSaved(), which lists every such file not told
-// before in one message box. Returns whether a box was shown.
-void SettingsNotSaved(const QString& AFileName);
-bool TellSettingsNotSaved();
+// A settings file that could not be written (its writer logs it), with why
+// (an errno value or a code of platform/files/ReadFile.h, 0 unknown): told
+// by TellSettingsNotSaved(), which lists every such file not told before
+// with its reason on stderr and, unless ABox is false (an ending signal must
+// not wait for a click), in one message box. Returns whether a box was shown.
+void SettingsNotSaved(const QString& AFileName, int AError = 0);
+bool TellSettingsNotSaved(bool ABox = true);
 // Those of AFileNames that the settings writers would leave alone now (not a
 // file, read-only, or a folder that takes no new name).
 QStringList UnwritableFiles(const QStringList& AFileNames);

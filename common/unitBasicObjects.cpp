@@ -3,6 +3,7 @@
 #include "common/u_Config.h"
 #include "common/u_common.h"
 #include "common/unitDefine.h"
+#include "platform/files/ReadFile.h"
 #include "platform/ini/IniFile.h"
 #include "platform/scene/vxControls.h"
 #include "platform/scene/vxScene.h"
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStringDecoder>
+#include <cerrno>
 #include <cmath>
 #include <numbers>
 
@@ -341,16 +343,14 @@ TSearchSite::TSearchSite() {
   FSearchSiteFileName = SettingsPath() + QStringLiteral("SearchSite.lst");
 
   bool loaded = false;
-  if (QFileInfo::exists(FSearchSiteFileName)) {
-    QFile f(FSearchSiteFileName);
-    if (f.open(QIODevice::ReadOnly)) {
-      FSearchSiteFile = SplitLines(DecodeSiteFile(f.readAll()));
-      loaded = true;
-    } else {
-      // Work with the built-in list, but leave the user's file as it is.
-      FUnreadable = true;
-      qWarning("Cannot read %s: %s", qPrintable(FSearchSiteFileName), qPrintable(f.errorString()));
-    }
+  QByteArray bytes;
+  if (const int error = platform::ReadRegularFile(FSearchSiteFileName, bytes); error == 0) {
+    FSearchSiteFile = SplitLines(DecodeSiteFile(bytes));
+    loaded = true;
+  } else if (error != ENOENT) {
+    // Work with the built-in list, but leave what is there as it is.
+    FUnreadable = true;
+    qWarning("Cannot read %s: %s", qPrintable(FSearchSiteFileName), platform::FileErrorText(error).c_str());
   }
   if (!loaded) {
     for (const QString& header : {DefaultHeader, CustomHeader}) {
@@ -364,24 +364,26 @@ TSearchSite::TSearchSite() {
 TSearchSite::~TSearchSite() {
   try {
     StoreSiteLists();
-    if (ProductVariant == 0 && !FUnreadable && !SaveFile()) {
+    int error = 0;
+    if (ProductVariant == 0 && !FUnreadable && !SaveFile(&error)) {
       qWarning("Unable to write to %s", qPrintable(FSearchSiteFileName));
-      SettingsNotSaved(FSearchSiteFileName);
+      SettingsNotSaved(FSearchSiteFileName, error);
     }
   } catch (...) {
     // Nothing leaves a destructor; the other settings files are still to be written.
   }
 }
 
-bool TSearchSite::Save() {
+bool TSearchSite::Save(int* error) {
   StoreSiteLists();
   if (ProductVariant != 0 || FUnreadable) return true;  // nothing of ours to write
-  return SaveFile();
+  return SaveFile(error);
 }
 
-bool TSearchSite::SaveFile() const {
+bool TSearchSite::SaveFile(int* error) const {
   const QString text = FSearchSiteFile.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-  return platform::WriteFileAtomically(FSearchSiteFileName, platform::EncodeText(text, platform::TextEncoding::Utf8));
+  return platform::WriteFileAtomically(FSearchSiteFileName, platform::EncodeText(text, platform::TextEncoding::Utf8),
+                                       error);
 }
 
 QString TSearchSite::SiteName(int AIndex) const {

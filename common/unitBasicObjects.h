@@ -326,7 +326,7 @@ public:
   void Apply();
   // Writes the file now (this edition only), as the destructor does at exit;
   // false when it could not be written.
-  bool Save();
+  bool Save(int* error = nullptr);
 
 private:
   QString SiteName(int AIndex) const;
@@ -336,7 +336,7 @@ private:
   static QString SiteLineName(const QString& ALine);
   static QString SiteLineURL(const QString& ALine);
   void FillSyncObject(bool ASelectFirst);
-  bool SaveFile() const;
+  bool SaveFile(int* error) const;
 
   TSearchSiteList FSiteMemory;
   TSearchSiteList FConstantSite;

@@ -8,12 +8,14 @@
 #include "common/unitDefine.h"
 #include "common/u_Language.h"
 #include "common/unitTools.h"
+#include "platform/ini/FileReplace.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/WindowHints.h"
 #include "shell/DlgWaitFor.h"
 #include "shell/FlashMsgBox.h"
 #include "shell/MainForm.h"
 #include "shell/u_FormDummy.h"
+#include "tools/unitEBookObjects.h"
 #include "tools/unitFormEBook.h"
 #include "ocr/unitOCRAssist.h"
 
@@ -46,11 +48,15 @@ void WriteSettingsWhenTheLoopIsCutShort() {
     // The camera's last values are lost; the files are still written.
   }
   QStringList written, failed;
-  auto save = [&](const QString& file, bool ok) { (ok ? written : failed) << file; };
-  if (SearchSite) save(SettingsPath() + QStringLiteral("SearchSite.lst"), SearchSite->Save());
-  if (Config) save(Config->FileName(), Config->Save());
-  if (VideoPropertyConfig) save(VideoPropertyConfig->FileName(), VideoPropertyConfig->Save());
-  if (OCRConfig) save(OCRConfig->FileName(), OCRConfig->Save());
+  int error = 0;
+  auto save = [&](const QString& file, bool ok) {
+    if (ok) written << file;
+    else failed << file + QStringLiteral(" (") + QString::fromStdString(platform::FileErrorText(error)) + u')';
+  };
+  if (SearchSite) save(SettingsPath() + QStringLiteral("SearchSite.lst"), SearchSite->Save(&error));
+  if (Config) save(Config->FileName(), Config->Save(&error));
+  if (VideoPropertyConfig) save(VideoPropertyConfig->FileName(), VideoPropertyConfig->Save(&error));
+  if (OCRConfig) save(OCRConfig->FileName(), OCRConfig->Save(&error));
   // The board's temporary folder goes too: no destructor runs on this path.
   if (MainForm) MainForm->RemoveBoardShotFolder();
   std::fprintf(stderr, "Lumidesk: the X display connection ended; exiting with status %d\n", ExitDisplayLost);
@@ -65,13 +71,13 @@ void WriteSettingsWhenTheLoopIsCutShort() {
 // Told at start, while the user can still act, that changes will not be
 // kept; the loop runs the box so an ending signal still ends the program.
 void TellUnwritableSettings() {
-  QStringList files = {SettingsPath() + QStringLiteral("SearchSite.lst")};
+  QStringList files = {SettingsPath() + QStringLiteral("SearchSite.lst"), EBookConfigFile()};
   if (Config) files << Config->FileName();
   if (VideoPropertyConfig) files << VideoPropertyConfig->FileName();
   if (OCRConfig) files << OCRConfig->FileName();
   const QStringList unwritable = UnwritableFiles(files);
   if (unwritable.isEmpty()) return;
-  for (const QString& f : unwritable) SettingsNotSaved(f);
+  for (const QString& f : unwritable) SettingsNotSaved(f, platform::ReplaceableError(f));
   QTimer::singleShot(0, qApp, [] { TellSettingsNotSaved(); });
 }
 
@@ -182,6 +188,8 @@ int LumideskMain(int argc, char** argv) {
   WorkTool->Enable8087();
   DestroyForms();
   FiniUnits();
-  TellSettingsNotSaved();
+  // After an ending signal (a logout, a shutdown) nobody is there to click:
+  // what was not written goes to stderr only.
+  TellSettingsNotSaved(!platform::TApplication::EndedBySignal());
   return rc;
 }

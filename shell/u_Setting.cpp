@@ -651,8 +651,10 @@ bool TSettingForm::ApplySettings(bool ASilent) {
 // What the dialog stored reaches the files at once, so an abrupt end of the
 // program (a crash, the updater replacing files) loses nothing.
 void TSettingForm::SaveConfigFiles() {
-  if (Config && !Config->Save()) SettingsNotSaved(Config->FileName());
-  if (VideoPropertyConfig && !VideoPropertyConfig->Save()) SettingsNotSaved(VideoPropertyConfig->FileName());
-  if (SearchSite && !SearchSite->Save()) SettingsNotSaved(QStringLiteral("SearchSite.lst"));
+  int error = 0;
+  if (Config && !Config->Save(&error)) SettingsNotSaved(Config->FileName(), error);
+  if (VideoPropertyConfig && !VideoPropertyConfig->Save(&error))
+    SettingsNotSaved(VideoPropertyConfig->FileName(), error);
+  if (SearchSite && !SearchSite->Save(&error)) SettingsNotSaved(SettingsPath() + QStringLiteral("SearchSite.lst"), error);
   TellSettingsNotSaved();
 }

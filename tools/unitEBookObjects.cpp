@@ -111,6 +111,9 @@ TEBookArea::~TEBookArea() {
   try {
     WriteEBookAreaInfo(EBookConfigFile(), FAreaPosition,
                        TEBookAreaInfo{FSelected, Position().X, Position().Y, Width(), Height()});
+  } catch (const platform::IniWriteError& e) {
+    qWarning("EBookConfig.ini: %s", e.what());
+    SettingsNotSaved(e.FileName, e.Error);
   } catch (const std::exception& e) {
     qWarning("EBookConfig.ini: %s", e.what());
   }

@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include "FileReplace.h"
+#include "ReadFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,9 +20,9 @@
 
 namespace platform {
 
-IniWriteError::IniWriteError(const QString& fileName)
+IniWriteError::IniWriteError(const QString& fileName, int error)
     : std::runtime_error(QStringLiteral("Unable to write to %1").arg(fileName).toStdString()),
-      FileName(fileName) {}
+      FileName(fileName), Error(error) {}
 
 namespace {
 
@@ -75,6 +76,28 @@ QString FromCp949(const QByteArray& bytes) {
   return text;
 }
 
+// A CP949 file's new line in CP949, so the file reads back as one text;
+// a character CP949 lacks makes the line UTF-8.
+QByteArray ToCp949(const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  iconv_t cd = iconv_open("CP949", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return utf8;
+  QByteArray out(utf8.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(utf8.constData());
+  size_t inLeft = static_cast<size_t>(utf8.size());
+  char* o = out.data();
+  size_t outLeft = static_cast<size_t>(out.size());
+  const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1) || inLeft != 0) return utf8;
+  out.truncate(out.size() - static_cast<qsizetype>(outLeft));
+  return out;
+}
+
+QByteArray EncodeLine(const QString& line, TextEncoding encoding) {
+  return encoding == TextEncoding::Cp949 ? ToCp949(line) : line.toUtf8();
+}
+
 bool IsQuote(QChar c) { return c == u'"' || c == u'\''; }
 
 QString StripQuotes(QString v) {
@@ -101,7 +124,9 @@ QString DecodeText(const QByteArray& bytes, TextEncoding* detected) {
     text = QString(reinterpret_cast<const QChar*>(body.constData()), body.size() / 2);
   } else if (bytes.startsWith("\xEF\xBB\xBF")) {
     enc = TextEncoding::Utf8Bom;
-    text = QString::fromUtf8(bytes.mid(3));
+    // Only the first mark is the file's; a second one is text.
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    text = dec.decode(bytes.mid(3));
   } else if (ValidUtf8(bytes)) {
     enc = TextEncoding::Utf8;
     text = QString::fromUtf8(bytes);
@@ -145,21 +170,17 @@ bool FillReplacement(int fd, const QByteArray& bytes, mode_t mode) {
   return ::fsync(fd) == 0;
 }
 
+int ReplaceFile(const QString& path, const QByteArray& bytes, const ReplacePolicy& policy) {
+  return ReplaceFile(std::string(QFile::encodeName(path).constData()), bytes.constData(),
+                     static_cast<size_t>(bytes.size()), policy);
+}
+
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, mode_t mode, bool keepMode) {
-  const QByteArray target = QFile::encodeName(path);
-  struct stat st {};
-  if (keepMode && ::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
-  // A name of its own per write: two programs saving the same file at once
-  // each rename a complete file.
-  const QFileInfo fi(path);
-  QByteArray tmp = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
-  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = FillReplacement(fd, bytes, mode);
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(tmp.constData(), target.constData()) != 0) ok = false;
-  if (!ok) ::unlink(tmp.constData());
-  return ok;
+  ReplacePolicy policy;
+  policy.mode = keepMode ? ReplacePolicy::Mode::KeptElseFixed : ReplacePolicy::Mode::Fixed;
+  policy.fixedMode = mode;
+  policy.keepOwner = false;
+  return ReplaceFile(path, bytes, policy) == 0;
 }
 
 QString FollowLinks(const QString& path) {
@@ -178,49 +199,64 @@ QString FollowLinks(const QString& path) {
   return at;
 }
 
-bool CanReplaceFile(const QString& path) {
-  const QString target = FollowLinks(path);
-  const QByteArray name = QFile::encodeName(target);
-  const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
-  if (::access(folder.constData(), W_OK | X_OK) != 0) return false;
-  struct stat st {};
-  if (::lstat(name.constData(), &st) != 0) return errno == ENOENT;
-  return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) && ::access(name.constData(), W_OK) == 0;
-}
-
 namespace {
-// The process's umask, read without changing it (threads may create files).
-mode_t CurrentUmask() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (status.open(QIODevice::ReadOnly))
-    for (const QByteArray& line : status.readAll().split('\n'))
-      if (line.startsWith("Umask:")) {
-        bool ok = false;
-        const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-        if (ok) return static_cast<mode_t>(mask & 0777);
-      }
-  return 022;
+bool InOurGroups(gid_t gid) {
+  gid_t groups[256];
+  const int n = ::getgroups(256, groups);
+  for (int i = 0; i < n; ++i)
+    if (groups[i] == gid) return true;
+  return false;
 }
 }  // namespace
 
+int ReplaceableError(const QString& path) {
+  const QString target = FollowLinks(path);
+  const QByteArray name = QFile::encodeName(target);
+  const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+  struct stat st {};
+  if (::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) return kNotRegularFile;
+  if (::access(folder.constData(), W_OK | X_OK) != 0) return errno;
+  if (::lstat(name.constData(), &st) != 0) return errno == ENOENT ? 0 : errno;
+  if (!(st.st_mode & S_IWUSR)) return kReadOnlyFile;
+  if (::access(name.constData(), W_OK) != 0) return errno;
+  // A replacement is ours until it is given to the file's owner, which
+  // only root can do for another user's file.
+  if (::geteuid() != 0 && (st.st_uid != ::geteuid() || (st.st_gid != ::getegid() && !InOurGroups(st.st_gid))))
+    return kOtherOwner;
+  return 0;
+}
+
+bool CanReplaceFile(const QString& path) { return ReplaceableError(path) == 0; }
+
 // Through links to the file they stand for; a new file gets what the umask
-// leaves of 0666, an existing one keeps its permissions; a file that cannot
-// be replaced is left as it is.
-bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
+// leaves of 0666, an existing one keeps its permissions and its owner; a
+// file that cannot be replaced is left as it is.
+bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes, int* error) {
   const QString target = FollowLinks(fileName);
-  if (!CanReplaceFile(target)) return false;
-  return WriteFileReplacing(target, bytes, 0666 & ~CurrentUmask(), true);
+  int why = ReplaceableError(target);
+  if (why == 0) why = ReplaceFile(target, bytes, ReplacePolicy{});
+  if (error) *error = why;
+  return why == 0;
+}
+
+int ReadRegularFile(const QString& fileName, QByteArray& bytes) {
+  std::string read;
+  const int error = ReadRegularFile(std::string(QFile::encodeName(fileName).constData()), read);
+  bytes = QByteArray(read.data(), static_cast<qsizetype>(read.size()));
+  return error;
 }
 
 IniFile::IniFile(const QString& fileName) : FFileName(fileName) {
-  QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly)) {
-    // A file that is there but cannot be read must not be replaced by a write.
-    FUnreadable = QFileInfo::exists(fileName);
+  QByteArray bytes;
+  if (const int error = ReadRegularFile(fileName, bytes); error != 0) {
+    // Something that is there but cannot be read (or is no file) must not
+    // be replaced by a write.
+    FUnreadable = error != ENOENT;
+    FReadError = error;
     return;
   }
   FExists = true;
-  Parse(f.readAll());
+  Parse(bytes);
 }
 
 IniFile::IniFile(const QString& fileName, const QByteArray& content) : FFileName(fileName) {
@@ -232,11 +268,30 @@ void IniFile::Parse(const QByteArray& bytes) {
   const QString text = DecodeText(bytes, &FEncoding);
   if (!text.contains(QStringLiteral("\r\n")) && text.contains(u'\n')) FLineEnd = QStringLiteral("\n");
   QStringList rows = text.split(u'\n');
-  if (!rows.isEmpty() && rows.back().isEmpty()) rows.removeLast();  // the last line end
+  const bool lastEnded = rows.back().isEmpty();
+  if (lastEnded) rows.removeLast();  // the last line end
+  // An 8-bit file keeps each line's bytes: a line the program leaves as it
+  // is goes back to the file as it came, whatever its bytes decoded to. A
+  // line feed byte is a line feed in UTF-8 and in CP949 alike.
+  QList<QByteArray> byteRows;
+  if (FEncoding != TextEncoding::Utf16LE) {
+    byteRows = (FEncoding == TextEncoding::Utf8Bom ? bytes.mid(3) : bytes).split('\n');
+    if (lastEnded) byteRows.removeLast();
+    if (byteRows.size() != rows.size()) byteRows.clear();
+  }
   FLines.reserve(static_cast<size_t>(rows.size()));
-  for (QString row : rows) {
-    if (row.endsWith(u'\r')) row.chop(1);
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    QString row = rows[i];
     Line line;
+    line.fromFile = true;
+    line.ended = lastEnded || i + 1 < rows.size();
+    line.crlf = row.endsWith(u'\r');
+    if (line.crlf) row.chop(1);
+    if (!byteRows.isEmpty()) {
+      line.bytes = byteRows[i];
+      if (line.crlf) line.bytes.chop(1);
+      line.hasBytes = true;
+    }
     line.raw = row;
     const QString t = row.trimmed();
     if (t.startsWith(u'[')) {
@@ -373,8 +428,12 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
   int k = FindKey(s, key);
   if (k >= 0) {
     Line& l = FLines[static_cast<size_t>(k)];
+    // The value as it was read (also when cut at the reader's length) is
+    // not a change: the line keeps its own bytes.
+    if (l.value == value || (l.value.size() > MaxValueLength && l.value.left(MaxValueLength) == value)) return true;
     l.value = value;
     l.raw = l.name + u'=' + QuotedForReading(value);
+    l.hasBytes = false;
     return true;
   }
   // A new key follows the section's last non-blank line.
@@ -415,18 +474,41 @@ void IniFile::EraseSection(const QString& section) {
   FModified = true;
 }
 
+QString IniFile::LineEnd(size_t i) const {
+  const Line& l = FLines[i];
+  // A line of the file keeps its own end; one that had none gets one when
+  // a line now follows it.
+  if (!l.fromFile) return FLineEnd;
+  if (!l.ended) {
+    // A CR at the very end of the file stays; a line feed completes it.
+    if (i + 1 < FLines.size()) return l.crlf ? QStringLiteral("\r\n") : FLineEnd;
+    return l.crlf ? QStringLiteral("\r") : QString();
+  }
+  return l.crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+}
+
 QString IniFile::Text() const {
   QString out;
-  for (const Line& l : FLines) {
-    out += l.raw;
-    out += FLineEnd;
+  for (size_t i = 0; i < FLines.size(); ++i) out += FLines[i].raw + LineEnd(i);
+  return out;
+}
+
+QByteArray IniFile::Bytes() const {
+  if (FEncoding == TextEncoding::Utf16LE) return EncodeText(Text(), FEncoding);
+  QByteArray out = FEncoding == TextEncoding::Utf8Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+  for (size_t i = 0; i < FLines.size(); ++i) {
+    const Line& l = FLines[i];
+    out += l.hasBytes ? l.bytes : EncodeLine(l.raw, FEncoding);
+    out += LineEnd(i).toLatin1();
   }
   return out;
 }
 
 void IniFile::UpdateFile() {
   if (!FModified) return;
-  if (FUnreadable || !WriteFileAtomically(FFileName, EncodeText(Text(), FEncoding))) throw IniWriteError(FFileName);
+  if (FUnreadable) throw IniWriteError(FFileName, FReadError);
+  int error = 0;
+  if (!WriteFileAtomically(FFileName, Bytes(), &error)) throw IniWriteError(FFileName, error);
   FModified = false;
   FExists = true;
 }

@@ -15,8 +15,9 @@ namespace platform {
 
 class IniWriteError : public std::runtime_error {
 public:
-  explicit IniWriteError(const QString& fileName);
+  IniWriteError(const QString& fileName, int error);
   QString FileName;
+  int Error;  // why: an errno value or a code of ReadFile.h
 };
 
 enum class TextEncoding { Utf8, Utf8Bom, Utf16LE, Cp949 };
@@ -25,9 +26,14 @@ enum class TextEncoding { Utf8, Utf8Bom, Utf16LE, Cp949 };
 QString DecodeText(const QByteArray& bytes, TextEncoding* detected = nullptr);
 QByteArray EncodeText(const QString& text, TextEncoding encoding);
 
+// Reads a settings file only when it is a regular one, without ever blocking:
+// 0, ENOENT when nothing is there, kNotRegularFile or an errno value.
+int ReadRegularFile(const QString& fileName, QByteArray& bytes);
+
 // Writes bytes to a file whole: a temporary file beside it, then rename.
-// Returns false (and leaves the old file alone) on any failure.
-bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes);
+// Returns false (and leaves the old file alone) on any failure, with its
+// reason in error.
+bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes, int* error = nullptr);
 
 class IniFile {
 public:
@@ -65,8 +71,10 @@ public:
   // Writes the file when something changed; throws IniWriteError on failure.
   void UpdateFile();
 
-  // The text as it would be written now.
+  // The text as it would be written now, and its bytes: every line the
+  // program did not change as the file held it.
   QString Text() const;
+  QByteArray Bytes() const;
 
 private:
   struct Line {
@@ -74,7 +82,13 @@ private:
     int kind = 0;     // 0 other, 1 section header, 2 key
     QString name;     // section or key name, trimmed
     QString value;    // key value, trimmed and unquoted
+    bool fromFile = false;  // read from the file: keeps its own line end
+    bool ended = true;      // had a line end (only a last line may lack one)
+    bool crlf = false;      // ended in CR LF
+    bool hasBytes = false;  // bytes hold the line as read (8-bit files, unchanged lines)
+    QByteArray bytes;
   };
+  QString LineEnd(size_t i) const;
   void Parse(const QByteArray& bytes);
   int FindSection(const QString& section) const;
   int FindKey(int sectionLine, const QString& key) const;
@@ -84,6 +98,7 @@ private:
   bool FExists = false;
   bool FModified = false;
   bool FUnreadable = false;  // present on disk but could not be read
+  int FReadError = 0;
   TextEncoding FEncoding = TextEncoding::Utf8;
   QString FLineEnd = QStringLiteral("\r\n");
   std::vector<Line> FLines;

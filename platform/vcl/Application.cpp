@@ -57,6 +57,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 
 namespace {
 int gSignalPipe[2] = {-1, -1};
+bool gEndedBySignal = false;
 void OnTerminationSignal(int) {
   const char c = 1;
   [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &c, 1);
@@ -72,6 +73,8 @@ sigset_t TerminationSignals() {
 }
 }  // namespace
 
+bool TApplication::EndedBySignal() { return gEndedBySignal; }
+
 void TApplication::HoldTerminationSignals() {
   const sigset_t set = TerminationSignals();
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
@@ -86,6 +89,7 @@ void TApplication::EndLoopOnTerminationSignals() {
   QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
     char buf[16];
     while (::read(gSignalPipe[0], buf, sizeof buf) > 0) {}
+    gEndedBySignal = true;
     Terminate();
   });
   struct sigaction sa = {};

@@ -35,6 +35,8 @@ public:
   // EndLoopOnTerminationSignals, those signals wait instead of killing.
   static void HoldTerminationSignals();
   static void EndLoopOnTerminationSignals();
+  // Whether one of those signals came: no box may then wait for a click.
+  static bool EndedBySignal();
   // The application's loop; an ending asked before it ran ends it at once.
   static int exec();
 

@@ -16,10 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)ini.ReadFloat(s, k, 0);
     }
 
-  // Written back the way UpdateFile writes it: in the encoding it was read in.
+  // Written back the way UpdateFile writes it: an 8-bit file unchanged gives
+  // its own bytes back.
   platform::TextEncoding encoding;
   platform::DecodeText(bytes, &encoding);
-  platform::IniFile again(QStringLiteral("fuzz.ini"), platform::EncodeText(ini.Text(), encoding));
+  const QByteArray written = ini.Bytes();
+  if (encoding != platform::TextEncoding::Utf16LE && written != bytes) std::abort();
+  platform::IniFile again(QStringLiteral("fuzz.ini"), written);
   if (again.ReadSections().size() != sections.size()) std::abort();
   for (const QString& s : sections)
     for (const QString& k : ini.ReadSection(s))

@@ -5,8 +5,11 @@
 #include "tests/support/TempDir.h"
 
 #include <QDir>
+#include <cerrno>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::TempDir;
 
@@ -160,7 +163,17 @@ TEST(Config, AnUnwritableFileDoesNotStopTheOthers) {
   platform::SetMessageBoxHandler(old);
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_TRUE(boxes[0].contains(pf.dir.File("config.ini"))) << boxes[0].toStdString();
+  EXPECT_TRUE(boxes[0].contains(QString::fromUtf8("파일이 아닙니다"))) << boxes[0].toStdString();  // why
   EXPECT_FALSE(boxes[0].contains("video.ini"));
+  // After an ending signal nobody is there to click: stderr only.
+  SettingsNotSaved(pf.dir.File("video.ini"), ENOSPC);
+  platform::SetMessageBoxHandler([&](QWidget*, const QString& text, const QString&, int) {
+    boxes << text;
+    return platform::idOK;
+  });
+  EXPECT_FALSE(TellSettingsNotSaved(false));
+  platform::SetMessageBoxHandler(old);
+  EXPECT_EQ(boxes.size(), 1);
   pf.dir.Write("kept.ini", "[S]\n");
   ASSERT_EQ(::chmod(pf.dir.File("kept.ini").toLocal8Bit().constData(), 0444), 0);  // read-only, also for root
   EXPECT_EQ(UnwritableFiles({pf.dir.File("config.ini"), pf.dir.File("video.ini"), pf.dir.File("new.ini"),
@@ -223,4 +236,48 @@ TEST(Config, AnInstalledCopyUsesTheUsersFoldersAlsoWhenWritable) {
         << c.folder;
   }
   AppPath.clear();
+}
+
+// ~/.config/Lumidesk a link whose folder is not made yet (a dotfiles store
+// not filled in): the folder it names is made, as a missing folder is, and
+// the settings are written there, the link kept.
+TEST(Config, ASettingsFolderLinkedToAMissingFolderGetsItMade) {
+  struct Case { const char* what; QString link; };
+  const Case cases[] = {
+      {"relative, two folders missing", "../dotfiles/lumidesk"},
+      {"absolute", QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir top;
+    testsupport::EnvGuard config("XDG_CONFIG_HOME", top.File("cfg").toUtf8());
+    testsupport::EnvGuard pictures("XDG_PICTURES_DIR", top.File("pics").toUtf8());
+    ASSERT_TRUE(QDir().mkpath(top.File("cfg")));
+    const QString to = c.link.isEmpty() ? top.File("dotfiles/lumidesk") : c.link;
+    ASSERT_EQ(::symlink(to.toLocal8Bit().constData(), top.File("cfg/Lumidesk").toLocal8Bit().constData()), 0);
+    top.Write("prog", "a file");  // a program folder that holds no settings
+    AppPath = top.File("prog") + "/";
+    u_Config_Init();
+    Config->DefaultConfig.DefaultRotation = rvRotate180;
+    u_Config_Fini();
+    EXPECT_FALSE(TellSettingsNotSaved(false));
+    EXPECT_TRUE(QFileInfo(top.File("cfg/Lumidesk")).isSymLink());
+    for (const char* name : {"config.ini", "video.ini", "ocrconfig.ini"})
+      EXPECT_TRUE(QFileInfo(top.File(QString("dotfiles/lumidesk/") + name)).isFile()) << name;
+    AppPath.clear();
+  }
+}
+
+// A capture folder stored in another code page than UTF-8 (as a Korean
+// Windows wrote it) is written back with its own bytes at the end, the
+// settings that changed beside it.
+TEST(Config, AFolderNameInAnotherCodePageIsWrittenBackAsItWas) {
+  ProgramFolder pf;
+  const QByteArray path = pf.dir.Path().toLocal8Bit() + "/\xBB\xE7\xC1\xF8";  // "사진" in CP949
+  pf.dir.Write("config.ini", "[SAVE]\r\nPath=" + path + "\r\nImageFormat=0\r\n");
+  u_Config_Init();
+  Config->DefaultConfig.SaveImageFormat = cfPNG;
+  u_Config_Fini();
+  const QByteArray after = pf.dir.Read("config.ini");
+  EXPECT_TRUE(after.startsWith("[SAVE]\r\nPath=" + path + "\r\nImageFormat=2\r\n")) << after.toStdString();
 }

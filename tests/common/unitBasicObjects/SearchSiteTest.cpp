@@ -3,6 +3,7 @@
 #include "common/u_common.h"
 #include "common/unitDefine.h"
 #include "platform/scene/vxComboTextBox.h"
+#include "tests/support/EndsInTime.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QStringEncoder>
 #include <memory>
+#include <sys/stat.h>
 
 using testsupport::TempDir;
 
@@ -408,3 +410,16 @@ TEST(HudComboTextBox, ChoosingAnItemTakesItsTextAndEditingLeavesTheItems) {
 }
 
 }  // namespace
+
+// A FIFO at the list's name neither holds up the start nor is replaced.
+TEST_F(SearchSiteTest, AFifoReadsAsNoFileAndIsLeftAlone) {
+  const QByteArray fifo = dir.File("SearchSite.lst").toLocal8Bit();
+  ASSERT_EQ(::mkfifo(fifo.constData(), 0644), 0);
+  ASSERT_TRUE(testsupport::EndsInTime([this] {
+    TSearchSite site;
+    return At(site, 1) == kNaver;
+  }));
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}

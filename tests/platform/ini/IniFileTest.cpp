@@ -1,15 +1,19 @@
 #include "platform/ini/FileReplace.h"
 #include "platform/ini/IniFile.h"
+#include "tests/support/EndsInTime.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using platform::IniFile;
+using testsupport::EndsInTime;
 using testsupport::TempDir;
 
 TEST(IniFile, ReadsNamesWithoutCaseAndTrimsBlanksAndQuotes) {
@@ -385,4 +389,168 @@ TEST(IniFile, NewFilesFollowTheUmask) {
     EXPECT_EQ(ModeOf(dir.File("old.ini")), 0604u);
   }
   ::umask(old);
+}
+
+// Whatever stands at a settings file's name (a FIFO, a link to one or to an
+// endless device, a folder) reads as no file at once, and is never replaced.
+TEST(IniFile, OnlyRegularFilesAreReadAndNothingElseBlocksOrIsReplaced) {
+  struct Case {
+    const char* what;
+    bool (*make)(const QString& path);
+  };
+  const Case cases[] = {
+      {"FIFO", [](const QString& p) { return ::mkfifo(p.toLocal8Bit().constData(), 0644) == 0; }},
+      {"link to a FIFO",
+       [](const QString& p) {
+         const QByteArray fifo = (p + ".fifo").toLocal8Bit();
+         return ::mkfifo(fifo.constData(), 0644) == 0 && ::symlink(fifo.constData(), p.toLocal8Bit().constData()) == 0;
+       }},
+      {"link to /dev/zero", [](const QString& p) { return ::symlink("/dev/zero", p.toLocal8Bit().constData()) == 0; }},
+      {"folder", [](const QString& p) { return QDir().mkdir(p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const QString path = dir.File("config.ini");
+    ASSERT_TRUE(c.make(path));
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.toLocal8Bit().constData(), &before), 0);
+    const bool ended = EndsInTime([&path] {
+      const IniFile ini(path);
+      return !ini.Exists() && ini.ReadString("S", "K", "default") == "default";
+    });
+    EXPECT_TRUE(ended);
+    if (!ended) continue;  // the write below would open it the same way
+    EXPECT_FALSE(platform::CanReplaceFile(path));
+    IniFile ini(path);
+    ini.WriteString("S", "K", "v");
+    EXPECT_THROW(ini.UpdateFile(), platform::IniWriteError);
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.toLocal8Bit().constData(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    for (const QString& name : QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+      EXPECT_FALSE(name.startsWith('.')) << "left behind: " << name.toStdString();
+  }
+}
+
+// A write that fails part-way (a full disk; here the file-size limit does it)
+// leaves the old file as it was, no temporary file beside it, and says why.
+TEST(IniFile, AWriteThatFailsPartWayKeepsTheOldFileAndSaysWhy) {
+  TempDir dir;
+  const QByteArray old = "; mine\r\n[S]\r\nK=1\r\n";
+  dir.Write("config.ini", old);
+  IniFile ini(dir.File("config.ini"));
+  ini.WriteString("S", "K", QString(4000, u'x'));
+  int error = 0;
+  {
+    testsupport::FileSizeLimit limit(1024);
+    ASSERT_TRUE(limit.Set());
+    try {
+      ini.UpdateFile();
+    } catch (const platform::IniWriteError& e) {
+      error = e.Error;
+    }
+  }
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_EQ(dir.Read("config.ini"), old);
+  EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"config.ini"});
+}
+
+// Writing every value back as read, as the settings objects do at each end,
+// gives the file's own bytes back: bytes that are no UTF-8 (a folder name
+// in another code page, junk read as CP949), each line's own line end, a
+// last line without one. A changed or new value is written in the file's
+// own encoding.
+TEST(IniFile, ValuesWrittenBackUnchangedKeepTheirBytes) {
+  QByteArray junk;
+  quint32 seed = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const char c = static_cast<char>(seed >> 23);
+    junk.append(c == '\n' || c == '\r' || c == '[' || c == '=' ? 'x' : c);
+    if (i % 97 == 96) junk.append("\r\n");
+  }
+  junk.append("\r\n");
+  struct Case {
+    const char* what;
+    QByteArray before;
+    QByteArray after;  // once Path is written back as read, ImageFormat set to 2 and Name to "루미"
+  };
+  const Case cases[] = {
+      {"a Path in EUC-KR beside UTF-8 text",
+       "[SAVE]\r\nPath=/home/u/\xBB\xE7\xC1\xF8\xFF\r\nTitle=\xEB\xA3\xA8\xEB\xAF\xB8\r\nImageFormat=0\r\nName=x\r\n",
+       "[SAVE]\r\nPath=/home/u/\xBB\xE7\xC1\xF8\xFF\r\nTitle=\xEB\xA3\xA8\xEB\xAF\xB8\r\nImageFormat=2\r\n"
+       "Name=\xB7\xE7\xB9\xCC\r\n"},
+      {"junk read as CP949", junk + "[SAVE]\r\nPath=\x80\xFF\xA2\xE8\r\n",
+       junk + "[SAVE]\r\nPath=\x80\xFF\xA2\xE8\r\nImageFormat=2\r\nName=\xB7\xE7\xB9\xCC\r\n"},
+      {"mixed line ends, no end on the last line", "[SAVE]\nPath=/p\r\nImageFormat=0\nName=x",
+       "[SAVE]\nPath=/p\r\nImageFormat=2\nName=\xEB\xA3\xA8\xEB\xAF\xB8"},
+      {"a last line without its end gets one before a new line", "[SAVE]\nPath=/p",
+       "[SAVE]\nPath=/p\nImageFormat=2\nName=\xEB\xA3\xA8\xEB\xAF\xB8\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.Write("config.ini", c.before);
+    {
+      IniFile ini(dir.File("config.ini"));
+      ini.WriteString("SAVE", "Path", ini.ReadString("SAVE", "Path", QString()));
+      ini.WriteInteger("SAVE", "ImageFormat", 2);
+      ini.WriteString("SAVE", "Name", QString::fromUtf8("루미"));
+      ini.UpdateFile();
+    }
+    const QByteArray after = dir.Read("config.ini");
+    EXPECT_EQ(after.size(), c.after.size());
+    EXPECT_TRUE(after == c.after) << after.left(300).toHex(' ').toStdString();
+    EXPECT_EQ(IniFile(dir.File("config.ini")).ReadString("SAVE", "Name", QString()), QString::fromUtf8("루미"));
+  }
+}
+
+// Root writing a settings file that is another user's (through a link into
+// that user's folder) gives it back as it was theirs: owner, group and mode.
+// That user writing a file of root's that they may write, but cannot give
+// back, leaves it as it is and says so before.
+TEST(IniFile, AnotherUsersFileKeepsItsOwnerOrIsLeftAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of another user";
+  const uid_t other = 65534;
+  TempDir dir;
+  ASSERT_TRUE(QDir().mkpath(dir.File("user/.config")));
+  dir.Write("user/.config/config.ini", "[S]\nK=1\n");
+  const QByteArray theirs = dir.File("user/.config/config.ini").toLocal8Bit();
+  ASSERT_EQ(::chown(theirs.constData(), other, other), 0);
+  ChmodOrFail(dir.File("user/.config/config.ini"), 0600);
+  ASSERT_EQ(::symlink(theirs.constData(), dir.File("config.ini").toLocal8Bit().constData()), 0);
+  IniFile ini(dir.File("config.ini"));
+  ini.WriteInteger("S", "K", 2);
+  ASSERT_NO_THROW(ini.UpdateFile());
+  struct stat st {};
+  ASSERT_EQ(::stat(theirs.constData(), &st), 0);
+  EXPECT_EQ(st.st_uid, other);
+  EXPECT_EQ(st.st_gid, other);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(dir.Read("user/.config/config.ini"), QByteArray("[S]\nK=2\n"));
+
+  // The other way round, in a folder anyone may write.
+  ASSERT_TRUE(QDir().mkpath(dir.File("shared")));
+  ChmodOrFail(dir.File("shared"), 0777);
+  ChmodOrFail(dir.Path(), 0755);
+  dir.Write("shared/config.ini", "[S]\nK=1\n");
+  ChmodOrFail(dir.File("shared/config.ini"), 0666);
+  const QString shared = dir.File("shared/config.ini");
+  EXPECT_TRUE(EndsInTime([&shared, other] {
+    if (::setgid(other) != 0 || ::setuid(other) != 0) return false;
+    if (platform::ReplaceableError(shared) != platform::kOtherOwner) return false;
+    IniFile mine(shared);
+    mine.WriteInteger("S", "K", 2);
+    try {
+      mine.UpdateFile();
+    } catch (const platform::IniWriteError& e) {
+      return e.Error == platform::kOtherOwner;
+    }
+    return false;
+  }));
+  EXPECT_EQ(dir.Read("shared/config.ini"), QByteArray("[S]\nK=1\n"));
+  ASSERT_EQ(::stat(shared.toLocal8Bit().constData(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
 }

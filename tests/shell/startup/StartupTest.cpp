@@ -25,6 +25,7 @@
 #include <memory>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 using testsupport::ProgramFolder;
@@ -33,6 +34,26 @@ using testsupport::TempDir;
 using testsupport::SleepCopy;
 using testsupport::WaitFor;
 
+
+namespace {
+// The program of pf on the offscreen platform, its registry in pf's folder.
+void Prepare(QProcess& p, const ProgramFolder& pf) {
+  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+  e.insert("QT_QPA_PLATFORM", "offscreen");
+  e.insert("XDG_CONFIG_HOME", pf.dir.File(".config"));
+  e.remove("LUMIDESK_SYNTHETIC_CAMERA");
+  p.setProcessEnvironment(e);
+  p.setProgram(pf.exe);
+}
+
+// Whether p ended within ms; one that did not is killed.
+bool EndsWithin(QProcess& p, int ms) {
+  if (p.waitForFinished(ms)) return true;
+  p.kill();
+  p.waitForFinished(5000);
+  return false;
+}
+}  // namespace
 
 TEST(Startup, FreshFolderGetsEverySettingsFile) {
   ProgramFolder pf;
@@ -78,28 +99,50 @@ TEST(Startup, EndingSignalAtAnyPointOfTheStartEndsInOrder) {
     SCOPED_TRACE(delayMs);
     ProgramFolder pf;
     QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("QT_QPA_PLATFORM", "offscreen");
-    e.insert("XDG_CONFIG_HOME", pf.dir.File(".config"));
-    e.remove("LUMIDESK_SYNTHETIC_CAMERA");
-    p.setProcessEnvironment(e);
-    p.setProgram(pf.exe);
+    Prepare(p, pf);
     p.start();
     ASSERT_TRUE(p.waitForStarted(10000));
     ASSERT_TRUE(WaitFor([&] { return testsupport::HoldsSignal(p.processId(), SIGTERM); }));
     QThread::usleep(static_cast<unsigned long>(delayMs) * 1000);
     ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGTERM), 0);
-    const bool ended = p.waitForFinished(20000);
-    if (!ended) {
-      p.kill();
-      p.waitForFinished(5000);
-    }
-    ASSERT_TRUE(ended) << "still running 20 s after SIGTERM";
+    ASSERT_TRUE(EndsWithin(p, 20000)) << "still running 20 s after SIGTERM";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(pf.dir.Read("config.ini").contains("[DEVICE]"));
     EXPECT_EQ(pf.dir.Read("video.ini").count("=-999"), 10);
   }
+}
+
+// An ending signal while the settings cannot be written (the file-size
+// limit stands in for a full disk): the program ends at once without a box
+// waiting for a click, says on stderr which files and why, and the old files
+// stay as they were.
+TEST(Startup, EndingSignalWhileSettingsCannotBeWrittenWaitsOnNoBox) {
+  ProgramFolder pf;
+  const QByteArray config = "[DEVICE]\r\nDevice=Old Camera\r\n; mine, longer than the limit lets a new file be\r\n";
+  const QByteArray video = "[VideoProperty]\r\nBRIGHTNESS=5\r\n";
+  pf.dir.Write("config.ini", config);
+  pf.dir.Write("video.ini", video);
+  QProcess p;
+  Prepare(p, pf);
+  p.setChildProcessModifier([] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small {64, 64};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  });
+  p.start();
+  ASSERT_TRUE(p.waitForStarted(10000));
+  ASSERT_TRUE(WaitFor([&] { return QDir(pf.dir.File("save")).exists() && testsupport::CatchesSignal(p.processId(), SIGTERM); }));
+  ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGTERM), 0);
+  ASSERT_TRUE(EndsWithin(p, 15000)) << "still running 15 s after SIGTERM";
+  EXPECT_EQ(p.exitCode(), 0);
+  const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+  for (const char* name : {"config.ini", "video.ini"})
+    EXPECT_TRUE(err.contains(pf.dir.File(name) + ": File too large")) << name << "\n" << err.toStdString();
+  EXPECT_EQ(pf.dir.Read("config.ini"), config);
+  EXPECT_EQ(pf.dir.Read("video.ini"), video);
+  for (const QString& name : QDir(pf.dir.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+    EXPECT_FALSE(name.startsWith(".config.ini.") || name.startsWith(".video.ini.")) << name.toStdString();
 }
 
 // Root ends Lumidesk while his own updater and another user's run, each from
