@@ -92,7 +92,6 @@ QByteArray RandomLetters(int count) {
   return out;
 }
 
-QByteArray TemporaryName(const QByteArray& name) { return '.' + name + '.' + RandomLetters(TemporarySuffix); }
 
 // No running updater holds it (the lock goes with the descriptor).
 bool Unheld(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
@@ -178,37 +177,14 @@ bool WriteTarget(const QString& path, const QString& root, const QByteArray& byt
   // Written unnamed where the file system allows it, and named (locked and
   // whole) only to be renamed into place: another run's clean-up never meets
   // it half written, and a killed run leaves nothing behind.
-  Fd file(::openat(dir.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-  QByteArray tmp;
-  if (file.Get() >= 0) {
-    ::flock(file.Get(), LOCK_EX);
-    if (!platform::FillReplacement(file.Get(), bytes, mode)) return false;
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.Get());
-    for (int attempt = 0; tmp.isEmpty() && attempt < 100; ++attempt) {
-      const QByteArray candidate = TemporaryName(name);
-      if (::linkat(AT_FDCWD, self.constData(), dir.Get(), candidate.constData(), AT_SYMLINK_FOLLOW) == 0) tmp = candidate;
-      else if (errno != EEXIST) break;
-    }
-    if (tmp.isEmpty()) file.Reset();  // no /proc: written again under a name
-  }
-  if (file.Get() < 0) {
-    for (int attempt = 0; file.Get() < 0 && attempt < 100; ++attempt) {
-      tmp = TemporaryName(name);
-      file.Reset(::openat(dir.Get(), tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-      if (file.Get() < 0 && errno != EEXIST) return false;
-    }
-    if (file.Get() < 0) return false;
-    // Held while it is written: a later run tells it from a killed run's leftover.
-    ::flock(file.Get(), LOCK_EX);
-    if (!platform::FillReplacement(file.Get(), bytes, mode)) {
-      ::unlinkat(dir.Get(), tmp.constData(), 0);
-      return false;
-    }
-  }
-  bool ok = ::renameat(dir.Get(), tmp.constData(), dir.Get(), name.constData()) == 0;
-  if (!ok) ::unlinkat(dir.Get(), tmp.constData(), 0);
-  if (::close(file.Release()) != 0) ok = false;
-  return ok;
+  platform::ReplacePolicy policy;
+  policy.mode = platform::ReplacePolicy::Mode::Fixed;
+  policy.fixedMode = mode;
+  policy.keepOwner = false;
+  policy.lock = true;
+  policy.unnamed = true;
+  return platform::ReplaceFileAt(dir.Get(), name.toStdString(), bytes.constData(), static_cast<size_t>(bytes.size()),
+                                 policy) == 0;
 }
 
 int RemoveLeftovers(const QStringList& folders, const QStringList& targets, const QStringList& roots) {

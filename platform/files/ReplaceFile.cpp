@@ -64,7 +64,10 @@ FileReplacement::FileReplacement(int dirFd, const std::string& name, const Repla
     const std::string folder = FolderPart(FName);
     FFd = ::openat(FDir, folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     FUnnamed = FFd >= 0;
-    if (FUnnamed) return;  // else a named one, as on file systems without them
+    if (FUnnamed) {
+      if (FPolicy.lock) ::flock(FFd, LOCK_EX);
+      return;
+    }  // else a named one, as on file systems without them
   }
   const std::string base = FolderPart(FName) + '.' + FilePart(FName) + '.';
   for (int attempt = 0; FFd < 0 && attempt < 100; ++attempt) {
