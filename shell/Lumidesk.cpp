@@ -122,6 +122,9 @@ void CreateForms() {
     platform::FloatOver(DlgWaitFor, FormEbook);
     DlgWaitFor->OpenMsg(AMsg);
   };
+  FormEbook->OnMinimizeApplication = [] {
+    if (MainForm) MainForm->MinimizeApplication();
+  };
   FormEbook->OnCloseWaitBox = [] {
     if (!DlgWaitFor) return;
     DlgWaitFor->close();

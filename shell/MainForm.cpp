@@ -796,6 +796,9 @@ void TMainForm::ApplicationEvents1Minimize() {
   // as owned windows do on the original platform; a minimised dialog alone
   // takes nothing with it.
   if (FormDummy && !FormDummy->isMinimized()) return;
+  // Hidden, not closed: it keeps the camera's frames and its session.
+  FBookMinimized = FormEbook && FormEbook->isVisible();
+  if (FBookMinimized) FormEbook->hide();
   hide();
   FVideoForm->hide();
   if (FCanvasForm) FCanvasForm->hide();  // hidden, not closed: the drawing stays
@@ -809,6 +812,13 @@ void TMainForm::ApplicationEvents1Restore() {
   QWidget* work = WorkWindow();
   if (FMenuType == 0 && (FVideoForm->isMinimized() || FVideoForm->isHidden())) FVideoForm->showNormal();
   if (FMenuType != 0 && FCanvasForm && FCanvasForm->isHidden()) FCanvasForm->show();
+  if (FBookMinimized && FormEbook) {
+    // The book window over the live view, the panel hidden while it is up.
+    FBookMinimized = false;
+    FormEbook->show();
+    FormEbook->activateWindow();
+    return;
+  }
   show();
   update();
   platform::FloatOver(this, work);

@@ -190,6 +190,7 @@ private:
   int32_t FMenuType = 0;
   bool FIconized = false;
   QPointer<QWindow> FLastWorkWindow;  // the big window last shown or given the keyboard
+  bool FBookMinimized = false;  // the book window went with the program and comes back with it
   // The capture component keeps plain pointers to these while it lives.
   std::unique_ptr<IPropertyTrackBar> FBrightnessBinding;
   std::unique_ptr<IPropertyTrackBar> FContrastBinding;

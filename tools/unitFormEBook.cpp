@@ -441,7 +441,9 @@ void TFormEbook::ButtonClick(QObject* Sender) {
     }
     case 8:
     case 10: close(); break;
-    case 9: showMinimized(); break;
+    case 9:
+      if (OnMinimizeApplication) OnMinimizeApplication();
+      break;
     default: break;
   }
 }
