@@ -106,9 +106,22 @@ TFormBlackboardCanvas::~TFormBlackboardCanvas() {
   if (FDrawCanvas) FDrawCanvas->Callback_SelectRect = nullptr;
 }
 
+namespace {
+// The canvas is as large as the screen in device pixels: one canvas pixel on one screen pixel.
+QSize ScreenCanvasSize(const QScreen* AScreen) {
+  return AScreen ? AScreen->geometry().size() * AScreen->devicePixelRatio() : QSize(1024, 768);
+}
+}  // namespace
+
+void TFormBlackboardCanvas::FitCanvasToScreen() {
+  const QSize full = ScreenCanvasSize(screen());
+  if (full == QSize(FDrawCanvas->MinCanvasWidth(), FDrawCanvas->MinCanvasHeight())) return;
+  FDrawCanvas->SetMinCanvasSize(full.width(), full.height());
+  ClearCanvas();
+}
+
 void TFormBlackboardCanvas::CreateDrawCanvas(TvxCanvasObject* ACanvasObject) {
-  // The canvas is as large as the screen in device pixels: one canvas pixel on one screen pixel.
-  const QSize full = screen() ? screen()->geometry().size() * screen()->devicePixelRatio() : QSize(1024, 768);
+  const QSize full = ScreenCanvasSize(screen());
   FDrawCanvas = new TDrawCanvas(ACanvasObject->CanvasObject(), full.width(), full.height(), true,
                                 QImage::Format_RGB888, false);
   FDrawCanvas->SetBackGround(TColor(0x666666));

@@ -50,6 +50,9 @@ public:
   bool LoadPicture(const QString& AFileName);
   void TakeThisImage(const TvxBitmap& AvxBitmap);
   void ClearCanvas();
+  // Before the board opens: the canvas laid out for the screen as it is now
+  // (a screen changed while the board was closed), cleared when its size changes.
+  void FitCanvasToScreen();
   void SetBackground(const QString& AFileName);
   void ShowSubTool(QWidget* ASubTool, const TexRect& AMainRect, TexSetSubPlacement APlacement);
   void CreateDrawCanvas(TvxCanvasObject* ACanvasObject);

@@ -1312,6 +1312,7 @@ bool TMainForm::OpenBoardWith(const QString& AFileName) {
   const QImage background = picture.scaled(std::max(1, int(std::lrint(w))), std::max(1, int(std::lrint(h))),
                                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   FVideoForm->CloseVideo();
+  FCanvasForm->FitCanvasToScreen();
   FCanvasForm->DrawCanvas()->SetBackGround(background, true);
   FMenuType = BoardMenuType;
   ShowBoardFace();
@@ -1330,6 +1331,7 @@ void TMainForm::CutToBoard(QObject* /*Sender*/, const TvxBitmap& AvxBitmap) {
   FMenuType = BoardMenuType;
   if (FVideoForm->DSVideo()->IsPlaying()) FVideoForm->CloseVideo();
   ShowBoardFace();
+  FCanvasForm->FitCanvasToScreen();
   FCanvasForm->DrawCanvas()->SetPenTool(ptPen);
   FCanvasForm->TakeThisImage(AvxBitmap);
   FCanvasForm->show();

@@ -6,14 +6,17 @@ settings dialog fits the screen and its Confirm is hit; the settings dialog
 moves inside the smaller screen; the updater's window grows with the desktop's
 scale at 288; the live view and the board start below a top panel and leave
 it seen; under icewm the taskbar shows the program's icon and the settings
-dialog adds no entry. One case a run, named by its argument."""
+dialog adds no entry; the board opened after the screen shrinks lays its
+picture out for the new size; the updater's window comes back inside the
+smaller screen and its End button is hit. One case a run, named by its argument."""
 import re
 import sys
 import time
 
 from lumie2e import Panel, Session, check, ini_values
 
-CASES = ("book_shrink", "book_stored", "settings_shrink", "dpi_144", "updater_288", "top_panel", "icons_icewm")
+CASES = ("book_shrink", "book_stored", "settings_shrink", "dpi_144", "updater_288", "top_panel", "icons_icewm",
+         "board_shrink", "updater_shrink")
 SETTINGS_TITLE = "환경 설정 (Lumidesk) v1.09"
 CONFIRM = (203, 563)  # the settings dialog's confirm button
 BOOK_TITLE = "책 스캔"
@@ -60,6 +63,25 @@ def taskbar_buttons(s, shot):
     y = workarea(s)[3] + 4
     return sum(1 for x in range(shot.width - 1)
                if near(shot.pixel(x, y), (0, 0, 0), 8) and near(shot.pixel(x + 1, y), (255, 255, 255), 8))
+
+
+def updater_window(s, server, prog):
+    """The updater started as Lumidesk starts it, its window shown by a second start."""
+    (prog / "version.ini").write_bytes(b"[UPDATER]\r\nUpdater.exe=1.37\r\n\r\n[FILES]\r\n")
+    s.register_install(prog)
+    server.files[UPDATE_PATH] = (f"[UPDATER]\r\nUpdater.exe=1.37|{server.base}/files/OVUpdater.exe|"
+                                 "<INSTDIR>/OVUpdater.exe\r\n\r\n[FILES]\r\n").encode()
+    env = {"LUMIDESK_UPDATE_SERVER": server.base}
+    upd = s.start(prog / "OVUpdater.exe", synthetic_camera=False, env=env)
+    s.wait("the version list to be fetched", lambda: UPDATE_PATH in server.requests, 15)
+    second = s.start(prog / "OVUpdater.exe", synthetic_camera=False, env=env)
+    check(s.wait_exit(second, 10) == 0, "the second updater did not end with status 0")
+    return upd, s.wait_window("Updater - Lumidesk", pid=upd.pid, timeout=10)
+
+
+def updater_end(win, scale=1):
+    """The updater's End button (its window's own units times the scale)."""
+    return win.x + 305 * scale, win.y + 107 * scale, 80 * scale, 22 * scale
 
 
 def book_quit(size):
@@ -183,17 +205,8 @@ elif case == "updater_288":
     with Session("screens-updater-288", screen=(1920, 1080), xresources="Xft.dpi:\t288\n") as s, \
             LoopbackServer() as server:
         prog = s.program_folder(synthetic_camera=False)
-        (prog / "version.ini").write_bytes(b"[UPDATER]\r\nUpdater.exe=1.37\r\n\r\n[FILES]\r\n")
-        s.register_install(prog)
-        server.files[UPDATE_PATH] = (f"[UPDATER]\r\nUpdater.exe=1.37|{server.base}/files/OVUpdater.exe|"
-                                     "<INSTDIR>/OVUpdater.exe\r\n\r\n[FILES]\r\n").encode()
-        env = {"LUMIDESK_UPDATE_SERVER": server.base}
         with s.step("the window, shown by a second start"):
-            upd = s.start(prog / "OVUpdater.exe", synthetic_camera=False, env=env)
-            s.wait("the version list to be fetched", lambda: UPDATE_PATH in server.requests, 15)
-            second = s.start(prog / "OVUpdater.exe", synthetic_camera=False, env=env)
-            check(s.wait_exit(second, 10) == 0, "the second updater did not end with status 0")
-            win = s.wait_window("Updater - Lumidesk", pid=upd.pid, timeout=10)
+            upd, win = updater_window(s, server, prog)
             time.sleep(0.5)
             shot = s.screenshot("updater")
         with s.step("three times its size, its End button there and hit"):
@@ -202,7 +215,7 @@ elif case == "updater_288":
             check(0 <= win.x and win.x + win.w <= 1920 and 0 <= win.y and win.y + win.h <= 1080,
                   f"the updater's window at {win.rect} is not on the screen")
             check(icon_share(s, win.id, ICON_BLUE) > 0.2, "the updater's window does not carry its own icon")
-            end = (win.x + 305 * 3, win.y + 107 * 3, 80 * 3, 22 * 3)
+            end = updater_end(win, 3)
             check(any(shot.share_near((end[0] + 6, end[1] + 6, end[2] - 12, end[3] - 12), f) > 0.4
                       for f in UPDATER_FACES), "no End button where it belongs at triple scale")
             s.click(end[0] + end[2] // 2, end[1] + end[3] // 2)
@@ -259,3 +272,48 @@ elif case == "icons_icewm":
             check(n == 1 and "_NET_WM_STATE_SKIP_TASKBAR" in state,
                   f"{n} buttons in the taskbar with the settings dialog open ({state.strip()})")
             check(icon_share(s, dialog.id, ICON_BLUE) > 0.05, "the settings dialog has not the program's icon")
+
+elif case == "board_shrink":
+    with Session("screens-board-shrink", nested=True, screen=(1920, 1080)) as s:
+        prog = s.program_folder()
+        with s.step("start on the big screen"):
+            lumi, view, main = s.start_lumidesk(prog)
+        with s.step("the projector, then the board"):
+            s.resize_screen(*SMALL)
+            s.wait("the live view as large as the new screen",
+                   lambda: (lambda v: (v.w, v.h) == SMALL)(s.wait_window("VideoForm", lumi.pid)), 5)
+            main = s.wait_window("MainForm", lumi.pid)
+            Panel(s, main).click(DRAW)
+            board = s.wait_window("Board", lumi.pid)
+            check((board.w, board.h) == SMALL, f"the board at {board.rect} on the {SMALL} screen")
+        with s.step("the board's picture in the middle of the smaller screen"):
+            # The frozen picture is centred on the board as a fresh start at this size lays it out: its
+            # left part lies right of the panel, where the big screen's layout left only the board's grey.
+            middle = (main.x + main.w + 40, SMALL[1] // 2 - 150, 200, 300)
+            shot = s.wait("the frozen picture on the board",
+                          lambda: (lambda sh: sh if sh.is_picture(middle) else None)(s.screenshot()), 10)
+            shot.save(s.shots / "board-small.png")
+
+elif case == "updater_shrink":
+    from lumie2e import LoopbackServer
+    with Session("screens-updater-shrink", nested=True, screen=(1920, 1080)) as s, LoopbackServer() as server:
+        prog = s.program_folder(synthetic_camera=False)
+        with s.step("the window at the big screen's corner"):
+            upd, win = updater_window(s, server, prog)
+            check(win.x + win.w > SMALL[0] and win.y + win.h > SMALL[1], f"the updater's window at {win.rect}")
+        with s.step("the projector: the window inside the smaller screen, its End button hit"):
+            s.resize_screen(*SMALL)
+
+            def inside():
+                w = s.wait_window("Updater - Lumidesk", pid=upd.pid)
+                return w if w.x >= 0 and w.y >= 0 and w.x + w.w <= SMALL[0] and w.y + w.h <= SMALL[1] else None
+
+            win = s.wait("the updater's window inside the smaller screen", inside, 5)
+            time.sleep(0.5)
+            shot = s.screenshot("updater-small")
+            end = updater_end(win)
+            check(any(shot.share_near((end[0] + 6, end[1] + 6, end[2] - 12, end[3] - 12), f) > 0.4
+                      for f in UPDATER_FACES), "no End button where it belongs after the shrink")
+            s.click(end[0] + end[2] // 2, end[1] + end[3] // 2)
+            s.wait("the window to hide", lambda: s.screenshot().share_near(
+                (win.x + 10, win.y + 30, win.w - 20, 60), HUD_FACE, tolerance=16) < 0.3, 5)
