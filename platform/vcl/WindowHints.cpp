@@ -209,7 +209,11 @@ void CentreOnWorkArea(QWidget* AWindow) {
 
 void KeepInside(QWidget* AWindow, const QRect& AWork) {
   if (!AWindow || AWork.isEmpty()) return;
-  const QRect frame = AWindow->frameGeometry();
+  QRect frame = AWindow->frameGeometry();
+  // A window manager still framing the window (right after a screen change)
+  // can report a frame smaller than the window itself: the window's own
+  // rectangle is then the better guess.
+  if (frame.width() < AWindow->width() || frame.height() < AWindow->height()) frame = AWindow->geometry();
   const int x = std::max(AWork.left(), std::min(frame.left(), AWork.right() + 1 - frame.width()));
   const int y = std::max(AWork.top(), std::min(frame.top(), AWork.bottom() + 1 - frame.height()));
   if (x != frame.left() || y != frame.top()) AWindow->move(x, y);
