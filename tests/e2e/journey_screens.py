@@ -8,7 +8,8 @@ scale at 288; the live view and the board start below a top panel and leave
 it seen; under icewm the taskbar shows the program's icon and the settings
 dialog adds no entry; the board opened after the screen shrinks lays its
 picture out for the new size; the updater's window comes back inside the
-smaller screen and its End button is hit. One case a run, named by its argument."""
+smaller screen and its End button is hit; the book window's OCR settings
+window takes the smaller screen and its Close button is hit. One case a run, named by its argument."""
 import re
 import sys
 import time
@@ -16,10 +17,11 @@ import time
 from lumie2e import Panel, Session, check, ini_values
 
 CASES = ("book_shrink", "book_stored", "settings_shrink", "dpi_144", "updater_288", "top_panel", "icons_icewm",
-         "board_shrink", "updater_shrink")
+         "board_shrink", "updater_shrink", "ocr_shrink")
 SETTINGS_TITLE = "환경 설정 (Lumidesk) v1.09"
 CONFIRM = (203, 563)  # the settings dialog's confirm button
 BOOK_TITLE = "책 스캔"
+OCR_TITLE = "문자 인식 설정"
 BOOK_BUTTON = (8 + 105 + 16, 183 + 68 + 16)
 DRAW = (8 + 34, 183 + 105 + 13)
 SMALL = (1024, 768)
@@ -84,10 +86,23 @@ def updater_end(win, scale=1):
     return win.x + 305 * scale, win.y + 107 * scale, 80 * scale, 22 * scale
 
 
-def book_quit(size):
+def book_button(size, at):
+    """A button of the book window's bottom row, by its place in the row."""
     w, h = size
     row = LIST_W + (w - LIST_W - 576) / 2
-    return round(row + 480 + 48), round(h - BOTTOM_H + BAR_H + (BOTTOM_H - BAR_H) / 2)
+    return round(row + at + 48), round(h - BOTTOM_H + BAR_H + (BOTTOM_H - BAR_H) / 2)
+
+
+def book_quit(size):
+    return book_button(size, 480)
+
+
+def ocr_close(size):
+    """The OCR settings window's Close button: the 243-wide column of options
+    is centred in the window's frame (margins 14, 34, 14, 14); the buttons'
+    row lies 378 down the column, Close last at 162."""
+    w, _ = size
+    return round(14 + (w - 28 - 243) / 2 + 162 + 37), 34 + 378 + 7 + 11
 
 
 def open_book(s, lumi, main, size):
@@ -317,3 +332,22 @@ elif case == "updater_shrink":
             s.click(end[0] + end[2] // 2, end[1] + end[3] // 2)
             s.wait("the window to hide", lambda: s.screenshot().share_near(
                 (win.x + 10, win.y + 30, win.w - 20, 60), HUD_FACE, tolerance=16) < 0.3, 5)
+
+elif case == "ocr_shrink":
+    with Session("screens-ocr-shrink", nested=True, screen=(1920, 1080)) as s:
+        prog = s.program_folder()
+        with s.step("the OCR settings window over the book window on the big screen"):
+            lumi, view, main = s.start_lumidesk(prog)
+            open_book(s, lumi, main, (1920, 1080))
+            s.click(*book_button((1920, 1080), 360))
+            ocr = s.wait_window(OCR_TITLE, lumi.pid)
+            check((ocr.w, ocr.h) == (1920, 1080), f"the OCR settings window at {ocr.rect}")
+        with s.step("the projector: the window as large as the smaller screen, its Close button hit"):
+            s.resize_screen(*SMALL)
+            s.wait("the OCR settings window on the smaller screen",
+                   lambda: (lambda w: w.x >= 0 and w.y >= 0 and w.x + w.w <= SMALL[0] and w.y + w.h <= SMALL[1])(
+                       s.wait_window(OCR_TITLE, lumi.pid)), 5)
+            time.sleep(0.5)
+            s.screenshot("ocr-small")
+            s.click(*ocr_close(SMALL))
+            s.wait_no_window(OCR_TITLE, lumi.pid, timeout=5)
