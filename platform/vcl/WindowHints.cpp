@@ -207,6 +207,11 @@ void CentreOnWorkArea(QWidget* AWindow) {
     AWindow->move(s->availableGeometry().center() - AWindow->rect().center());
 }
 
+float ScaleToFit(const QSize& ASize, const QRect& AWork) {
+  if (ASize.isEmpty() || AWork.isEmpty()) return 1.0f;
+  return std::min({1.0f, float(AWork.width()) / float(ASize.width()), float(AWork.height()) / float(ASize.height())});
+}
+
 void KeepInside(QWidget* AWindow, const QRect& AWork) {
   if (!AWindow || AWork.isEmpty()) return;
   QRect frame = AWindow->frameGeometry();

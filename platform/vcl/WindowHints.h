@@ -4,6 +4,7 @@
 
 class QObject;
 class QRect;
+class QSize;
 class QWidget;
 
 namespace platform {
@@ -39,6 +40,11 @@ void FollowWorkArea(QObject* AContext, std::function<void(const QRect& AWork)> A
 
 // Centres AWindow on the primary screen's work area.
 void CentreOnWorkArea(QWidget* AWindow);
+
+// The scale, at most 1, at which a window designed at ASize fits AWork (both
+// in the same window pixels): a window of a whole desktop scale that would
+// not fit is laid out smaller rather than cut.
+float ScaleToFit(const QSize& ASize, const QRect& AWork);
 
 // AWindow's frame moved back inside AWork where it sticks out (it keeps its
 // size; a window larger than the area keeps its top left corner inside).

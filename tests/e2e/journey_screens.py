@@ -9,7 +9,9 @@ it seen; under icewm the taskbar shows the program's icon and the settings
 dialog adds no entry; the board opened after the screen shrinks lays its
 picture out for the new size; the updater's window comes back inside the
 smaller screen and its End button is hit; the book window's OCR settings
-window takes the smaller screen and its Close button is hit. One case a run, named by its argument."""
+window takes the smaller screen and its Close button is hit; at Xft.dpi 192
+on 1920x1080 the settings dialog is laid out small enough to fit and its
+Confirm is hit. One case a run, named by its argument."""
 import re
 import sys
 import time
@@ -17,7 +19,7 @@ import time
 from lumie2e import Panel, Session, check, ini_values
 
 CASES = ("book_shrink", "book_stored", "settings_shrink", "dpi_144", "updater_288", "top_panel", "icons_icewm",
-         "board_shrink", "updater_shrink", "ocr_shrink")
+         "board_shrink", "updater_shrink", "ocr_shrink", "dpi_192")
 SETTINGS_TITLE = "환경 설정 (Lumidesk) v1.09"
 CONFIRM = (203, 563)  # the settings dialog's confirm button
 BOOK_TITLE = "책 스캔"
@@ -198,8 +200,9 @@ elif case == "settings_shrink":
             s.click(dialog.x + CONFIRM[0], dialog.y + CONFIRM[1])
             s.wait_no_window(SETTINGS_TITLE, lumi.pid, timeout=5)
 
-elif case == "dpi_144":
-    with Session("screens-dpi-144", screen=(1920, 1080), xresources="Xft.dpi:\t144\n") as s:
+elif case in ("dpi_144", "dpi_192"):
+    dpi = int(case[4:])
+    with Session(f"screens-dpi-{dpi}", screen=(1920, 1080), xresources=f"Xft.dpi:\t{dpi}\n") as s:
         prog = s.program_folder()
         with s.step("start"):
             lumi, view, main = s.start_lumidesk(prog)
@@ -212,7 +215,9 @@ elif case == "dpi_144":
             s.screenshot("dialog")
             check(dialog.y >= 0 and dialog.y + dialog.h <= 1080 and dialog.x + dialog.w <= 1920,
                   f"the settings dialog at {dialog.rect} does not fit the 1920x1080 screen")
-            s.click(dialog.x + CONFIRM[0], dialog.y + CONFIRM[1])
+            # Laid out at the largest scale that fits (453 wide at scale 1).
+            k = dialog.w / 453
+            s.click(dialog.x + round(CONFIRM[0] * k), dialog.y + round(CONFIRM[1] * k))
             s.wait_no_window(SETTINGS_TITLE, lumi.pid, timeout=5)
 
 elif case == "updater_288":

@@ -34,3 +34,24 @@ TEST(KeepInside, MovesAWindowBackInsideAShrunkenArea) {
   platform::KeepInside(&w, QRect(0, 30, 1024, 738));
   EXPECT_EQ(w.pos(), QPoint(100, 30));
 }
+
+// A window that does not fit the work area at the desktop's whole scale is
+// laid out at the largest scale that fits; one that fits keeps its size.
+TEST(ScaleToFit, LargestScaleAtWhichTheWindowFits) {
+  struct Case {
+    QSize Size;
+    QRect Work;
+    float Expected;
+  };
+  const Case cases[] = {
+      {{453, 593}, {0, 0, 960, 540}, 540.0f / 593},   // scale 2 on 1920x1080: too high
+      {{453, 593}, {0, 0, 683, 384}, 384.0f / 593},   // scale 2 on 1366x768
+      {{900, 470}, {0, 0, 683, 540}, 683.0f / 900},   // too wide
+      {{453, 593}, {0, 0, 1920, 1080}, 1.0f},         // fits: never larger
+      {{453, 593}, {0, 16, 453, 593}, 1.0f},          // exactly
+      {{0, 0}, {0, 0, 1920, 1080}, 1.0f},             // nothing to fit
+  };
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(platform::ScaleToFit(c.Size, c.Work), c.Expected)
+        << c.Size.width() << "x" << c.Size.height() << " in " << c.Work.width() << "x" << c.Work.height();
+}
