@@ -5,6 +5,7 @@
 #include "common/u_Config.h"
 #include "common/u_Language.h"
 #include "common/unitBasicObjects.h"
+#include "common/unitDefine.h"
 #include "common/unitTools.h"
 #include "common/unitexDefine.h"
 #include "platform/dialogs/FileDialogs.h"
@@ -491,7 +492,7 @@ void TFormEbook::SelectWorkFolder() {
   const Tu_SettingUI none;
   const Tu_SettingUI& t = LanguageTexts ? LanguageTexts->u_SettingUI() : none;
   QString dir;
-  SelectDirectoryEx(initial, 0, this, QCoreApplication::applicationName(), t.SelDirButtonText, t.SelDirInputTitle,
+  SelectDirectoryEx(initial, 0, this, ApplicationTitle(), t.SelDirButtonText, t.SelDirInputTitle,
                     t.SelDirQueryText, dir);
   if (dir.isEmpty()) return;
   txtWorkFolder->SetText(dir);
