@@ -165,6 +165,7 @@ const TPopupItem kPopupItems[] = {
 
 // Without a playing camera no still shot ever comes; the draw command says so.
 const char* const kNoCameraForBoard = "카메라 영상이 없어 판서 모드로 바꿀 수 없습니다.";
+const char* const kNoCameraForShot = "카메라 영상이 없어 화면을 찍을 수 없습니다.";
 const char* const kBoardShotUnreadable = "정지 화면을 읽을 수 없어 판서 모드로 바꿀 수 없습니다.";
 const char* const kAreaMissesPicture = "선택한 영역에 그림이 없습니다. 그림 위에 영역을 다시 지정하세요.";
 
@@ -636,6 +637,7 @@ void TMainForm::MenuCommand(QObject* Sender) {
       break;
     case 17: SetVideoAreaMode(!FVideoForm->ModeArea()); break;
     case 18:
+      if (!CameraPlayingOrSay(kNoCameraForShot)) break;
       FVideoForm->OnStillShotCallBack = [this](QObject* S, const QString& F) { EditorShotDone(S, F); };
       FVideoForm->StillShot(false);
       break;
@@ -930,7 +932,14 @@ void TMainForm::VideoOCRCommand(QObject* Sender) {
   if (obj && obj->Tag() == 30) FVideoForm->SetModeOCR(false);
 }
 
+bool TMainForm::CameraPlayingOrSay(const char* AMessage) {
+  if (FVideoForm->DSVideo()->IsPlaying()) return true;
+  platform::MessageBox(this, QString::fromUtf8(AMessage), ApplicationTitle(), platform::mbOK | platform::mbIconWarning);
+  return false;
+}
+
 void TMainForm::CaptureStill() {
+  if (!CameraPlayingOrSay(kNoCameraForShot)) return;
   FVideoForm->OnStillShotCallBack = [this](QObject* S, const QString& F) { CaptureShotDone(S, F); };
   FVideoForm->ChangeFormatAsStillShot();
   FVideoForm->StillShot(false);
@@ -1083,11 +1092,7 @@ void TMainForm::SetMenuType(int AType) {
     // Board mode begins once the still shot has become the board's
     // background (OpenBoardWith); until then the panel stays in live video.
     if (!FCanvasForm) return;
-    if (!FVideoForm->DSVideo()->IsPlaying()) {
-      platform::MessageBox(this, QString::fromUtf8(kNoCameraForBoard), ApplicationTitle(),
-                           platform::mbOK | platform::mbIconWarning);
-      return;
-    }
+    if (!CameraPlayingOrSay(kNoCameraForBoard)) return;
     // The shot goes into a folder of its own: only that file is deleted
     // later, never a picture the user saved.
     if (!FBoardShotFolder || !FBoardShotFolder->isValid())

@@ -125,6 +125,8 @@ public:
   void VideoAreaSelect(QObject* Sender);
   void VideoOCRCommand(QObject* Sender);
   void VideoOpened(QObject* Sender);
+  // Without a playing camera no still shot ever comes: says so and returns false.
+  bool CameraPlayingOrSay(const char* AMessage);
   void CaptureStill();
   void CaptureShotDone(QObject* Sender, const QString& AFileName);
   void CompareShotDone(QObject* Sender, const QString& AFileName);

@@ -738,6 +738,24 @@ TEST_F(Panel, EditorButtonTakesAStillShotAndOpensItInTheEditor) {
   EXPECT_EQ(shell.back().Folder, QFileInfo(shot).absolutePath());
 }
 
+// Without a playing camera no still shot ever comes: capture and the editor
+// say so, as the draw command does, instead of doing nothing.
+TEST_F(Panel, WithoutAPlayingCameraCaptureAndTheEditorSaySo) {
+  StopFrames();
+  const QStringList savedBefore = QDir(Config->DefaultConfig.SavePath).entryList(QDir::Files);
+  for (TvxVisualObject* button : {static_cast<TvxVisualObject*>(panel->vxBtnCapture),
+                                  static_cast<TvxVisualObject*>(panel->vxBtnEditor)}) {
+    boxes.clear();
+    Click(button);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.size(), 1) << button->Name().toStdString();
+    EXPECT_TRUE(boxes.front().contains(QStringLiteral("카메라"))) << boxes.front().toStdString();
+  }
+  EXPECT_TRUE(shell.empty());
+  EXPECT_FALSE(Playing());
+  EXPECT_EQ(QDir(Config->DefaultConfig.SavePath).entryList(QDir::Files), savedBefore);
+}
+
 TEST_F(Panel, TextToSpeechCommandShootsIntoItsFolderAndReportsAMissingProgram) {
   ASSERT_TRUE(WaitForFrames());
   EnvGuard programFiles("LUMIDESK_PROGRAM_FILES", dir.Path().toUtf8());
