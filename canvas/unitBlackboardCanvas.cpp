@@ -155,6 +155,20 @@ void TFormBlackboardCanvas::showEvent(QShowEvent* AEvent) {
   // A cut closed without pasting hid the canvas: it is back at the next opening.
   if (FCanvasObject && FSelectorList.isEmpty()) FCanvasObject->Show();
   QWidget::showEvent(AEvent);
+  if (FSubToolPutAway && FIsAreaSelected && FSubCommand) {
+    platform::FloatOver(FSubCommand, this);
+    FSubCommand->show();
+    platform::RaiseWindow(FSubCommand);
+  }
+  FSubToolPutAway = false;
+}
+
+void TFormBlackboardCanvas::hideEvent(QHideEvent* AEvent) {
+  // The area's sub-tool bar is a window of its own: it goes out of sight
+  // with the board and comes back with it, the area still selected.
+  FSubToolPutAway = FSubCommand && FSubCommand->isVisible();
+  if (FSubToolPutAway) FSubCommand->hide();
+  QWidget::hideEvent(AEvent);
 }
 
 void TFormBlackboardCanvas::closeEvent(QCloseEvent* AEvent) {

@@ -95,6 +95,7 @@ protected:
   void closeEvent(QCloseEvent* AEvent) override;
   void resizeEvent(QResizeEvent* AEvent) override;
   void showEvent(QShowEvent* AEvent) override;
+  void hideEvent(QHideEvent* AEvent) override;
   void wheelEvent(QWheelEvent* AEvent) override;
 
 private:
@@ -113,6 +114,7 @@ private:
 
   int FZoomValue = 1;
   bool FIsAreaSelected = false;
+  bool FSubToolPutAway = false;  // hidden with the board (a minimise), shown again with it
   bool FAreaMode = false;
   TDrawCanvas* FDrawCanvas = nullptr;
   TvxCanvasObject* FCanvasObject = nullptr;

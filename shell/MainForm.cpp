@@ -1144,7 +1144,10 @@ void TMainForm::BoardMenuClick(QObject* Sender) {
   TDrawCanvas* canvas = FCanvasForm->DrawCanvas();
   switch (obj->Tag()) {
     case 1: ShowSetting(); break;
-    case 2: MinimizeApplication(); break;
+    case 2:
+      // Put away with the board, not dropped: the restore brings them back.
+      MinimizeApplication();
+      return;
     case 3:
     case 15: SetMenuType(0); break;
     case 4: FCanvasForm->LoadSequence(); break;

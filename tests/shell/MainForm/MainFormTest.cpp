@@ -1134,6 +1134,32 @@ TEST_F(Board, MinimisingInBoardModeTakesTheBoardAlongAndRestoreBringsItBack) {
   EXPECT_EQ(panel->MenuType(), BoardMenuType);
 }
 
+// The user's area and its sub-tool bar are part of the work the minimise
+// puts away: the restore brings both back as they were.
+TEST_F(Board, MinimiseAndRestoreKeepTheAreaAndItsSubToolBar) {
+  OpenBoard();
+  Click(panel->vxBoardBtnArea);
+  Drag({{30, 40}, {130, 90}, {230, 140}});
+  QWidget* sub = panel->CanvasForm()->GetSubTool();
+  ASSERT_TRUE(panel->CanvasForm()->IsAreaSelected());
+  ASSERT_TRUE(sub->isVisible());
+  const TRect area = panel->CanvasForm()->SelectedArea();
+  const QPoint subAt = sub->pos();
+  Click(panel->vxBtnCmdMinimize);
+  ASSERT_TRUE(FormDummy->isMinimized());
+  EXPECT_FALSE(sub->isVisible());
+  FormDummy->showNormal();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(panel->CanvasForm()->isVisible());
+  EXPECT_TRUE(panel->CanvasForm()->IsAreaSelected());
+  EXPECT_TRUE(Canvas()->FlagArea);
+  EXPECT_TRUE(sub->isVisible());
+  EXPECT_EQ(sub->pos(), subAt);
+  const TRect after = panel->CanvasForm()->SelectedArea();
+  EXPECT_EQ(std::tie(after.Left, after.Top, after.Right, after.Bottom),
+            std::tie(area.Left, area.Top, area.Right, area.Bottom));
+}
+
 // --- the camera at start
 
 namespace {
