@@ -353,7 +353,11 @@ bool TFormEbook::LayoutCamera() {
   const int degrees = RotationDegrees();
   if (degrees == 90 || degrees == 270) std::swap(vw, vh);
   const TvxBounds m = LayoutView->Margins();
-  const float boxW = LayoutView->Width() - m.Left - m.Right, boxH = LayoutView->Height() - m.Top - m.Bottom;
+  // Room for the guides' grips, which reach past the page's corners: a page
+  // as wide as the view (a portrait screen) would put the right one off it.
+  const float reach = 2 * TEBookArea::GripSize;
+  const float boxW = LayoutView->Width() - m.Left - m.Right - reach;
+  const float boxH = LayoutView->Height() - m.Top - m.Bottom - reach;
   if (boxW <= 0 || boxH <= 0) return false;
   const TexPoint size = exFitSize(vw, vh, boxW, boxH);
   imgCamera->SetBounds((LayoutView->Width() - size.X) / 2, (LayoutView->Height() - size.Y) / 2, size.X, size.Y);

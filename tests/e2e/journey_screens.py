@@ -11,7 +11,8 @@ picture out for the new size; the updater's window comes back inside the
 smaller screen and its End button is hit; the book window's OCR settings
 window takes the smaller screen and its Close button is hit; at Xft.dpi 192
 on 1920x1080 the settings dialog is laid out small enough to fit and its
-Confirm is hit. One case a run, named by its argument."""
+Confirm is hit; on a portrait screen the book window's page and its
+guides' grips stay clear of the screen's right edge. One case a run, named by its argument."""
 import re
 import sys
 import time
@@ -19,11 +20,12 @@ import time
 from lumie2e import Panel, Session, check, ini_values
 
 CASES = ("book_shrink", "book_stored", "settings_shrink", "dpi_144", "updater_288", "top_panel", "icons_icewm",
-         "board_shrink", "updater_shrink", "ocr_shrink", "dpi_192")
+         "board_shrink", "updater_shrink", "ocr_shrink", "dpi_192", "book_portrait")
 SETTINGS_TITLE = "환경 설정 (Lumidesk) v1.09"
 CONFIRM = (203, 563)  # the settings dialog's confirm button
 BOOK_TITLE = "책 스캔"
 OCR_TITLE = "문자 인식 설정"
+BOOK_GREY = (0x82, 0x82, 0x82)  # the book window's background
 BOOK_BUTTON = (8 + 105 + 16, 183 + 68 + 16)
 DRAW = (8 + 34, 183 + 105 + 13)
 SMALL = (1024, 768)
@@ -356,3 +358,19 @@ elif case == "ocr_shrink":
             s.screenshot("ocr-small")
             s.click(*ocr_close(SMALL))
             s.wait_no_window(OCR_TITLE, lumi.pid, timeout=5)
+
+elif case == "book_portrait":
+    portrait = (1080, 1920)
+    with Session("screens-book-portrait", screen=portrait) as s:
+        prog = s.program_folder()
+        with s.step("the book window on a portrait screen"):
+            lumi, view, main = s.start_lumidesk(prog)
+            open_book(s, lumi, main, portrait)
+            time.sleep(1)
+            shot = s.screenshot("book-portrait")
+        with s.step("the page and the right guide's grip inside the view"):
+            # The guides' grips reach 10 pixels past the page's corner, and the
+            # view keeps its 5-pixel margin; the window's own buttons sit in its top 30 rows.
+            edge = (portrait[0] - 15, 30, 15, portrait[1] - BOTTOM_H - 30)
+            grey = shot.share_near(edge, BOOK_GREY, 6, 1)
+            check(grey > 0.99, f"only {grey:.0%} of the strip along the screen's right edge is the window's grey")
