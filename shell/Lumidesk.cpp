@@ -162,6 +162,7 @@ int LumideskMain(int argc, char** argv) {
   // settings dialog of a 1.5x laptop is taller than its screen.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  platform::FontDpiFollowsWholeScale();
   platform::TApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Lumidesk"));
   app.EndLoopOnTerminationSignals();

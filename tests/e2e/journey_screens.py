@@ -12,7 +12,8 @@ smaller screen and its End button is hit; the book window's OCR settings
 window takes the smaller screen and its Close button is hit; at Xft.dpi 192
 on 1920x1080 the settings dialog is laid out small enough to fit and its
 Confirm is hit; on a portrait screen the book window's page and its
-guides' grips stay clear of the screen's right edge. One case a run, named by its argument."""
+guides' grips stay clear of the screen's right edge; a message box at
+Xft.dpi 144 (scale 1) is as large as at 96. One case a run, named by its argument."""
 import re
 import sys
 import time
@@ -20,10 +21,12 @@ import time
 from lumie2e import Panel, Session, check, ini_values
 
 CASES = ("book_shrink", "book_stored", "settings_shrink", "dpi_144", "updater_288", "top_panel", "icons_icewm",
-         "board_shrink", "updater_shrink", "ocr_shrink", "dpi_192", "book_portrait")
+         "board_shrink", "updater_shrink", "ocr_shrink", "dpi_192", "book_portrait",
+         "box_144")
 SETTINGS_TITLE = "환경 설정 (Lumidesk) v1.09"
 CONFIRM = (203, 563)  # the settings dialog's confirm button
 BOOK_TITLE = "책 스캔"
+APP_TITLE = "루미데스크"  # the boxes' caption
 OCR_TITLE = "문자 인식 설정"
 BOOK_GREY = (0x82, 0x82, 0x82)  # the book window's background
 BOOK_BUTTON = (8 + 105 + 16, 183 + 68 + 16)
@@ -374,3 +377,26 @@ elif case == "book_portrait":
             edge = (portrait[0] - 15, 30, 15, portrait[1] - BOTTOM_H - 30)
             grey = shot.share_near(edge, BOOK_GREY, 6, 1)
             check(grey > 0.99, f"only {grey:.0%} of the strip along the screen's right edge is the window's grey")
+
+elif case == "box_144":
+    sizes = {}
+    for dpi in (96, 144):
+        with Session(f"screens-box-{dpi}", screen=(1920, 1080), xresources=f"Xft.dpi:\t{dpi}\n") as s:
+            prog = s.program_folder(synthetic_camera=False)
+            with s.step(f"the no-camera box of capture at Xft.dpi {dpi}"):
+                lumi = s.start(prog / "Lumidesk", synthetic_camera=False)
+                main = s.wait_window("MainForm", lumi.pid)
+                time.sleep(1)
+                for w in s.find_windows(APP_TITLE, lumi.pid):  # a box from the start, if any
+                    s.close(w)
+                s.wait_no_window(APP_TITLE, lumi.pid, timeout=5)
+                Panel(s, main).click(Panel.CAPTURE)
+                box = s.wait_window(APP_TITLE, lumi.pid, timeout=5)
+                time.sleep(0.3)
+                s.screenshot(f"box-{dpi}")
+                sizes[dpi] = (box.w, box.h)
+            if dpi == 144:
+                with s.step("one text size per scale"):
+                    check(all(abs(a - b) <= 2 for a, b in zip(sizes[96], sizes[144])),
+                          f"the box is {sizes[144]} at Xft.dpi 144, {sizes[96]} at 96: its text is drawn larger "
+                          "at the same scale")
