@@ -766,9 +766,15 @@ void TMainForm::ShowSetting() {
 }
 
 void TMainForm::ApplyMenuScale() {
-  const float s = Config && Config->DefaultConfig.MenuSizeLarge ? 1.0f : kMenuScaleSmall;
+  float s = Config && Config->DefaultConfig.MenuSizeLarge ? 1.0f : kMenuScaleSmall;
+  // The panel is the only control: on a low screen at a whole desktop scale
+  // its face is made smaller, and moved up, rather than cut at the bottom.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect work = screen ? screen->availableGeometry() : QRect();
+  if (screen) s = std::min(s, platform::ScaleToFit(size(), work));
   Root->SetScale(vxPoint(s, s));
   UpdateShape();
+  if (screen) platform::KeepInside(this, work);
 }
 
 void TMainForm::UpdateShape() { vxScene->ClipWindowToFace(); }

@@ -13,7 +13,8 @@ window takes the smaller screen and its Close button is hit; at Xft.dpi 192
 on 1920x1080 the settings dialog is laid out small enough to fit and its
 Confirm is hit; on a portrait screen the book window's page and its
 guides' grips stay clear of the screen's right edge; a message box at
-Xft.dpi 144 (scale 1) is as large as at 96. One case a run, named by its argument."""
+Xft.dpi 144 (scale 1) is as large as at 96; the large panel at scale 2 on
+1366x768 shows its last row. One case a run, named by its argument."""
 import re
 import sys
 import time
@@ -22,7 +23,7 @@ from lumie2e import Panel, Session, check, ini_values
 
 CASES = ("book_shrink", "book_stored", "settings_shrink", "dpi_144", "updater_288", "top_panel", "icons_icewm",
          "board_shrink", "updater_shrink", "ocr_shrink", "dpi_192", "book_portrait",
-         "box_144")
+         "box_144", "large_panel_192")
 SETTINGS_TITLE = "환경 설정 (Lumidesk) v1.09"
 CONFIRM = (203, 563)  # the settings dialog's confirm button
 BOOK_TITLE = "책 스캔"
@@ -400,3 +401,20 @@ elif case == "box_144":
                     check(all(abs(a - b) <= 2 for a, b in zip(sizes[96], sizes[144])),
                           f"the box is {sizes[144]} at Xft.dpi 144, {sizes[96]} at 96: its text is drawn larger "
                           "at the same scale")
+
+elif case == "large_panel_192":
+    with Session("screens-large-panel-192", screen=(1366, 768), xresources="Xft.dpi:\t192\n") as s:
+        prog = s.program_folder()
+        with (prog / "config.ini").open("ab") as f:
+            f.write(b"\r\n[OTHER]\r\nMenuSize=1\r\n")
+        with s.step("the large panel at twice its size"):
+            lumi, view, main = s.start_lumidesk(prog)
+            time.sleep(0.5)
+            main = s.wait_window("MainForm", lumi.pid)
+            shot = s.screenshot("panel")
+        with s.step("its whole face on the screen, the last row too"):
+            check(main.y >= 0 and main.y + main.h <= 768, f"the panel at {main.rect} on the 1366x768 screen")
+            # The face's lowest row of buttons, in the face's own units at the panel's scale.
+            k = main.w / 170
+            row = (main.x + round(8 * k), main.y + round(290 * k), round(140 * k), round(25 * k))
+            check(shot.is_picture(row), "no buttons in the panel's last row")
