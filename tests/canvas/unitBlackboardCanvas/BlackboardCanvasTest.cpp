@@ -794,6 +794,26 @@ TEST_F(Board, ACutClosedWithoutPastingShowsTheCanvasAtTheNextOpening) {
   B->hide();
 }
 
+// A picture opened under a floating piece is shown as the scene's background
+// until the paste; closing the board without pasting drops it, or it would
+// show under the next cut.
+TEST_F(Board, ClosingDropsThePictureShownUnderAFloatingPiece) {
+  TvxBitmap piece(30, 20);
+  piece.Clear(0xFF00FF00u);
+  B->TakeThisImage(piece);
+  ASSERT_TRUE(B->LoadPicture(Picture("under.png", Pattern(300, 200))));
+  ASSERT_EQ(B->Root1->Fill().Kind, vbkBitmap);
+  B->close();
+  EXPECT_EQ(B->Root1->Fill().Kind, vbkSolid);
+  B->show();
+  TvxBitmap next(10, 10);
+  next.Clear(0xFFFF0000u);
+  B->TakeThisImage(next);
+  EXPECT_EQ(B->Root1->Fill().Kind, vbkSolid);
+  EXPECT_EQ(B->Root1->Fill().Color, 0xFF666666u);
+  B->hide();
+}
+
 TEST_F(Board, LoadSequenceOpensThePickedPicture) {
   const QString file = Picture("picked.png", Pattern(300, 200));
   FSaveAnswer.clear();
