@@ -439,12 +439,7 @@ void TMainForm::InitMainForm() {
   platform::SkipTaskbar(this);
   // The panel is the only control: a screen that shrinks under it must not
   // take it away, nor the buttons of an open dialog or box.
-  platform::FollowWorkArea(this, [this](const QRect& AWork) {
-    platform::KeepInside(this, AWork);
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && (w->windowType() == Qt::Dialog || w->windowType() == Qt::Tool))
-        platform::KeepInside(w, AWork);
-  });
+  platform::FollowWorkArea(this, [this](const QRect& AWork) { KeepWindowsInside(AWork); });
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* AWindow) { FocusWindowChanged(AWindow); });
 
   CreateVideoForms();
@@ -763,6 +758,13 @@ void TMainForm::ShowSetting() {
     FVideoForm->OpenVideo();
   else if (!live && !wasPlaying && video->IsPlaying())
     FVideoForm->CloseVideo();
+}
+
+void TMainForm::KeepWindowsInside(const QRect& AWork) {
+  platform::KeepInside(this, AWork);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && (w->windowType() == Qt::Dialog || w->windowType() == Qt::Tool))
+      platform::KeepInside(w, AWork);
 }
 
 void TMainForm::ApplyMenuScale() {

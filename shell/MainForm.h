@@ -125,6 +125,9 @@ public:
   void VideoAreaSelect(QObject* Sender);
   void VideoOCRCommand(QObject* Sender);
   void VideoOpened(QObject* Sender);
+  // The panel and every open dialog and box moved back inside a work area
+  // that shrank under them (a projector plugged in, a panel added).
+  void KeepWindowsInside(const QRect& AWork);
   // Without a playing camera no still shot ever comes: says so and returns false.
   bool CameraPlayingOrSay(const char* AMessage);
   void CaptureStill();

@@ -756,6 +756,32 @@ TEST_F(Panel, WithoutAPlayingCameraCaptureAndTheEditorSaySo) {
   EXPECT_EQ(QDir(Config->DefaultConfig.SavePath).entryList(QDir::Files), savedBefore);
 }
 
+// A work area that shrinks (a projector plugged in) takes the panel and
+// every open dialog and box along; the big windows are sized by themselves
+// and a hidden dialog is placed when it next opens.
+TEST_F(Panel, AShrunkWorkAreaKeepsThePanelAndOpenDialogsInside) {
+  const QRect work(0, 30, 1024, 738);
+  QDialog dialog(panel);
+  dialog.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  dialog.setGeometry(1400, 400, 453, 593);
+  dialog.show();
+  QWidget box(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+  box.setGeometry(1500, 900, 300, 60);
+  box.show();
+  QDialog hidden(panel);
+  hidden.setGeometry(1500, 600, 200, 100);
+  QWidget big(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  big.setGeometry(0, 0, 1920, 1080);
+  big.show();
+  panel->move(1700, 900);
+  panel->KeepWindowsInside(work);
+  for (QWidget* w : {static_cast<QWidget*>(panel), static_cast<QWidget*>(&dialog), &box})
+    EXPECT_TRUE(work.contains(w->geometry())) << w->metaObject()->className() << " at " << w->x() << "," << w->y();
+  EXPECT_EQ(dialog.pos(), QPoint(1024 - 453, 768 - 593));  // by the least distance
+  EXPECT_EQ(hidden.pos(), QPoint(1500, 600));
+  EXPECT_EQ(big.geometry(), QRect(0, 0, 1920, 1080));
+}
+
 TEST_F(Panel, TextToSpeechCommandShootsIntoItsFolderAndReportsAMissingProgram) {
   ASSERT_TRUE(WaitForFrames());
   EnvGuard programFiles("LUMIDESK_PROGRAM_FILES", dir.Path().toUtf8());
