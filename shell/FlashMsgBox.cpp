@@ -93,7 +93,7 @@ constexpr int kPadding = 24;    // room inside the face's rounded border
 void TFlashMsgBox::FitText(const QString& AText) {
   // A long saved path would wrap and lose its end: the box grows, wider
   // first (up to most of the work area), then higher, until it all shows.
-  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QScreen* screen = platform::HomeScreen();
   const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   const QFontMetrics fm(txtText->Font().ToQFont());
   const int widest = std::max(kWidth, work.width() * 9 / 10);

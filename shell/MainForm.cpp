@@ -437,6 +437,7 @@ void TMainForm::InitMainForm() {
     NoteWorkWindow(AWindow->windowHandle());
   };
   platform::SkipTaskbar(this);
+  platform::SetHomeWindow(this);
   // The panel is the only control: a screen that shrinks under it must not
   // take it away, nor the buttons of an open dialog or box.
   platform::FollowWorkArea(this, [this](const QRect& AWork) { KeepWindowsInside(AWork); });

@@ -325,7 +325,7 @@ int TSettingForm::ShowModal() {
   // Placed before it is mapped: a move while the window manager maps it can
   // leave the program believing the dialog still sits at the screen's corner,
   // and its drop-down lists then open there.
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+  if (QScreen* screen = platform::HomeScreen()) {
     // At a whole desktop scale a low screen cannot hold the dialog: it is
     // laid out at the largest scale that fits, so every button stays reachable.
     const QRect work = screen->availableGeometry();

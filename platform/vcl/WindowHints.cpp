@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
@@ -204,8 +205,23 @@ void FollowWorkArea(QObject* AContext, std::function<void(const QRect& AWork)> A
   });
 }
 
+namespace {
+QPointer<QWidget> HomeWindow;
+}  // namespace
+
+void SetHomeWindow(QWidget* AWindow) { HomeWindow = AWindow; }
+
+QScreen* HomeScreen() {
+  if (HomeWindow && HomeWindow->isVisible()) {
+    // Where the window's middle is: the panel dragged onto another monitor.
+    if (QScreen* s = QGuiApplication::screenAt(HomeWindow->geometry().center())) return s;
+    if (QScreen* s = HomeWindow->screen()) return s;
+  }
+  return QGuiApplication::primaryScreen();
+}
+
 void CentreOnWorkArea(QWidget* AWindow) {
-  if (const QScreen* s = QGuiApplication::primaryScreen())
+  if (const QScreen* s = HomeScreen())
     AWindow->move(s->availableGeometry().center() - AWindow->rect().center());
 }
 

@@ -5,6 +5,7 @@
 class QObject;
 class QByteArray;
 class QRect;
+class QScreen;
 class QSize;
 class QWidget;
 
@@ -39,7 +40,13 @@ void FloatOver(QWidget* ABox, QWidget* AOwner);
 // AContext lives. Windows sized or placed from the screen follow it.
 void FollowWorkArea(QObject* AContext, std::function<void(const QRect& AWork)> AChanged);
 
-// Centres AWindow on the primary screen's work area.
+// The window the user drives the program from (the panel): dialogs and boxes
+// open on its monitor, where the user just clicked, not on the primary one.
+void SetHomeWindow(QWidget* AWindow);
+// The home window's screen; the primary screen without one.
+QScreen* HomeScreen();
+
+// Centres AWindow on the home screen's work area.
 void CentreOnWorkArea(QWidget* AWindow);
 
 // Called before the application is made: text follows the whole scale the

@@ -14,7 +14,8 @@ on 1920x1080 the settings dialog is laid out small enough to fit and its
 Confirm is hit; on a portrait screen the book window's page and its
 guides' grips stay clear of the screen's right edge; a message box at
 Xft.dpi 144 (scale 1) is as large as at 96; the large panel at scale 2 on
-1366x768 shows its last row. One case a run, named by its argument."""
+1366x768 shows its last row; with two monitors the settings dialog and the
+capture toast open on the panel's monitor. One case a run, named by its argument."""
 import re
 import sys
 import time
@@ -23,7 +24,7 @@ from lumie2e import Panel, Session, check, ini_values
 
 CASES = ("book_shrink", "book_stored", "settings_shrink", "dpi_144", "updater_288", "top_panel", "icons_icewm",
          "board_shrink", "updater_shrink", "ocr_shrink", "dpi_192", "book_portrait",
-         "box_144", "large_panel_192")
+         "box_144", "large_panel_192", "two_monitors")
 SETTINGS_TITLE = "환경 설정 (Lumidesk) v1.09"
 CONFIRM = (203, 563)  # the settings dialog's confirm button
 BOOK_TITLE = "책 스캔"
@@ -418,3 +419,28 @@ elif case == "large_panel_192":
             k = main.w / 170
             row = (main.x + round(8 * k), main.y + round(290 * k), round(140 * k), round(25 * k))
             check(shot.is_picture(row), "no buttons in the panel's last row")
+
+elif case == "two_monitors":
+    with Session("screens-two-monitors", screen=(3840, 1080)) as s:
+        prog = s.program_folder()
+        with s.step("two monitors side by side, the panel moved onto the right one"):
+            s._x(["xrandr", "--setmonitor", "left", "1920/508x1080/286+0+0", "screen"], check=True)
+            s._x(["xrandr", "--setmonitor", "right", "1920/508x1080/286+1920+0", "none"], check=True)
+            lumi, view, main = s.start_lumidesk(prog)
+            s._x(["wmctrl", "-i", "-r", hex(main.id), "-e", "0,2400,200,-1,-1"], check=True)
+            main = s.wait("the panel on the right monitor",
+                          lambda: (lambda m: m if m.x >= 1920 else None)(s.wait_window("MainForm", lumi.pid)), 5)
+            time.sleep(0.5)
+        with s.step("the settings dialog on the panel's monitor"):
+            Panel(s, main).click(Panel.SETTING)
+            dialog = s.wait_window(SETTINGS_TITLE, lumi.pid)
+            time.sleep(0.3)
+            s.screenshot("dialog")
+            check(dialog.x >= 1920 and dialog.x + dialog.w <= 3840, f"the settings dialog at {dialog.rect}")
+            s.key("Escape", window=dialog)
+            s.wait_no_window(SETTINGS_TITLE, lumi.pid, timeout=5)
+        with s.step("the capture toast on the panel's monitor"):
+            Panel(s, main).click(Panel.CAPTURE)
+            toast = s.wait_window("FlashMsgBox", lumi.pid, timeout=5)
+            s.screenshot("toast")
+            check(toast.x >= 1920 and toast.x + toast.w <= 3840, f"the toast at {toast.rect}")
