@@ -95,6 +95,11 @@ def updater_end(win, scale=1):
     return win.x + 305 * scale, win.y + 107 * scale, 80 * scale, 22 * scale
 
 
+def end_button_seen(shot, end):
+    """Whether the End button's face, normal or under the mouse, is in the shot at its place."""
+    return any(shot.share_near((end[0] + 6, end[1] + 6, end[2] - 12, end[3] - 12), f) > 0.4 for f in UPDATER_FACES)
+
+
 def book_button(size, at):
     """A button of the book window's bottom row, by its place in the row."""
     w, h = size
@@ -243,8 +248,7 @@ elif case == "updater_288":
                   f"the updater's window at {win.rect} is not on the screen")
             check(icon_share(s, win.id, ICON_BLUE) > 0.2, "the updater's window does not carry its own icon")
             end = updater_end(win, 3)
-            check(any(shot.share_near((end[0] + 6, end[1] + 6, end[2] - 12, end[3] - 12), f) > 0.4
-                      for f in UPDATER_FACES), "no End button where it belongs at triple scale")
+            check(end_button_seen(shot, end), "no End button where it belongs at triple scale")
             s.click(end[0] + end[2] // 2, end[1] + end[3] // 2)
             s.wait("the window to hide", lambda: s.screenshot().share_near(
                 (win.x + 30, win.y + 90, 1100, 200), HUD_FACE, tolerance=16) < 0.3, 5)
@@ -339,8 +343,7 @@ elif case == "updater_shrink":
             time.sleep(0.5)
             shot = s.screenshot("updater-small")
             end = updater_end(win)
-            check(any(shot.share_near((end[0] + 6, end[1] + 6, end[2] - 12, end[3] - 12), f) > 0.4
-                      for f in UPDATER_FACES), "no End button where it belongs after the shrink")
+            check(end_button_seen(shot, end), "no End button where it belongs after the shrink")
             s.click(end[0] + end[2] // 2, end[1] + end[3] // 2)
             s.wait("the window to hide", lambda: s.screenshot().share_near(
                 (win.x + 10, win.y + 30, win.w - 20, 60), HUD_FACE, tolerance=16) < 0.3, 5)
