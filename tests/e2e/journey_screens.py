@@ -440,7 +440,7 @@ elif case == "two_monitors":
             time.sleep(0.3)
             s.screenshot("dialog")
             check(dialog.x >= 1920 and dialog.x + dialog.w <= 3840, f"the settings dialog at {dialog.rect}")
-            s.key("Escape", window=dialog)
+            s.close(dialog)
             s.wait_no_window(SETTINGS_TITLE, lumi.pid, timeout=5)
         with s.step("the capture toast on the panel's monitor"):
             Panel(s, main).click(Panel.CAPTURE)
