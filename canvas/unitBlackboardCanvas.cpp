@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -156,9 +157,13 @@ void TFormBlackboardCanvas::showEvent(QShowEvent* AEvent) {
   if (FCanvasObject && FSelectorList.isEmpty()) FCanvasObject->Show();
   QWidget::showEvent(AEvent);
   if (FSubToolPutAway && FIsAreaSelected && FSubCommand) {
-    platform::FloatOver(FSubCommand, this);
-    FSubCommand->show();
-    platform::RaiseWindow(FSubCommand);
+    // Once the board is mapped: a bar mapped before its owner is stacked
+    // below the board the window manager maps after it.
+    QTimer::singleShot(0, this, [this] {
+      if (!isVisible() || !FIsAreaSelected) return;
+      FSubCommand->show();
+      platform::FloatOver(FSubCommand, this);
+    });
   }
   FSubToolPutAway = false;
 }

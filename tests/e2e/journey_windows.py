@@ -5,14 +5,15 @@ big window behind it, and the keyboard goes back to that window (also when a
 board sub-tool bar closes); the capture toast shows its own face, with no
 black corners; the book window's own minimise takes the whole program to the
 taskbar, and the taskbar brings the book window back with its moving picture
-while the panel stays hidden; two quick clicks on rotate turn twice; an area off the picture
+while the panel stays hidden; in board mode the area and its sub-tool bar
+come back on top of the board after minimise and restore; two quick clicks on rotate turn twice; an area off the picture
 says so and closes the OCR kind panel. One case a run, named by its argument."""
 import sys
 import time
 
 from lumie2e import Panel, Session, box_of, check, drag, find_panel, ini_values, outside, panel_fill
 
-CASES = ("restore_live", "restore_board", "restore_book", "toast", "quick_clicks", "area_off")
+CASES = ("restore_live", "restore_board", "restore_book", "restore_area", "toast", "quick_clicks", "area_off")
 TOAST_FILL = (0xAD, 0xAA, 0xAA)  # the toast's grey face
 BLACK = (0, 0, 0)
 MINIMISE = (104 + 12, 10 + 12)  # the live face's window button
@@ -166,6 +167,25 @@ with Session(f"windows-{case}") as s:
             s.click(*BOOK_QUIT)
             s.wait_no_window(BOOK_TITLE, lumi.pid)
             s.wait_window("MainForm", lumi.pid, timeout=5)
+
+    elif case == "restore_area":
+        with s.step("an area on the board"):
+            panel.click(DRAW)
+            s.wait_window("Board", lumi.pid)
+            s.wait("the frozen picture on the board", lambda: s.screenshot().is_picture((cx - 150, cy - 150, 300, 300)), 10)
+            panel.click(BOARD_AREA)
+            drag(s, cx - 100, cy - 220, cx + 100, cy - 120)
+            bar = s.wait_window("서브툴", lumi.pid, timeout=5)
+            time.sleep(0.5)
+            before = s.screenshot("area")
+        with s.step("minimise and restore"):
+            minimise_restore(s, lumi, panel, main, BOARD_MINIMISE)
+            s.wait_window("Board", lumi.pid, timeout=5)
+        with s.step("the sub-tool bar on top of the board again"):
+            s.wait("the sub-tool bar seen at its place",
+                   lambda: same_share(s.screenshot(), before, bar.rect) > 0.9, 5)
+            time.sleep(0.5)  # a board lifted late would cover it now
+            check(same_share(s.screenshot("restored"), before, bar.rect) > 0.9, "the board covers the sub-tool bar")
 
     elif case == "toast":
         with s.step("capture"):

@@ -1179,7 +1179,8 @@ TEST_F(Board, MinimiseAndRestoreKeepTheAreaAndItsSubToolBar) {
   EXPECT_TRUE(panel->CanvasForm()->isVisible());
   EXPECT_TRUE(panel->CanvasForm()->IsAreaSelected());
   EXPECT_TRUE(Canvas()->FlagArea);
-  EXPECT_TRUE(sub->isVisible());
+  // Shown once the board is on the screen again.
+  EXPECT_TRUE(WaitUntil([&] { return sub->isVisible(); }));
   EXPECT_EQ(sub->pos(), subAt);
   const TRect after = panel->CanvasForm()->SelectedArea();
   EXPECT_EQ(std::tie(after.Left, after.Top, after.Right, after.Bottom),
