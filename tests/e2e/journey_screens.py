@@ -1,21 +1,16 @@
-"""Every window follows the screen, judged from the screen's pixels: the book
-window after a projector shrinks the screen lays its picture out again and its
-quit button is hit, the guides recorded stay on the page; guides recorded at a
-larger screen are fitted onto the page at the next start; at Xft.dpi 144 the
-settings dialog fits the screen and its Confirm is hit; the settings dialog
-moves inside the smaller screen; the updater's window grows with the desktop's
-scale at 288; the live view and the board start below a top panel and leave
-it seen; under icewm the taskbar shows the program's icon and the settings
-dialog adds no entry; the board opened after the screen shrinks lays its
-picture out for the new size; the updater's window comes back inside the
-smaller screen and its End button is hit; the book window's OCR settings
-window takes the smaller screen and its Close button is hit; at Xft.dpi 192
-on 1920x1080 the settings dialog is laid out small enough to fit and its
-Confirm is hit; on a portrait screen the book window's page and its
-guides' grips stay clear of the screen's right edge; a message box at
-Xft.dpi 144 (scale 1) is as large as at 96; the large panel at scale 2 on
-1366x768 shows its last row; with two monitors the settings dialog and the
-capture toast open on the panel's monitor. One case a run, named by its argument."""
+"""Every window follows the screen, judged from the screen's pixels: the book window after a projector shrinks the
+screen lays its picture out again and its quit button is hit, the guides recorded stay on the page; guides recorded
+at a larger screen are fitted onto the page at the next start; at Xft.dpi 144 the settings dialog fits the screen
+and its Confirm is hit; the settings dialog moves inside the smaller screen; the updater's window grows with the
+desktop's scale at 288; the live view and the board start below a top panel and leave it seen, and the toast is
+centred on the area below it; under icewm the taskbar shows the program's icon and the settings dialog adds no
+entry; the board opened after the screen shrinks lays its picture out for the new size; the updater's window comes
+back inside the smaller screen and its End button is hit; the book window's OCR settings window takes the smaller
+screen and its Close button is hit; at Xft.dpi 192 on 1920x1080 the settings dialog is laid out small enough to fit
+and its Confirm is hit; on a portrait screen the book window's page and its guides' grips stay clear of the screen's
+right edge; a message box at Xft.dpi 144 (scale 1) is as large as at 96; the large panel at scale 2 on 1366x768
+shows its last row; with two monitors the settings dialog and the capture toast open on the panel's monitor. One
+case a run, named by its argument."""
 import re
 import sys
 import time
@@ -273,6 +268,13 @@ elif case == "top_panel":
             check(shot.differs(before, strip, step=4) < 0.05, "the live view covers the top panel")
             middle = (work[0] + work[2] // 2 - 200, work[1] + work[3] // 2 - 200, 400, 400)
             check(shot.is_picture(middle), "no live picture in the middle of the work area")
+        with s.step("the capture toast centred on the work area, not the screen"):
+            Panel(s, main).click(Panel.CAPTURE)
+            toast = s.wait_window("FlashMsgBox", lumi.pid, timeout=5)
+            centre = (toast.x + toast.w / 2, toast.y + toast.h / 2)
+            check(abs(centre[0] - (work[0] + work[2] / 2)) <= 2 and abs(centre[1] - (work[1] + work[3] / 2)) <= 2,
+                  f"the toast at {toast.rect}, the work area {work}")
+            s.wait_no_window("FlashMsgBox", lumi.pid, timeout=5)
         with s.step("the board below it"):
             Panel(s, main).click(DRAW)
             board = s.wait_window("Board", lumi.pid)
