@@ -139,6 +139,14 @@ public:
   virtual int SetZoomRect(TRect Area);
   virtual void SetZoom(int Percent);
   virtual void SetBackGround(TColor Value);
+  // The size a background is laid out on at the least (the screen's, in
+  // device pixels); takes effect with the next background.
+  void SetMinCanvasSize(int w, int h) {
+    FMinCanvasWidth = w;
+    FMinCanvasHeight = h;
+  }
+  int MinCanvasWidth() const { return FMinCanvasWidth; }
+  int MinCanvasHeight() const { return FMinCanvasHeight; }
   virtual void SetBackGround(const QImage& Value, bool isResize);
   virtual void SetBackGround(const platform::Bitmap32& Value, bool isResize);
   virtual void SetBackGround(const platform::TMetafile& Value, bool isResize);

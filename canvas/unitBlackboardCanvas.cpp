@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -107,9 +108,22 @@ TFormBlackboardCanvas::~TFormBlackboardCanvas() {
   if (FDrawCanvas) FDrawCanvas->Callback_SelectRect = nullptr;
 }
 
+namespace {
+// The canvas is as large as the screen in device pixels: one canvas pixel on one screen pixel.
+QSize ScreenCanvasSize(const QScreen* AScreen) {
+  return AScreen ? AScreen->geometry().size() * AScreen->devicePixelRatio() : QSize(1024, 768);
+}
+}  // namespace
+
+void TFormBlackboardCanvas::FitCanvasToScreen() {
+  const QSize full = ScreenCanvasSize(screen());
+  if (full == QSize(FDrawCanvas->MinCanvasWidth(), FDrawCanvas->MinCanvasHeight())) return;
+  FDrawCanvas->SetMinCanvasSize(full.width(), full.height());
+  ClearCanvas();
+}
+
 void TFormBlackboardCanvas::CreateDrawCanvas(TvxCanvasObject* ACanvasObject) {
-  // The canvas is as large as the screen in device pixels: one canvas pixel on one screen pixel.
-  const QSize full = screen() ? screen()->geometry().size() * screen()->devicePixelRatio() : QSize(1024, 768);
+  const QSize full = ScreenCanvasSize(screen());
   FDrawCanvas = new TDrawCanvas(ACanvasObject->CanvasObject(), full.width(), full.height(), true,
                                 QImage::Format_RGB888, false);
   FDrawCanvas->SetBackGround(TColor(0x666666));
@@ -143,6 +157,24 @@ void TFormBlackboardCanvas::showEvent(QShowEvent* AEvent) {
   // A cut closed without pasting hid the canvas: it is back at the next opening.
   if (FCanvasObject && FSelectorList.isEmpty()) FCanvasObject->Show();
   QWidget::showEvent(AEvent);
+  if (FSubToolPutAway && FIsAreaSelected && FSubCommand) {
+    // Once the board is mapped: a bar mapped before its owner is stacked
+    // below the board the window manager maps after it.
+    QTimer::singleShot(0, this, [this] {
+      if (!isVisible() || !FIsAreaSelected) return;
+      FSubCommand->show();
+      platform::FloatOver(FSubCommand, this);
+    });
+  }
+  FSubToolPutAway = false;
+}
+
+void TFormBlackboardCanvas::hideEvent(QHideEvent* AEvent) {
+  // The area's sub-tool bar is a window of its own: it goes out of sight
+  // with the board and comes back with it, the area still selected.
+  FSubToolPutAway = FSubCommand && FSubCommand->isVisible();
+  if (FSubToolPutAway) FSubCommand->hide();
+  QWidget::hideEvent(AEvent);
 }
 
 void TFormBlackboardCanvas::closeEvent(QCloseEvent* AEvent) {

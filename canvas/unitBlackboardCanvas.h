@@ -53,6 +53,9 @@ public:
   bool ShowPicture(QImage APicture);
   void TakeThisImage(const TvxBitmap& AvxBitmap);
   void ClearCanvas();
+  // Before the board opens: the canvas laid out for the screen as it is now
+  // (a screen changed while the board was closed), cleared when its size changes.
+  void FitCanvasToScreen();
   void SetBackground(const QString& AFileName);
   void ShowSubTool(QWidget* ASubTool, const TexRect& AMainRect, TexSetSubPlacement APlacement);
   void CreateDrawCanvas(TvxCanvasObject* ACanvasObject);
@@ -95,6 +98,7 @@ protected:
   void closeEvent(QCloseEvent* AEvent) override;
   void resizeEvent(QResizeEvent* AEvent) override;
   void showEvent(QShowEvent* AEvent) override;
+  void hideEvent(QHideEvent* AEvent) override;
   void wheelEvent(QWheelEvent* AEvent) override;
 
 private:
@@ -113,6 +117,7 @@ private:
 
   int FZoomValue = 1;
   bool FIsAreaSelected = false;
+  bool FSubToolPutAway = false;  // hidden with the board (a minimise), shown again with it
   bool FAreaMode = false;
   TDrawCanvas* FDrawCanvas = nullptr;
   TvxCanvasObject* FCanvasObject = nullptr;

@@ -1,8 +1,11 @@
 #include "shell/FlashMsgBox.h"
 #include "platform/vcl/WindowHints.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 TFlashMsgBox* FlashMsgBox = nullptr;
@@ -81,8 +84,29 @@ TFlashMsgBox::TFlashMsgBox(QWidget* AParent)
   platform::CentreOnWorkArea(this);
 }
 
+namespace {
+constexpr int kWidth = 566, kHeight = 61;
+constexpr int kFrame = 5 + 5;   // the face's margin, each side
+constexpr int kPadding = 24;    // room inside the face's rounded border
+}  // namespace
+
+void TFlashMsgBox::FitText(const QString& AText) {
+  // A long saved path would wrap and lose its end: the box grows, wider
+  // first (up to most of the work area), then higher, until it all shows.
+  const QScreen* screen = platform::HomeScreen();
+  const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  const QFontMetrics fm(txtText->Font().ToQFont());
+  const int widest = std::max(kWidth, work.width() * 9 / 10);
+  const int w = std::clamp(fm.horizontalAdvance(AText) + kFrame + kPadding, kWidth, widest);
+  const QRect lines = fm.boundingRect(QRect(0, 0, w - kFrame, INT_MAX), Qt::TextWordWrap | Qt::AlignCenter, AText);
+  const int h = std::clamp(lines.height() + kFrame + kPadding, kHeight, std::max(kHeight, work.height()));
+  resize(w, h);
+  vxScene1->setGeometry(rect());
+}
+
 void TFlashMsgBox::ShowText(const QString& AText) {
   txtText->SetText(AText);
+  FitText(AText);
   platform::CentreOnWorkArea(this);  // the screen as it is now
   // A box being mapped comes up on top by itself.
   if (isVisible()) platform::RaiseWindow(this);

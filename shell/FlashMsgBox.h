@@ -48,6 +48,7 @@ public:
 
 private:
   void ShowText(const QString& AText);
+  void FitText(const QString& AText);
 };
 
 extern TFlashMsgBox* FlashMsgBox;

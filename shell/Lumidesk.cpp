@@ -128,6 +128,9 @@ void CreateForms() {
     platform::FloatOver(DlgWaitFor, FormEbook);
     DlgWaitFor->OpenMsg(AMsg);
   };
+  FormEbook->OnMinimizeApplication = [] {
+    if (MainForm) MainForm->MinimizeApplication();
+  };
   FormEbook->OnCloseWaitBox = [] {
     if (!DlgWaitFor) return;
     DlgWaitFor->close();
@@ -165,6 +168,7 @@ int LumideskMain(int argc, char** argv) {
   // settings dialog of a 1.5x laptop is taller than its screen.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  platform::FontDpiFollowsWholeScale();
   platform::TApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Lumidesk"));
   app.EndLoopOnTerminationSignals();

@@ -165,6 +165,7 @@ const TPopupItem kPopupItems[] = {
 
 // Without a playing camera no still shot ever comes; the draw command says so.
 const char* const kNoCameraForBoard = "카메라 영상이 없어 판서 모드로 바꿀 수 없습니다.";
+const char* const kNoCameraForShot = "카메라 영상이 없어 화면을 찍을 수 없습니다.";
 const char* const kBoardShotUnreadable = "정지 화면을 읽을 수 없어 판서 모드로 바꿀 수 없습니다.";
 const char* const kAreaMissesPicture = "선택한 영역에 그림이 없습니다. 그림 위에 영역을 다시 지정하세요.";
 
@@ -436,14 +437,10 @@ void TMainForm::InitMainForm() {
     NoteWorkWindow(AWindow->windowHandle());
   };
   platform::SkipTaskbar(this);
+  platform::SetHomeWindow(this);
   // The panel is the only control: a screen that shrinks under it must not
   // take it away, nor the buttons of an open dialog or box.
-  platform::FollowWorkArea(this, [this](const QRect& AWork) {
-    platform::KeepInside(this, AWork);
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && (w->windowType() == Qt::Dialog || w->windowType() == Qt::Tool))
-        platform::KeepInside(w, AWork);
-  });
+  platform::FollowWorkArea(this, [this](const QRect& AWork) { KeepWindowsInside(AWork); });
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* AWindow) { FocusWindowChanged(AWindow); });
 
   CreateVideoForms();
@@ -636,6 +633,7 @@ void TMainForm::MenuCommand(QObject* Sender) {
       break;
     case 17: SetVideoAreaMode(!FVideoForm->ModeArea()); break;
     case 18:
+      if (!CameraPlayingOrSay(kNoCameraForShot)) break;
       FVideoForm->OnStillShotCallBack = [this](QObject* S, const QString& F) { EditorShotDone(S, F); };
       FVideoForm->StillShot(false);
       break;
@@ -763,10 +761,23 @@ void TMainForm::ShowSetting() {
     FVideoForm->CloseVideo();
 }
 
+void TMainForm::KeepWindowsInside(const QRect& AWork) {
+  platform::KeepInside(this, AWork);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && (w->windowType() == Qt::Dialog || w->windowType() == Qt::Tool))
+      platform::KeepInside(w, AWork);
+}
+
 void TMainForm::ApplyMenuScale() {
-  const float s = Config && Config->DefaultConfig.MenuSizeLarge ? 1.0f : kMenuScaleSmall;
+  float s = Config && Config->DefaultConfig.MenuSizeLarge ? 1.0f : kMenuScaleSmall;
+  // The panel is the only control: on a low screen at a whole desktop scale
+  // its face is made smaller, and moved up, rather than cut at the bottom.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect work = screen ? screen->availableGeometry() : QRect();
+  if (screen) s = std::min(s, platform::ScaleToFit(size(), work));
   Root->SetScale(vxPoint(s, s));
   UpdateShape();
+  if (screen) platform::KeepInside(this, work);
 }
 
 void TMainForm::UpdateShape() { vxScene->ClipWindowToFace(); }
@@ -796,6 +807,9 @@ void TMainForm::ApplicationEvents1Minimize() {
   // as owned windows do on the original platform; a minimised dialog alone
   // takes nothing with it.
   if (FormDummy && !FormDummy->isMinimized()) return;
+  // Hidden, not closed: it keeps the camera's frames and its session.
+  FBookMinimized = FormEbook && FormEbook->isVisible();
+  if (FBookMinimized) FormEbook->hide();
   hide();
   FVideoForm->hide();
   if (FCanvasForm) FCanvasForm->hide();  // hidden, not closed: the drawing stays
@@ -809,6 +823,13 @@ void TMainForm::ApplicationEvents1Restore() {
   QWidget* work = WorkWindow();
   if (FMenuType == 0 && (FVideoForm->isMinimized() || FVideoForm->isHidden())) FVideoForm->showNormal();
   if (FMenuType != 0 && FCanvasForm && FCanvasForm->isHidden()) FCanvasForm->show();
+  if (FBookMinimized && FormEbook) {
+    // The book window over the live view, the panel hidden while it is up.
+    FBookMinimized = false;
+    FormEbook->show();
+    FormEbook->activateWindow();
+    return;
+  }
   show();
   update();
   platform::FloatOver(this, work);
@@ -920,7 +941,14 @@ void TMainForm::VideoOCRCommand(QObject* Sender) {
   if (obj && obj->Tag() == 30) FVideoForm->SetModeOCR(false);
 }
 
+bool TMainForm::CameraPlayingOrSay(const char* AMessage) {
+  if (FVideoForm->DSVideo()->IsPlaying()) return true;
+  platform::MessageBox(this, QString::fromUtf8(AMessage), ApplicationTitle(), platform::mbOK | platform::mbIconWarning);
+  return false;
+}
+
 void TMainForm::CaptureStill() {
+  if (!CameraPlayingOrSay(kNoCameraForShot)) return;
   FVideoForm->OnStillShotCallBack = [this](QObject* S, const QString& F) { CaptureShotDone(S, F); };
   FVideoForm->ChangeFormatAsStillShot();
   FVideoForm->StillShot(false);
@@ -1073,11 +1101,7 @@ void TMainForm::SetMenuType(int AType) {
     // Board mode begins once the still shot has become the board's
     // background (OpenBoardWith); until then the panel stays in live video.
     if (!FCanvasForm) return;
-    if (!FVideoForm->DSVideo()->IsPlaying()) {
-      platform::MessageBox(this, QString::fromUtf8(kNoCameraForBoard), ApplicationTitle(),
-                           platform::mbOK | platform::mbIconWarning);
-      return;
-    }
+    if (!CameraPlayingOrSay(kNoCameraForBoard)) return;
     // The shot goes into a folder of its own: only that file is deleted
     // later, never a picture the user saved.
     if (!FBoardShotFolder || !FBoardShotFolder->isValid())
@@ -1129,7 +1153,10 @@ void TMainForm::BoardMenuClick(QObject* Sender) {
   TDrawCanvas* canvas = FCanvasForm->DrawCanvas();
   switch (obj->Tag()) {
     case 1: ShowSetting(); break;
-    case 2: MinimizeApplication(); break;
+    case 2:
+      // Put away with the board, not dropped: the restore brings them back.
+      MinimizeApplication();
+      return;
     case 3:
     case 15: SetMenuType(0); break;
     case 4: FCanvasForm->LoadSequence(); break;
@@ -1302,6 +1329,7 @@ bool TMainForm::OpenBoardWith(const QString& AFileName) {
   const QImage background = picture.scaled(std::max(1, int(std::lrint(w))), std::max(1, int(std::lrint(h))),
                                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   FVideoForm->CloseVideo();
+  FCanvasForm->FitCanvasToScreen();
   FCanvasForm->DrawCanvas()->SetBackGround(background, true);
   FMenuType = BoardMenuType;
   ShowBoardFace();
@@ -1320,6 +1348,7 @@ void TMainForm::CutToBoard(QObject* /*Sender*/, const TvxBitmap& AvxBitmap) {
   FMenuType = BoardMenuType;
   if (FVideoForm->DSVideo()->IsPlaying()) FVideoForm->CloseVideo();
   ShowBoardFace();
+  FCanvasForm->FitCanvasToScreen();
   FCanvasForm->DrawCanvas()->SetPenTool(ptPen);
   FCanvasForm->TakeThisImage(AvxBitmap);
   FCanvasForm->show();

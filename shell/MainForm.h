@@ -125,6 +125,11 @@ public:
   void VideoAreaSelect(QObject* Sender);
   void VideoOCRCommand(QObject* Sender);
   void VideoOpened(QObject* Sender);
+  // The panel and every open dialog and box moved back inside a work area
+  // that shrank under them (a projector plugged in, a panel added).
+  void KeepWindowsInside(const QRect& AWork);
+  // Without a playing camera no still shot ever comes: says so and returns false.
+  bool CameraPlayingOrSay(const char* AMessage);
   void CaptureStill();
   void CaptureShotDone(QObject* Sender, const QString& AFileName);
   void CompareShotDone(QObject* Sender, const QString& AFileName);
@@ -190,6 +195,7 @@ private:
   int32_t FMenuType = 0;
   bool FIconized = false;
   QPointer<QWindow> FLastWorkWindow;  // the big window last shown or given the keyboard
+  bool FBookMinimized = false;  // the book window went with the program and comes back with it
   // The capture component keeps plain pointers to these while it lives.
   std::unique_ptr<IPropertyTrackBar> FBrightnessBinding;
   std::unique_ptr<IPropertyTrackBar> FContrastBinding;

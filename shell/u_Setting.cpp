@@ -11,6 +11,7 @@
 #include "platform/dshow/PropertyPage.h"
 #include "platform/scene/vxMakeChild.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/WindowHints.h"
 #include "tools/unitFormOCRTool.h"
 
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <cmath>
 
 const char* const RemoteSupportUrl = "http://remote.quorin.example/support";
 
@@ -323,8 +325,16 @@ int TSettingForm::ShowModal() {
   // Placed before it is mapped: a move while the window manager maps it can
   // leave the program believing the dialog still sits at the screen's corner,
   // and its drop-down lists then open there.
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
+  if (QScreen* screen = platform::HomeScreen()) {
+    // At a whole desktop scale a low screen cannot hold the dialog: it is
+    // laid out at the largest scale that fits, so every button stays reachable.
+    const QRect work = screen->availableGeometry();
+    const float k = platform::ScaleToFit(QSize(kWidth, kHeight), work);
+    resize(int(std::lrint(kWidth * k)), int(std::lrint(kHeight * k)));
+    vxScene->setGeometry(rect());
+    vxScene->SetSceneScale(k);
+    move(work.center() - QPoint(width() / 2, height() / 2));
+  }
   return exec();
 }
 

@@ -87,7 +87,7 @@ void WriteEBookAreaInfo(const QString& AFileName, TEBookAreaPosition APosition, 
 TEBookArea::TEBookArea(QObject* AOwner, TvxVisualObject* AParent, TEBookAreaPosition AAreaPosition)
     : TvxRectangle(AOwner), FAreaPosition(AAreaPosition) {
   FSelPoint = new TvxSelectionPoint(AParent);
-  FSelPoint->SetGripSize(10);
+  FSelPoint->SetGripSize(GripSize);
   FSelPoint->OnTrack = [this](QObject*) { SelPointTrack(); };
   FSelPoint->SetPosition(Width(), Height());
   AParent->AddObject(FSelPoint);

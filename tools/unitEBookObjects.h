@@ -42,6 +42,9 @@ void WriteEBookAreaInfo(const QString& AFileName, TEBookAreaPosition APosition, 
 // destructor records its place in EBookConfig.ini once it was laid out.
 class TEBookArea : public TvxRectangle {
 public:
+  // How far the grip reaches past the area's corner.
+  static constexpr float GripSize = 10;
+
   TEBookArea(QObject* AOwner, TvxVisualObject* AParent, TEBookAreaPosition AAreaPosition);
   ~TEBookArea() override;
 

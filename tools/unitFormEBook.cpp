@@ -5,6 +5,7 @@
 #include "common/u_Config.h"
 #include "common/u_Language.h"
 #include "common/unitBasicObjects.h"
+#include "common/unitDefine.h"
 #include "common/unitTools.h"
 #include "common/unitexDefine.h"
 #include "platform/dialogs/FileDialogs.h"
@@ -352,7 +353,11 @@ bool TFormEbook::LayoutCamera() {
   const int degrees = RotationDegrees();
   if (degrees == 90 || degrees == 270) std::swap(vw, vh);
   const TvxBounds m = LayoutView->Margins();
-  const float boxW = LayoutView->Width() - m.Left - m.Right, boxH = LayoutView->Height() - m.Top - m.Bottom;
+  // Room for the guides' grips, which reach past the page's corners: a page
+  // as wide as the view (a portrait screen) would put the right one off it.
+  const float reach = 2 * TEBookArea::GripSize;
+  const float boxW = LayoutView->Width() - m.Left - m.Right - reach;
+  const float boxH = LayoutView->Height() - m.Top - m.Bottom - reach;
   if (boxW <= 0 || boxH <= 0) return false;
   const TexPoint size = exFitSize(vw, vh, boxW, boxH);
   imgCamera->SetBounds((LayoutView->Width() - size.X) / 2, (LayoutView->Height() - size.Y) / 2, size.X, size.Y);
@@ -441,7 +446,9 @@ void TFormEbook::ButtonClick(QObject* Sender) {
     }
     case 8:
     case 10: close(); break;
-    case 9: showMinimized(); break;
+    case 9:
+      if (OnMinimizeApplication) OnMinimizeApplication();
+      break;
     default: break;
   }
 }
@@ -489,7 +496,7 @@ void TFormEbook::SelectWorkFolder() {
   const Tu_SettingUI none;
   const Tu_SettingUI& t = LanguageTexts ? LanguageTexts->u_SettingUI() : none;
   QString dir;
-  SelectDirectoryEx(initial, 0, this, QCoreApplication::applicationName(), t.SelDirButtonText, t.SelDirInputTitle,
+  SelectDirectoryEx(initial, 0, this, ApplicationTitle(), t.SelDirButtonText, t.SelDirInputTitle,
                     t.SelDirQueryText, dir);
   if (dir.isEmpty()) return;
   txtWorkFolder->SetText(dir);

@@ -38,6 +38,9 @@ public:
   // The shell's wait box, shown while the reader makes the PDF.
   std::function<void(const QString& AMsg)> OnOpenWaitBox;
   std::function<void()> OnCloseWaitBox;
+  // The shell's minimise of the whole program (the "_" button): this window
+  // has no taskbar entry of its own to come back from.
+  std::function<void()> OnMinimizeApplication;
 
   TvxScene* vxScene;
   TvxBackground* Root;

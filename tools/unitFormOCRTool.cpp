@@ -3,6 +3,7 @@
 #include "common/u_Config.h"
 #include "common/u_Language.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/WindowHints.h"
 #include "platform/scene/vxMakeChild.h"
 #include "ocr/unitOCRAssist.h"
 
@@ -150,11 +151,14 @@ void TFormOCRTool::CreateControls() {
   btnClose = vxMakeChild<TvxHudButton>(pnlButtons, 162, 7, 75, 22);
 }
 
+void TFormOCRTool::FitWorkArea(const QRect& AWork) {
+  setGeometry(0, AWork.top(), std::max(AWork.width(), MinWidth), std::max(AWork.height(), MinHeight));
+}
+
 void TFormOCRTool::FormCreate() {
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect work = screen->availableGeometry();
-    setGeometry(0, work.top(), std::max(work.width(), MinWidth), std::max(work.height(), MinHeight));
-  }
+  if (QScreen* screen = QGuiApplication::primaryScreen()) FitWorkArea(screen->availableGeometry());
+  // A projector plugged in while it is open: its buttons and the result stay on the screen.
+  platform::FollowWorkArea(this, [this](const QRect& AWork) { FitWorkArea(AWork); });
   vxScene->setGeometry(rect());
   FFirstTime = true;
   // Values from ocrconfig.ini may lie outside what the controls offer.

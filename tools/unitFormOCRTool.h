@@ -51,6 +51,7 @@ protected:
 private:
   void CreateControls();
   void FormCreate();
+  void FitWorkArea(const QRect& AWork);
   void FormShow();
   void FormResize();
   void Preview();

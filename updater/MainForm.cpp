@@ -3,6 +3,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessWait.h"
+#include "platform/vcl/WindowHints.h"
 #include "updater/TargetFiles.h"
 #include "updater/u_common.h"
 #include "updater/unitLanguage.h"
@@ -239,6 +240,17 @@ void TMainForm::InitForm() {
   InitButtons();
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen) move(WindowOrigin(screen->availableGeometry().size(), size()));
+  // A smaller screen (a projector) would leave it, and its buttons, off the
+  // screen: it comes back inside the work area, as the main program's boxes
+  // do. Once more when the window manager has settled: right after the change
+  // the window's place is not yet known, and the manager may move it itself.
+  platform::FollowWorkArea(this, [this](const QRect& AWork) {
+    platform::KeepInside(this, AWork);
+    for (int wait : {300, 1000})
+      QTimer::singleShot(wait, this, [this] {
+        if (const QScreen* s = QGuiApplication::primaryScreen()) platform::KeepInside(this, s->availableGeometry());
+      });
+  });
   QCoreApplication::postEvent(this, new QEvent(WM_CHECKUPDATE));
 }
 

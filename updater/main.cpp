@@ -1,6 +1,7 @@
 // OVUpdater: keeps the installed Lumidesk files current.
 #include "updater/OVUpdater.h"
 #include "updater/TrayIcon.h"
+#include "platform/vcl/WindowHints.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
   // desktop's, so 1.5 gives 1.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
+  platform::FontDpiFollowsWholeScale();
   QApplication app(argc, argv);
   // The window carries the tray's picture, so a taskbar shows it too.
   QApplication::setWindowIcon(updater::UpdaterIcon());

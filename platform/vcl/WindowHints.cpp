@@ -1,7 +1,9 @@
 #include "platform/vcl/WindowHints.h"
 
+#include <QByteArray>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
@@ -9,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -202,14 +205,71 @@ void FollowWorkArea(QObject* AContext, std::function<void(const QRect& AWork)> A
   });
 }
 
+namespace {
+QPointer<QWidget> HomeWindow;
+}  // namespace
+
+void SetHomeWindow(QWidget* AWindow) { HomeWindow = AWindow; }
+
+QScreen* HomeScreen() {
+  if (HomeWindow && HomeWindow->isVisible()) {
+    // Where the window's middle is: the panel dragged onto another monitor.
+    if (QScreen* s = QGuiApplication::screenAt(HomeWindow->geometry().center())) return s;
+    if (QScreen* s = HomeWindow->screen()) return s;
+  }
+  return QGuiApplication::primaryScreen();
+}
+
 void CentreOnWorkArea(QWidget* AWindow) {
-  if (const QScreen* s = QGuiApplication::primaryScreen())
+  if (const QScreen* s = HomeScreen())
     AWindow->move(s->availableGeometry().center() - AWindow->rect().center());
+}
+
+double XftDpiOf(const QByteArray& AResources) {
+  for (const QByteArray& line : AResources.split('\n')) {
+    const int colon = line.indexOf(':');
+    if (colon < 0 || line.left(colon).trimmed() != "Xft.dpi") continue;
+    bool ok = false;
+    const double dpi = line.mid(colon + 1).trimmed().toDouble(&ok);
+    return ok && dpi > 0 ? dpi : 0;
+  }
+  return 0;
+}
+
+int WholeScaleFontDpi(double AXftDpi) {
+  return 96 * std::max(1, int(std::floor(AXftDpi / 96 + 1e-6)));
+}
+
+void FontDpiFollowsWholeScale() {
+  if (!qEnvironmentVariableIsEmpty("QT_FONT_DPI") || qgetenv("QT_QPA_PLATFORM") != "xcb") return;
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return;
+  }
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  QByteArray resources;
+  xcb_get_property_reply_t* r = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 20), nullptr);
+  if (r) resources = QByteArray(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+  free(r);
+  xcb_disconnect(c);
+  // Without Xft.dpi the windows take scale 1 and the screen's own dpi is left to Qt.
+  if (const double dpi = XftDpiOf(resources); dpi > 0) qputenv("QT_FONT_DPI", QByteArray::number(WholeScaleFontDpi(dpi)));
+}
+
+float ScaleToFit(const QSize& ASize, const QRect& AWork) {
+  if (ASize.isEmpty() || AWork.isEmpty()) return 1.0f;
+  return std::min({1.0f, float(AWork.width()) / float(ASize.width()), float(AWork.height()) / float(ASize.height())});
 }
 
 void KeepInside(QWidget* AWindow, const QRect& AWork) {
   if (!AWindow || AWork.isEmpty()) return;
-  const QRect frame = AWindow->frameGeometry();
+  QRect frame = AWindow->frameGeometry();
+  // A window manager still framing the window (right after a screen change)
+  // can report a frame smaller than the window itself: the window's own
+  // rectangle is then the better guess.
+  if (frame.width() < AWindow->width() || frame.height() < AWindow->height()) frame = AWindow->geometry();
   const int x = std::max(AWork.left(), std::min(frame.left(), AWork.right() + 1 - frame.width()));
   const int y = std::max(AWork.top(), std::min(frame.top(), AWork.bottom() + 1 - frame.height()));
   if (x != frame.left() || y != frame.top()) AWindow->move(x, y);

@@ -3,7 +3,10 @@
 #include <functional>
 
 class QObject;
+class QByteArray;
 class QRect;
+class QScreen;
+class QSize;
 class QWidget;
 
 namespace platform {
@@ -37,8 +40,32 @@ void FloatOver(QWidget* ABox, QWidget* AOwner);
 // AContext lives. Windows sized or placed from the screen follow it.
 void FollowWorkArea(QObject* AContext, std::function<void(const QRect& AWork)> AChanged);
 
-// Centres AWindow on the primary screen's work area.
+// The window the user drives the program from (the panel): dialogs and boxes
+// open on its monitor, where the user just clicked, not on the primary one.
+void SetHomeWindow(QWidget* AWindow);
+// The home window's screen; the primary screen without one.
+QScreen* HomeScreen();
+
+// Centres AWindow on the home screen's work area.
 void CentreOnWorkArea(QWidget* AWindow);
+
+// Called before the application is made: text follows the whole scale the
+// windows take from the desktop's Xft.dpi (144 gives scale 1 and text at 96
+// dpi, not at 1.5 times the size in the boxes and dialogs while the program's
+// own windows draw at 1). Does nothing where QT_FONT_DPI is set or the
+// display cannot be read.
+void FontDpiFollowsWholeScale();
+
+// The font dpi for a desktop's Xft.dpi: 96 times its whole factor (never below 1).
+int WholeScaleFontDpi(double AXftDpi);
+
+// The Xft.dpi line of an X resource string, 0 without one.
+double XftDpiOf(const QByteArray& AResources);
+
+// The scale, at most 1, at which a window designed at ASize fits AWork (both
+// in the same window pixels): a window of a whole desktop scale that would
+// not fit is laid out smaller rather than cut.
+float ScaleToFit(const QSize& ASize, const QRect& AWork);
 
 // AWindow's frame moved back inside AWork where it sticks out (it keeps its
 // size; a window larger than the area keeps its top left corner inside).

@@ -13,6 +13,7 @@ from lumie2e import Session, check, ini_values
 
 SCALE = 0.85  # the small menu
 BOOK_TITLE = "책 스캔"  # the book window's title
+APP_TITLE = "루미데스크"
 LAYOUT1 = (8, 183)
 BOOK_BUTTON = (105, 68)
 # Places in the full-screen book window (1920x1080): the bottom block is
@@ -70,7 +71,8 @@ with Session("book") as s:
     with s.step("work folder"):
         atlas.mkdir()  # made beforehand, as in a file manager
         s.click(*WORK_FOLDER)
-        dialog = s.wait_window("Lumidesk", lumi.pid)
+        # Captioned with the application's title, as the program's other boxes are.
+        dialog = s.wait_window(APP_TITLE, lumi.pid)
         s.activate(dialog)  # keys go where the keyboard focus is
         # The folder dialog opens on Documents, its path shown above the tree.
         # Right opens Documents (or steps into it when already open); its
@@ -88,7 +90,7 @@ with Session("book") as s:
         s.wait("Atlas chosen in the folder dialog", on_atlas, 10, interval=0.5)
         s.screenshot("folder-dialog")
         s.key("Return")
-        s.wait_no_window("Lumidesk", lumi.pid)
+        s.wait_no_window(APP_TITLE, lumi.pid)
         # The book window's buttons are what the user clicks next: it must be back on top, not under the
         # live view that the window manager may hand the keyboard to when the dialog goes.
         buttons = (SAVE_LEFT[0] - 48, SAVE_LEFT[1] - 24, QUIT[0] - SAVE_LEFT[0] + 96, 48)

@@ -1,22 +1,31 @@
-"""Every window follows the screen, judged from the screen's pixels: the book
-window after a projector shrinks the screen lays its picture out again and its
-quit button is hit, the guides recorded stay on the page; guides recorded at a
-larger screen are fitted onto the page at the next start; at Xft.dpi 144 the
-settings dialog fits the screen and its Confirm is hit; the settings dialog
-moves inside the smaller screen; the updater's window grows with the desktop's
-scale at 288; the live view and the board start below a top panel and leave
-it seen; under icewm the taskbar shows the program's icon and the settings
-dialog adds no entry. One case a run, named by its argument."""
+"""Every window follows the screen, judged from the screen's pixels: the book window after a projector shrinks the
+screen lays its picture out again and its quit button is hit, the guides recorded stay on the page; guides recorded
+at a larger screen are fitted onto the page at the next start; at Xft.dpi 144 the settings dialog fits the screen
+and its Confirm is hit; the settings dialog moves inside the smaller screen; the updater's window grows with the
+desktop's scale at 288; the live view and the board start below a top panel and leave it seen, and the toast is
+centred on the area below it; under icewm the taskbar shows the program's icon and the settings dialog adds no
+entry; the board opened after the screen shrinks lays its picture out for the new size; the updater's window comes
+back inside the smaller screen and its End button is hit; the book window's OCR settings window takes the smaller
+screen and its Close button is hit; at Xft.dpi 192 on 1920x1080 the settings dialog is laid out small enough to fit
+and its Confirm is hit; on a portrait screen the book window's page and its guides' grips stay clear of the screen's
+right edge; a message box at Xft.dpi 144 (scale 1) is as large as at 96; the large panel at scale 2 on 1366x768
+shows its last row; with two monitors the settings dialog and the capture toast open on the panel's monitor. One
+case a run, named by its argument."""
 import re
 import sys
 import time
 
 from lumie2e import Panel, Session, check, ini_values
 
-CASES = ("book_shrink", "book_stored", "settings_shrink", "dpi_144", "updater_288", "top_panel", "icons_icewm")
+CASES = ("book_shrink", "book_stored", "settings_shrink", "dpi_144", "updater_288", "top_panel", "icons_icewm",
+         "board_shrink", "updater_shrink", "ocr_shrink", "dpi_192", "book_portrait",
+         "box_144", "large_panel_192", "two_monitors")
 SETTINGS_TITLE = "환경 설정 (Lumidesk) v1.09"
 CONFIRM = (203, 563)  # the settings dialog's confirm button
 BOOK_TITLE = "책 스캔"
+APP_TITLE = "루미데스크"  # the boxes' caption
+OCR_TITLE = "문자 인식 설정"
+BOOK_GREY = (0x82, 0x82, 0x82)  # the book window's background
 BOOK_BUTTON = (8 + 105 + 16, 183 + 68 + 16)
 DRAW = (8 + 34, 183 + 105 + 13)
 SMALL = (1024, 768)
@@ -62,10 +71,47 @@ def taskbar_buttons(s, shot):
                if near(shot.pixel(x, y), (0, 0, 0), 8) and near(shot.pixel(x + 1, y), (255, 255, 255), 8))
 
 
-def book_quit(size):
+def updater_window(s, server, prog):
+    """The updater started as Lumidesk starts it, its window shown by a second start."""
+    (prog / "version.ini").write_bytes(b"[UPDATER]\r\nUpdater.exe=1.37\r\n\r\n[FILES]\r\n")
+    s.register_install(prog)
+    server.files[UPDATE_PATH] = (f"[UPDATER]\r\nUpdater.exe=1.37|{server.base}/files/OVUpdater.exe|"
+                                 "<INSTDIR>/OVUpdater.exe\r\n\r\n[FILES]\r\n").encode()
+    env = {"LUMIDESK_UPDATE_SERVER": server.base}
+    upd = s.start(prog / "OVUpdater.exe", synthetic_camera=False, env=env)
+    s.wait("the version list to be fetched", lambda: UPDATE_PATH in server.requests, 15)
+    second = s.start(prog / "OVUpdater.exe", synthetic_camera=False, env=env)
+    check(s.wait_exit(second, 10) == 0, "the second updater did not end with status 0")
+    return upd, s.wait_window("Updater - Lumidesk", pid=upd.pid, timeout=10)
+
+
+def updater_end(win, scale=1):
+    """The updater's End button (its window's own units times the scale)."""
+    return win.x + 305 * scale, win.y + 107 * scale, 80 * scale, 22 * scale
+
+
+def end_button_seen(shot, end):
+    """Whether the End button's face, normal or under the mouse, is in the shot at its place."""
+    return any(shot.share_near((end[0] + 6, end[1] + 6, end[2] - 12, end[3] - 12), f) > 0.4 for f in UPDATER_FACES)
+
+
+def book_button(size, at):
+    """A button of the book window's bottom row, by its place in the row."""
     w, h = size
     row = LIST_W + (w - LIST_W - 576) / 2
-    return round(row + 480 + 48), round(h - BOTTOM_H + BAR_H + (BOTTOM_H - BAR_H) / 2)
+    return round(row + at + 48), round(h - BOTTOM_H + BAR_H + (BOTTOM_H - BAR_H) / 2)
+
+
+def book_quit(size):
+    return book_button(size, 480)
+
+
+def ocr_close(size):
+    """The OCR settings window's Close button: the 243-wide column of options
+    is centred in the window's frame (margins 14, 34, 14, 14); the buttons'
+    row lies 378 down the column, Close last at 162."""
+    w, _ = size
+    return round(14 + (w - 28 - 243) / 2 + 162 + 37), 34 + 378 + 7 + 11
 
 
 def open_book(s, lumi, main, size):
@@ -161,8 +207,9 @@ elif case == "settings_shrink":
             s.click(dialog.x + CONFIRM[0], dialog.y + CONFIRM[1])
             s.wait_no_window(SETTINGS_TITLE, lumi.pid, timeout=5)
 
-elif case == "dpi_144":
-    with Session("screens-dpi-144", screen=(1920, 1080), xresources="Xft.dpi:\t144\n") as s:
+elif case in ("dpi_144", "dpi_192"):
+    dpi = int(case[4:])
+    with Session(f"screens-dpi-{dpi}", screen=(1920, 1080), xresources=f"Xft.dpi:\t{dpi}\n") as s:
         prog = s.program_folder()
         with s.step("start"):
             lumi, view, main = s.start_lumidesk(prog)
@@ -175,7 +222,9 @@ elif case == "dpi_144":
             s.screenshot("dialog")
             check(dialog.y >= 0 and dialog.y + dialog.h <= 1080 and dialog.x + dialog.w <= 1920,
                   f"the settings dialog at {dialog.rect} does not fit the 1920x1080 screen")
-            s.click(dialog.x + CONFIRM[0], dialog.y + CONFIRM[1])
+            # Laid out at the largest scale that fits (453 wide at scale 1).
+            k = dialog.w / 453
+            s.click(dialog.x + round(CONFIRM[0] * k), dialog.y + round(CONFIRM[1] * k))
             s.wait_no_window(SETTINGS_TITLE, lumi.pid, timeout=5)
 
 elif case == "updater_288":
@@ -183,17 +232,8 @@ elif case == "updater_288":
     with Session("screens-updater-288", screen=(1920, 1080), xresources="Xft.dpi:\t288\n") as s, \
             LoopbackServer() as server:
         prog = s.program_folder(synthetic_camera=False)
-        (prog / "version.ini").write_bytes(b"[UPDATER]\r\nUpdater.exe=1.37\r\n\r\n[FILES]\r\n")
-        s.register_install(prog)
-        server.files[UPDATE_PATH] = (f"[UPDATER]\r\nUpdater.exe=1.37|{server.base}/files/OVUpdater.exe|"
-                                     "<INSTDIR>/OVUpdater.exe\r\n\r\n[FILES]\r\n").encode()
-        env = {"LUMIDESK_UPDATE_SERVER": server.base}
         with s.step("the window, shown by a second start"):
-            upd = s.start(prog / "OVUpdater.exe", synthetic_camera=False, env=env)
-            s.wait("the version list to be fetched", lambda: UPDATE_PATH in server.requests, 15)
-            second = s.start(prog / "OVUpdater.exe", synthetic_camera=False, env=env)
-            check(s.wait_exit(second, 10) == 0, "the second updater did not end with status 0")
-            win = s.wait_window("Updater - Lumidesk", pid=upd.pid, timeout=10)
+            upd, win = updater_window(s, server, prog)
             time.sleep(0.5)
             shot = s.screenshot("updater")
         with s.step("three times its size, its End button there and hit"):
@@ -202,9 +242,8 @@ elif case == "updater_288":
             check(0 <= win.x and win.x + win.w <= 1920 and 0 <= win.y and win.y + win.h <= 1080,
                   f"the updater's window at {win.rect} is not on the screen")
             check(icon_share(s, win.id, ICON_BLUE) > 0.2, "the updater's window does not carry its own icon")
-            end = (win.x + 305 * 3, win.y + 107 * 3, 80 * 3, 22 * 3)
-            check(any(shot.share_near((end[0] + 6, end[1] + 6, end[2] - 12, end[3] - 12), f) > 0.4
-                      for f in UPDATER_FACES), "no End button where it belongs at triple scale")
+            end = updater_end(win, 3)
+            check(end_button_seen(shot, end), "no End button where it belongs at triple scale")
             s.click(end[0] + end[2] // 2, end[1] + end[3] // 2)
             s.wait("the window to hide", lambda: s.screenshot().share_near(
                 (win.x + 30, win.y + 90, 1100, 200), HUD_FACE, tolerance=16) < 0.3, 5)
@@ -229,6 +268,13 @@ elif case == "top_panel":
             check(shot.differs(before, strip, step=4) < 0.05, "the live view covers the top panel")
             middle = (work[0] + work[2] // 2 - 200, work[1] + work[3] // 2 - 200, 400, 400)
             check(shot.is_picture(middle), "no live picture in the middle of the work area")
+        with s.step("the capture toast centred on the work area, not the screen"):
+            Panel(s, main).click(Panel.CAPTURE)
+            toast = s.wait_window("FlashMsgBox", lumi.pid, timeout=5)
+            centre = (toast.x + toast.w / 2, toast.y + toast.h / 2)
+            check(abs(centre[0] - (work[0] + work[2] / 2)) <= 2 and abs(centre[1] - (work[1] + work[3] / 2)) <= 2,
+                  f"the toast at {toast.rect}, the work area {work}")
+            s.wait_no_window("FlashMsgBox", lumi.pid, timeout=5)
         with s.step("the board below it"):
             Panel(s, main).click(DRAW)
             board = s.wait_window("Board", lumi.pid)
@@ -259,3 +305,147 @@ elif case == "icons_icewm":
             check(n == 1 and "_NET_WM_STATE_SKIP_TASKBAR" in state,
                   f"{n} buttons in the taskbar with the settings dialog open ({state.strip()})")
             check(icon_share(s, dialog.id, ICON_BLUE) > 0.05, "the settings dialog has not the program's icon")
+
+elif case == "board_shrink":
+    with Session("screens-board-shrink", nested=True, screen=(1920, 1080)) as s:
+        prog = s.program_folder()
+        with s.step("start on the big screen"):
+            lumi, view, main = s.start_lumidesk(prog)
+        with s.step("the projector, then the board"):
+            s.resize_screen(*SMALL)
+            s.wait("the live view as large as the new screen",
+                   lambda: (lambda v: (v.w, v.h) == SMALL)(s.wait_window("VideoForm", lumi.pid)), 5)
+            main = s.wait_window("MainForm", lumi.pid)
+            Panel(s, main).click(DRAW)
+            board = s.wait_window("Board", lumi.pid)
+            check((board.w, board.h) == SMALL, f"the board at {board.rect} on the {SMALL} screen")
+        with s.step("the board's picture in the middle of the smaller screen"):
+            # The frozen picture is centred on the board as a fresh start at this size lays it out: its
+            # left part lies right of the panel, where the big screen's layout left only the board's grey.
+            middle = (main.x + main.w + 40, SMALL[1] // 2 - 150, 200, 300)
+            shot = s.wait("the frozen picture on the board",
+                          lambda: (lambda sh: sh if sh.is_picture(middle) else None)(s.screenshot()), 10)
+            shot.save(s.shots / "board-small.png")
+
+elif case == "updater_shrink":
+    from lumie2e import LoopbackServer
+    with Session("screens-updater-shrink", nested=True, screen=(1920, 1080)) as s, LoopbackServer() as server:
+        prog = s.program_folder(synthetic_camera=False)
+        with s.step("the window at the big screen's corner"):
+            upd, win = updater_window(s, server, prog)
+            check(win.x + win.w > SMALL[0] and win.y + win.h > SMALL[1], f"the updater's window at {win.rect}")
+        with s.step("the projector: the window inside the smaller screen, its End button hit"):
+            s.resize_screen(*SMALL)
+
+            def inside():
+                w = s.wait_window("Updater - Lumidesk", pid=upd.pid)
+                return w if w.x >= 0 and w.y >= 0 and w.x + w.w <= SMALL[0] and w.y + w.h <= SMALL[1] else None
+
+            win = s.wait("the updater's window inside the smaller screen", inside, 5)
+            time.sleep(0.5)
+            shot = s.screenshot("updater-small")
+            end = updater_end(win)
+            check(end_button_seen(shot, end), "no End button where it belongs after the shrink")
+            s.click(end[0] + end[2] // 2, end[1] + end[3] // 2)
+            s.wait("the window to hide", lambda: s.screenshot().share_near(
+                (win.x + 10, win.y + 30, win.w - 20, 60), HUD_FACE, tolerance=16) < 0.3, 5)
+
+elif case == "ocr_shrink":
+    with Session("screens-ocr-shrink", nested=True, screen=(1920, 1080)) as s:
+        prog = s.program_folder()
+        with s.step("the OCR settings window over the book window on the big screen"):
+            lumi, view, main = s.start_lumidesk(prog)
+            open_book(s, lumi, main, (1920, 1080))
+            s.click(*book_button((1920, 1080), 360))
+            ocr = s.wait_window(OCR_TITLE, lumi.pid)
+            check((ocr.w, ocr.h) == (1920, 1080), f"the OCR settings window at {ocr.rect}")
+        with s.step("the projector: the window as large as the smaller screen, its Close button hit"):
+            s.resize_screen(*SMALL)
+            s.wait("the OCR settings window on the smaller screen",
+                   lambda: (lambda w: w.x >= 0 and w.y >= 0 and w.x + w.w <= SMALL[0] and w.y + w.h <= SMALL[1])(
+                       s.wait_window(OCR_TITLE, lumi.pid)), 5)
+            time.sleep(0.5)
+            s.screenshot("ocr-small")
+            s.click(*ocr_close(SMALL))
+            s.wait_no_window(OCR_TITLE, lumi.pid, timeout=5)
+
+elif case == "book_portrait":
+    portrait = (1080, 1920)
+    with Session("screens-book-portrait", screen=portrait) as s:
+        prog = s.program_folder()
+        with s.step("the book window on a portrait screen"):
+            lumi, view, main = s.start_lumidesk(prog)
+            open_book(s, lumi, main, portrait)
+            time.sleep(1)
+            shot = s.screenshot("book-portrait")
+        with s.step("the page and the right guide's grip inside the view"):
+            # The guides' grips reach 10 pixels past the page's corner, and the
+            # view keeps its 5-pixel margin; the window's own buttons sit in its top 30 rows.
+            edge = (portrait[0] - 15, 30, 15, portrait[1] - BOTTOM_H - 30)
+            grey = shot.share_near(edge, BOOK_GREY, 6, 1)
+            check(grey > 0.99, f"only {grey:.0%} of the strip along the screen's right edge is the window's grey")
+
+elif case == "box_144":
+    sizes = {}
+    for dpi in (96, 144):
+        with Session(f"screens-box-{dpi}", screen=(1920, 1080), xresources=f"Xft.dpi:\t{dpi}\n") as s:
+            prog = s.program_folder(synthetic_camera=False)
+            with s.step(f"the no-camera box of capture at Xft.dpi {dpi}"):
+                lumi = s.start(prog / "Lumidesk", synthetic_camera=False)
+                main = s.wait_window("MainForm", lumi.pid)
+                time.sleep(1)
+                for w in s.find_windows(APP_TITLE, lumi.pid):  # a box from the start, if any
+                    s.close(w)
+                s.wait_no_window(APP_TITLE, lumi.pid, timeout=5)
+                Panel(s, main).click(Panel.CAPTURE)
+                box = s.wait_window(APP_TITLE, lumi.pid, timeout=5)
+                time.sleep(0.3)
+                s.screenshot(f"box-{dpi}")
+                sizes[dpi] = (box.w, box.h)
+            if dpi == 144:
+                with s.step("one text size per scale"):
+                    check(all(abs(a - b) <= 2 for a, b in zip(sizes[96], sizes[144])),
+                          f"the box is {sizes[144]} at Xft.dpi 144, {sizes[96]} at 96: its text is drawn larger "
+                          "at the same scale")
+
+elif case == "large_panel_192":
+    with Session("screens-large-panel-192", screen=(1366, 768), xresources="Xft.dpi:\t192\n") as s:
+        prog = s.program_folder()
+        with (prog / "config.ini").open("ab") as f:
+            f.write(b"\r\n[OTHER]\r\nMenuSize=1\r\n")
+        with s.step("the large panel at twice its size"):
+            lumi, view, main = s.start_lumidesk(prog)
+            time.sleep(0.5)
+            main = s.wait_window("MainForm", lumi.pid)
+            shot = s.screenshot("panel")
+        with s.step("its whole face on the screen, the last row too"):
+            check(main.y >= 0 and main.y + main.h <= 768, f"the panel at {main.rect} on the 1366x768 screen")
+            # The face's lowest row of buttons, in the face's own units at the panel's scale.
+            k = main.w / 170
+            row = (main.x + round(8 * k), main.y + round(290 * k), round(140 * k), round(25 * k))
+            check(shot.is_picture(row), "no buttons in the panel's last row")
+
+elif case == "two_monitors":
+    with Session("screens-two-monitors", screen=(3840, 1080)) as s:
+        prog = s.program_folder()
+        with s.step("two monitors side by side, the panel moved onto the right one"):
+            s._x(["xrandr", "--setmonitor", "left", "1920/508x1080/286+0+0", "screen"], check=True)
+            s._x(["xrandr", "--setmonitor", "right", "1920/508x1080/286+1920+0", "none"], check=True)
+            lumi, view, main = s.start_lumidesk(prog)
+            s._x(["wmctrl", "-i", "-r", hex(main.id), "-e", "0,2400,200,-1,-1"], check=True)
+            main = s.wait("the panel on the right monitor",
+                          lambda: (lambda m: m if m.x >= 1920 else None)(s.wait_window("MainForm", lumi.pid)), 5)
+            time.sleep(0.5)
+        with s.step("the settings dialog on the panel's monitor"):
+            Panel(s, main).click(Panel.SETTING)
+            dialog = s.wait_window(SETTINGS_TITLE, lumi.pid)
+            time.sleep(0.3)
+            s.screenshot("dialog")
+            check(dialog.x >= 1920 and dialog.x + dialog.w <= 3840, f"the settings dialog at {dialog.rect}")
+            s.close(dialog)
+            s.wait_no_window(SETTINGS_TITLE, lumi.pid, timeout=5)
+        with s.step("the capture toast on the panel's monitor"):
+            Panel(s, main).click(Panel.CAPTURE)
+            toast = s.wait_window("FlashMsgBox", lumi.pid, timeout=5)
+            s.screenshot("toast")
+            check(toast.x >= 1920 and toast.x + toast.w <= 3840, f"the toast at {toast.rect}")

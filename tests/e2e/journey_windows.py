@@ -3,21 +3,31 @@ them under the window manager, judged from the screen's pixels: the panel
 stays on screen after minimise, restore from the taskbar and a drag on the
 big window behind it, and the keyboard goes back to that window (also when a
 board sub-tool bar closes); the capture toast shows its own face, with no
-black corners; two quick clicks on rotate turn twice; an area off the picture
+black corners; the book window's own minimise takes the whole program to the
+taskbar, and the taskbar brings the book window back with its moving picture
+while the panel stays hidden; in board mode the area and its sub-tool bar
+come back on top of the board after minimise and restore; two quick clicks on rotate turn twice; an area off the picture
 says so and closes the OCR kind panel. One case a run, named by its argument."""
 import sys
 import time
 
 from lumie2e import Panel, Session, box_of, check, drag, find_panel, ini_values, outside, panel_fill
 
-CASES = ("restore_live", "restore_board", "toast", "quick_clicks", "area_off")
+CASES = ("restore_live", "restore_board", "restore_book", "restore_area", "toast", "quick_clicks", "area_off")
 TOAST_FILL = (0xAD, 0xAA, 0xAA)  # the toast's grey face
 BLACK = (0, 0, 0)
 MINIMISE = (104 + 12, 10 + 12)  # the live face's window button
 BOARD_MINIMISE = (91 + 18 + 10, 26 + 10)  # the board face's small command
 DRAW = (8 + 34, 183 + 105 + 13)
 BOARD_AREA = (6 + 76 + 16, 62 + 78 + 16)  # the board menu sits at 6, 62 of the face
-SUB_ESCAPE = (112 + 20, 61 + 20)  # the area bar's close button
+SUB_ESCAPE = (112 + 20, 61 + 20)
+BOOK = (8 + 105 + 16, 183 + 68 + 16)  # the panel's book button
+BOOK_TITLE = "책 스캔"
+# The full-screen book window (1920x1080): its "_" at the view's top right,
+# its camera picture in the middle, its row of buttons in the bottom block.
+BOOK_MINIMISE, BOOK_QUIT = (179 + 1741 - 48 + 10, 5 + 9), (1288, 1013)
+BOOK_CAMERA = (820, 20, 460, 860)
+BOOK_GREY = (0x82, 0x82, 0x82)  # the area bar's close button
 # The area panel's buttons and the OCR kind panel's text button, in the panels' own units.
 AREA_SAVE, AREA_OCR, OCR_TEXT = (8 + 20, 8 + 20), (60 + 20, 60 + 20), (112 + 20, 8 + 20)
 AREA_PANEL, OCR_PANEL = (161, 110), (213, 55)
@@ -121,6 +131,61 @@ with Session(f"windows-{case}") as s:
                         time.monotonic() < deadline:
                     time.sleep(0.1)
                 check(active == str(big.id), f"the keyboard is with window {active}, not {big.title} {big.id}")
+
+    elif case == "restore_book":
+        with s.step("open the book window"):
+            panel.click(BOOK)
+            book = s.wait_window(BOOK_TITLE, lumi.pid)
+            first = s.wait("the live picture in the book window",
+                           lambda: (lambda sh: sh if sh.is_picture(BOOK_CAMERA) else None)(s.screenshot()))
+            s.wait("the book window's picture to move", lambda: s.screenshot().differs(first, BOOK_CAMERA) > 0.01, 10)
+        with s.step("the book window's minimise"):
+            s.click(*BOOK_MINIMISE)
+            # The whole program goes: neither the book window's grey nor the live view behind it is left.
+            view_grey = (200, 40, 560, 700)  # the view's grey left of the page
+            s.wait("the book window gone from the screen",
+                   lambda: s.screenshot().share_near(view_grey, BOOK_GREY, 6) < 0.5, 5)
+            s.wait("nothing of the program on the screen",
+                   lambda: not s.screenshot().is_picture(BOOK_CAMERA), 5)
+            s.screenshot("book-minimised")
+            taskbar = taskbar_window(s, lumi)
+            state = s._x(["xprop", "-id", str(taskbar.id), "_NET_WM_STATE"])
+            check("_NET_WM_STATE_HIDDEN" in state, f"the program's taskbar entry is not minimised: {state.strip()}")
+        with s.step("restore from the taskbar"):
+            s._x(["wmctrl", "-i", "-a", hex(taskbar.id)], check=True)
+            back = s.wait("the book window's live picture back",
+                          lambda: (lambda sh: sh if sh.is_picture(BOOK_CAMERA) and
+                                   sh.share_near(view_grey, BOOK_GREY, 6) > 0.5 else None)(s.screenshot()), 10)
+            s.wait("the picture to move after the restore",
+                   lambda: s.screenshot().differs(back, BOOK_CAMERA) > 0.01, 10)
+            time.sleep(0.5)  # a panel mapped late would show now
+            check(same_share(s.screenshot("book-restored"), first, main.rect) > 0.5,
+                  "the panel or another window covers the book window after the restore")
+            check(not any(w.title == "MainForm" and "IsViewable" in s._x(["xwininfo", "-id", str(w.id)])
+                          for w in s.find_windows("MainForm", lumi.pid)), "the panel shows over the book window")
+        with s.step("close the book window"):
+            s.click(*BOOK_QUIT)
+            s.wait_no_window(BOOK_TITLE, lumi.pid)
+            s.wait_window("MainForm", lumi.pid, timeout=5)
+
+    elif case == "restore_area":
+        with s.step("an area on the board"):
+            panel.click(DRAW)
+            s.wait_window("Board", lumi.pid)
+            s.wait("the frozen picture on the board", lambda: s.screenshot().is_picture((cx - 150, cy - 150, 300, 300)), 10)
+            panel.click(BOARD_AREA)
+            drag(s, cx - 100, cy - 220, cx + 100, cy - 120)
+            bar = s.wait_window("서브툴", lumi.pid, timeout=5)
+            time.sleep(0.5)
+            before = s.screenshot("area")
+        with s.step("minimise and restore"):
+            minimise_restore(s, lumi, panel, main, BOARD_MINIMISE)
+            s.wait_window("Board", lumi.pid, timeout=5)
+        with s.step("the sub-tool bar on top of the board again"):
+            s.wait("the sub-tool bar seen at its place",
+                   lambda: same_share(s.screenshot(), before, bar.rect) > 0.9, 5)
+            time.sleep(0.5)  # a board lifted late would cover it now
+            check(same_share(s.screenshot("restored"), before, bar.rect) > 0.9, "the board covers the sub-tool bar")
 
     elif case == "toast":
         with s.step("capture"):

@@ -639,7 +639,10 @@ TEST_F(Board, APastedPieceKeepsItsExactColours) {
   const TexPoint where = frame->SelectorPosition();
   QImage bg;
   B->DrawCanvas()->GetBackGround(&bg);
-  const QPoint at = QPoint(qRound(where.X), qRound(where.Y)) - B->DrawCanvas()->mapTo(B.get(), QPoint(0, 0));
+  // At the device pixel nearest to where it was left (board units times the
+  // desktop's ratio, which is 2 in the run at scale 2).
+  const int r = B->DrawCanvas()->Ratio();
+  const QPoint at = QPoint(qRound(where.X * r), qRound(where.Y * r)) - B->DrawCanvas()->mapTo(B.get(), QPoint(0, 0)) * r;
   int wrong = 0;
   for (int y = 0; y < 201; ++y)
     for (int x = 0; x < 301; ++x) wrong += (bg.pixel(at.x() + x, at.y() + y) & 0xFFFFFF) != (picture.pixel(x, y) & 0xFFFFFF);
@@ -649,26 +652,35 @@ TEST_F(Board, APastedPieceKeepsItsExactColours) {
 TEST_F(Board, APastedPictureStaysWhereItWasLeft) {
   // A board shorter than its canvas, as over a work area with a taskbar.
   const int cw = B->DrawCanvas()->CanvasWidth(), ch = B->DrawCanvas()->CanvasHeight();
-  B->setGeometry(0, 0, cw, ch - 40);
+  // The canvas counts in device pixels, the board in window pixels (the
+  // desktop's ratio apart, 2 in the run at scale 2).
+  const int r = B->DrawCanvas()->Ratio();
+  B->setGeometry(0, 0, cw / r, (ch - 40) / r);
   B->show();
   TvxBitmap piece(30, 20);
   piece.Clear(0xFF00FF00u);
   B->TakeThisImage(piece);
   TObjectSelector* frame = B->SelectorList()[0].Object;
+  // A piece of screen pixels floats at its size on the screen.
+  EXPECT_EQ(frame->SelectorSize().CX * r, 30.0f);
+  EXPECT_EQ(frame->SelectorSize().CY * r, 20.0f);
   frame->SetSelectorPosition(TexPoint{100, 100});
   TvxObject* parent = nullptr;
   B->PasteSelector(parent, frame);
   QImage out;
   B->DrawCanvas()->SendToBitmap(&out);
   ASSERT_EQ(out.size(), QSize(cw, ch));
-  // Board point p shows canvas pixel p - canvas position.
+  // Board point p shows canvas pixel (p - canvas position) times the ratio;
+  // dx, dy count device pixels from there.
   const QPoint at = B->DrawCanvas()->mapTo(B.get(), QPoint(0, 0));
-  auto shown = [&](int x, int y) { return out.pixel(x - at.x(), y - at.y()) & 0xFFFFFFu; };
+  auto shown = [&](int x, int y, int dx = 0, int dy = 0) {
+    return out.pixel((x - at.x()) * r + dx, (y - at.y()) * r + dy) & 0xFFFFFFu;
+  };
   EXPECT_EQ(shown(100, 100), 0x00FF00u);
-  EXPECT_EQ(shown(129, 119), 0x00FF00u);
-  EXPECT_EQ(shown(99, 100), 0x666666u);
-  EXPECT_EQ(shown(130, 100), 0x666666u);
-  EXPECT_EQ(shown(100, 120), 0x666666u);
+  EXPECT_EQ(shown(100, 100, 29, 19), 0x00FF00u);
+  EXPECT_EQ(shown(100, 100, -1, 0), 0x666666u);
+  EXPECT_EQ(shown(100, 100, 30, 0), 0x666666u);
+  EXPECT_EQ(shown(100, 100, 0, 20), 0x666666u);
   B->hide();
 }
 
@@ -793,6 +805,26 @@ TEST_F(Board, ACutClosedWithoutPastingShowsTheCanvasAtTheNextOpening) {
   B->close();
   B->show();
   EXPECT_TRUE(B->CanvasObject()->Visible());
+  B->hide();
+}
+
+// A picture opened under a floating piece is shown as the scene's background
+// until the paste; closing the board without pasting drops it, or it would
+// show under the next cut.
+TEST_F(Board, ClosingDropsThePictureShownUnderAFloatingPiece) {
+  TvxBitmap piece(30, 20);
+  piece.Clear(0xFF00FF00u);
+  B->TakeThisImage(piece);
+  ASSERT_TRUE(B->LoadPicture(Picture("under.png", Pattern(300, 200))));
+  ASSERT_EQ(B->Root1->Fill().Kind, vbkBitmap);
+  B->close();
+  EXPECT_EQ(B->Root1->Fill().Kind, vbkSolid);
+  B->show();
+  TvxBitmap next(10, 10);
+  next.Clear(0xFFFF0000u);
+  B->TakeThisImage(next);
+  EXPECT_EQ(B->Root1->Fill().Kind, vbkSolid);
+  EXPECT_EQ(B->Root1->Fill().Color, 0xFF666666u);
   B->hide();
 }
 

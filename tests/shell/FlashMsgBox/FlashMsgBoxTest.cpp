@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QTest>
 
@@ -118,6 +121,36 @@ TEST(FlashMsgBox, ClipsItselfToItsRoundedFace) {
     EXPECT_FALSE(face.contains(outside)) << outside.x() << "," << outside.y();
   for (const QPoint inside : {QPoint(w / 2, h / 2), QPoint(8, 8), QPoint(w - 9, h - 9), QPoint(5, h / 2)})
     EXPECT_TRUE(face.contains(inside)) << inside.x() << "," << inside.y();
+}
+
+// The capture message names the whole saved path: a long one grows the box
+// so every line of it is seen, a short one keeps the box's own size, and the
+// box never grows past the screen's work area.
+TEST(FlashMsgBox, ALongMessageGrowsTheBoxUntilItAllFits) {
+  const QString tail = QStringLiteral(" 저장되었습니다.");
+  const QString folder = QStringLiteral("/home/someone/Pictures/Lumidesk/lessons/2026 autumn/chemistry/");
+  struct Case {
+    QString Text;
+    bool Grows;
+  };
+  const Case cases[] = {
+      {QStringLiteral("\"a.jpg\"") + tail, false},
+      {u'"' + folder + QStringLiteral("20261213_161655.jpg\"") + tail, true},
+      {u'"' + folder.repeated(6) + QStringLiteral("x.jpg\"") + tail, true},
+  };
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const Case& c : cases) {
+    TFlashMsgBox box;
+    box.ShowMsg(c.Text, 1.5f);
+    const QRectF inner(0, 0, box.txtText->Width(), box.txtText->Height());
+    const QRect needed = QFontMetrics(box.txtText->Font().ToQFont())
+                             .boundingRect(inner.toAlignedRect(), Qt::TextWordWrap | Qt::AlignCenter, c.Text);
+    EXPECT_LE(needed.height(), inner.height()) << c.Text.toStdString();
+    EXPECT_EQ(box.size() != QSize(566, 61), c.Grows) << c.Text.toStdString();
+    EXPECT_LE(box.width(), work.width());
+    EXPECT_LE(box.height(), work.height());
+    EXPECT_TRUE(work.contains(box.geometry())) << c.Text.toStdString();
+  }
 }
 
 TEST(DlgWaitFor, OpenMsgPaintsTheMessageAndTurnsTheIndicator) {

@@ -738,6 +738,50 @@ TEST_F(Panel, EditorButtonTakesAStillShotAndOpensItInTheEditor) {
   EXPECT_EQ(shell.back().Folder, QFileInfo(shot).absolutePath());
 }
 
+// Without a playing camera no still shot ever comes: capture and the editor
+// say so, as the draw command does, instead of doing nothing.
+TEST_F(Panel, WithoutAPlayingCameraCaptureAndTheEditorSaySo) {
+  StopFrames();
+  const QStringList savedBefore = QDir(Config->DefaultConfig.SavePath).entryList(QDir::Files);
+  for (TvxVisualObject* button : {static_cast<TvxVisualObject*>(panel->vxBtnCapture),
+                                  static_cast<TvxVisualObject*>(panel->vxBtnEditor)}) {
+    boxes.clear();
+    Click(button);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.size(), 1) << button->Name().toStdString();
+    EXPECT_TRUE(boxes.front().contains(QStringLiteral("카메라"))) << boxes.front().toStdString();
+  }
+  EXPECT_TRUE(shell.empty());
+  EXPECT_FALSE(Playing());
+  EXPECT_EQ(QDir(Config->DefaultConfig.SavePath).entryList(QDir::Files), savedBefore);
+}
+
+// A work area that shrinks (a projector plugged in) takes the panel and
+// every open dialog and box along; the big windows are sized by themselves
+// and a hidden dialog is placed when it next opens.
+TEST_F(Panel, AShrunkWorkAreaKeepsThePanelAndOpenDialogsInside) {
+  const QRect work(0, 30, 1024, 738);
+  QDialog dialog(panel);
+  dialog.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  dialog.setGeometry(1400, 400, 453, 593);
+  dialog.show();
+  QWidget box(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+  box.setGeometry(1500, 900, 300, 60);
+  box.show();
+  QDialog hidden(panel);
+  hidden.setGeometry(1500, 600, 200, 100);
+  QWidget big(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  big.setGeometry(0, 0, 1920, 1080);
+  big.show();
+  panel->move(1700, 900);
+  panel->KeepWindowsInside(work);
+  for (QWidget* w : {static_cast<QWidget*>(panel), static_cast<QWidget*>(&dialog), &box})
+    EXPECT_TRUE(work.contains(w->geometry())) << w->metaObject()->className() << " at " << w->x() << "," << w->y();
+  EXPECT_EQ(dialog.pos(), QPoint(1024 - 453, 768 - 593));  // by the least distance
+  EXPECT_EQ(hidden.pos(), QPoint(1500, 600));
+  EXPECT_EQ(big.geometry(), QRect(0, 0, 1920, 1080));
+}
+
 TEST_F(Panel, TextToSpeechCommandShootsIntoItsFolderAndReportsAMissingProgram) {
   ASSERT_TRUE(WaitForFrames());
   EnvGuard programFiles("LUMIDESK_PROGRAM_FILES", dir.Path().toUtf8());
@@ -1114,6 +1158,33 @@ TEST_F(Board, MinimisingInBoardModeTakesTheBoardAlongAndRestoreBringsItBack) {
   EXPECT_TRUE(panel->CanvasForm()->isVisible());
   EXPECT_FALSE(Live()->isVisible());
   EXPECT_EQ(panel->MenuType(), BoardMenuType);
+}
+
+// The user's area and its sub-tool bar are part of the work the minimise
+// puts away: the restore brings both back as they were.
+TEST_F(Board, MinimiseAndRestoreKeepTheAreaAndItsSubToolBar) {
+  OpenBoard();
+  Click(panel->vxBoardBtnArea);
+  Drag({{30, 40}, {130, 90}, {230, 140}});
+  QWidget* sub = panel->CanvasForm()->GetSubTool();
+  ASSERT_TRUE(panel->CanvasForm()->IsAreaSelected());
+  ASSERT_TRUE(sub->isVisible());
+  const TRect area = panel->CanvasForm()->SelectedArea();
+  const QPoint subAt = sub->pos();
+  Click(panel->vxBtnCmdMinimize);
+  ASSERT_TRUE(FormDummy->isMinimized());
+  EXPECT_FALSE(sub->isVisible());
+  FormDummy->showNormal();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(panel->CanvasForm()->isVisible());
+  EXPECT_TRUE(panel->CanvasForm()->IsAreaSelected());
+  EXPECT_TRUE(Canvas()->FlagArea);
+  // Shown once the board is on the screen again.
+  EXPECT_TRUE(WaitUntil([&] { return sub->isVisible(); }));
+  EXPECT_EQ(sub->pos(), subAt);
+  const TRect after = panel->CanvasForm()->SelectedArea();
+  EXPECT_EQ(std::tie(after.Left, after.Top, after.Right, after.Bottom),
+            std::tie(area.Left, area.Top, area.Right, area.Bottom));
 }
 
 // --- the camera at start

@@ -295,10 +295,12 @@ TEST_F(BookWindow, ANewScreenSizeLaysThePictureAndTheGuidesOutAgain) {
   for (const QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080), QSize(800, 600)}) {
     form->resize(size);
     EXPECT_TRUE(GuidesOnThePicture(*form)) << size.width() << "x" << size.height();
-    // Fitted: as wide or as high as the view inside its margins.
+    // Fitted: as wide or as high as the view inside its margins, less the
+    // guides' grips' reach on each side.
     const TvxBounds m = form->LayoutView->Margins();
-    EXPECT_TRUE(std::abs(form->imgCamera->Width() - (form->LayoutView->Width() - m.Left - m.Right)) < 1 ||
-                std::abs(form->imgCamera->Height() - (form->LayoutView->Height() - m.Top - m.Bottom)) < 1)
+    const float reach = 2 * TEBookArea::GripSize;
+    EXPECT_TRUE(std::abs(form->imgCamera->Width() - (form->LayoutView->Width() - m.Left - m.Right - reach)) < 1 ||
+                std::abs(form->imgCamera->Height() - (form->LayoutView->Height() - m.Top - m.Bottom - reach)) < 1)
         << size.width() << "x" << size.height();
     const TvxPoint q = form->imgCamera->Position();
     const float qw = form->imgCamera->Width(), qh = form->imgCamera->Height();
