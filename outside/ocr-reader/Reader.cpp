@@ -28,6 +28,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/codecs/PixelBudget.h"
+
 #include "Layout.h"
 #include "Orientation.h"
 #include "Paper.h"
@@ -49,11 +51,15 @@ enum TExit {
   exPage = 9,         // a page could not be decoded; subject: its path
 };
 
-// ASubject goes on a line of its own, so the caller can name it to the user
-// whatever characters it holds.
+// ASubject goes last, on a line of its own, so the caller can name it to the
+// user whatever characters it holds: a backslash and a line break in it are
+// written "\\" and "\n", and the line stays one line.
 int Fail(int code, const std::string& message, const std::string& subject = std::string()) {
   std::fprintf(stderr, "Reader.exe: %s\n", message.c_str());
-  if (!subject.empty()) std::fprintf(stderr, "Reader.exe: subject: %s\n", subject.c_str());
+  if (subject.empty()) return code;
+  std::string line;
+  for (const char c : subject) line += c == '\\' ? "\\\\" : c == '\n' ? "\\n" : std::string(1, c);
+  std::fprintf(stderr, "Reader.exe: subject: %s\n", line.c_str());
   return code;
 }
 
@@ -434,10 +440,22 @@ bool ReadLoneLine(tesseract::TessBaseAPI& api, TPreparedPage& APrepared, std::st
   return true;
 }
 
+// With LUMIDESK_READER_READINGS naming a file, each page's number of
+// readings is added to it, a line a page: how a page was read is otherwise
+// seen only in the time it took.
+void NoteReadings(int ACount) {
+  const char* file = std::getenv("LUMIDESK_READER_READINGS");
+  if (!file || !*file) return;
+  if (FILE* f = std::fopen(file, "a")) {
+    std::fprintf(f, "%d\n", ACount);
+    std::fclose(f);
+  }
+}
+
 // Reads one picture as APrepared; empty text when nothing was read. False
 // when the engine failed. With AWords, the words read too.
-bool ReadPage(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& APrepared, std::string& AText,
-              std::vector<TTextWord>* AWords = nullptr) {
+bool ReadPreparedPage(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& APrepared, std::string& AText,
+                      std::vector<TTextWord>* AWords) {
   int conf = 0;
   if (!PreparePageForReading(api, APix, APrepared)) return false;
   if (APrepared.Blank) {
@@ -448,11 +466,39 @@ bool ReadPage(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& APrepared, 
   return ReadColumns(api, APrepared.Page.P, APrepared.Dpi, APrepared.Columns, AText, conf, AWords);
 }
 
+bool ReadPage(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& APrepared, std::string& AText,
+              std::vector<TTextWord>* AWords = nullptr) {
+  const int before = GReadings;
+  const bool read = ReadPreparedPage(api, APix, APrepared, AText, AWords);
+  NoteReadings(GReadings - before);
+  return read;
+}
+
+// A page's picture, its size judged from its header before it is decoded:
+// a few kilobytes may declare gigabytes of pixels. Null with the reason in
+// AWhy when it cannot be read or is too large.
+TPix LoadPicture(const std::string& APath, std::string& AWhy) {
+  l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, cmap = 0;
+  if (pixReadHeader(APath.c_str(), &format, &w, &h, &bps, &spp, &cmap) != 0) {
+    AWhy = "cannot read the picture " + APath;
+    return TPix();
+  }
+  if (!platform::WithinPixelBudget(w, h)) {
+    AWhy = "the picture " + APath + " declares " + std::to_string(w) + " x " + std::to_string(h) +
+           " pixels; a picture may have at least one and at most " +
+           std::to_string(platform::kMaxPicturePixels / 1000000) + " million";
+    return TPix();
+  }
+  TPix pix(pixRead(APath.c_str()));
+  if (!pix) AWhy = "cannot read the picture " + APath;
+  return pix;
+}
+
 // Every page's text; on failure the exit code, with the page as ASubject.
 int RecognisePages(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages, std::vector<std::string>& texts,
-                   std::string& ASubject) {
+                   std::string& ASubject, std::string& AWhy) {
   for (const std::string& page : pages) {
-    Pix* pix = pixRead(page.c_str());
+    TPix pix = LoadPicture(page, AWhy);
     if (!pix) {
       ASubject = page;
       return exPage;
@@ -460,8 +506,7 @@ int RecognisePages(tesseract::TessBaseAPI& api, const std::vector<std::string>& 
     api.SetInputName(page.c_str());
     std::string text;
     TPreparedPage prepared;
-    const bool read = ReadPage(api, pix, prepared, text);
-    pixDestroy(&pix);
+    const bool read = ReadPage(api, pix.P, prepared, text);
     if (!read) {
       ASubject = page;
       return exRecognise;
@@ -483,13 +528,13 @@ bool HoldsText(const std::vector<std::string>& texts) {
 // over it where they stand. A picture that needed none of that is embedded as
 // it is. The text layer is the very reading the text kind gives.
 int RenderPdf(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages, TPendingOutput& AOut,
-              const std::string& title, std::string& ASubject) {
+              const std::string& title, std::string& ASubject, std::string& AWhy) {
   std::string font = api.GetDatapath();
   if (!font.empty() && font.back() != '/') font += '/';
   TTextPdf pdf([&AOut](const std::string& ABytes) { return AOut.Write(ABytes); }, font + "pdf.ttf");
   if (!pdf.Begin()) return exWrite;
   for (const std::string& path : pages) {
-    TPix pix(pixRead(path.c_str()));
+    TPix pix = LoadPicture(path, AWhy);
     if (!pix) {
       ASubject = path;
       return exPage;
@@ -592,15 +637,15 @@ int main(int argc, char** argv) {
 
   TPendingOutput pending(output);
   if (pending.Fd() < 0) return Fail(exWrite, "cannot write in the folder of " + output);
-  std::string subject;
+  std::string subject, why;
   if (kind == "1") {
-    const int code = RenderPdf(api, pages, pending, TitleOf(source), subject);
-    if (code == exPage) return Fail(code, "cannot read the picture " + subject, subject);
+    const int code = RenderPdf(api, pages, pending, TitleOf(source), subject, why);
+    if (code == exPage) return Fail(code, why, subject);
     if (code != exOk) return Fail(code, "PDF not made");
   } else {
     std::vector<std::string> texts;
-    const int code = RecognisePages(api, pages, texts, subject);
-    if (code == exPage) return Fail(code, "cannot read the picture " + subject, subject);
+    const int code = RecognisePages(api, pages, texts, subject, why);
+    if (code == exPage) return Fail(code, why, subject);
     if (code != exOk) return Fail(code, "a page could not be read: " + subject);
     if (!HoldsText(texts)) return Fail(exNothingRead, "no text found");
     std::string bytes;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <utility>
 
+int GReadings = 0;
+
 int LettersOf(const char* AText) {
   int n = 0;
   for (const char* t = AText; *t; ++t) n += !std::isspace(static_cast<unsigned char>(*t));
@@ -127,6 +129,7 @@ bool ReadRectangle(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const TRec
   api.SetImage(part.P);
   api.SetSourceResolution(ADpi);
   api.SetPageSegMode(AMode);
+  ++GReadings;
   if (api.Recognize(nullptr) != 0) return false;
   std::unique_ptr<char[]> text(api.GetUTF8Text());
   if (!text) return false;

@@ -19,6 +19,11 @@ constexpr int kClear = 75;
 // right way up often reads above it without reaching kClear.
 constexpr int kPrint = 60;
 
+// How many times the engine has read since the program started: the
+// engine's reading is the reader's cost, and a page read more ways than it
+// needs costs that many times the engine's time.
+extern int GReadings;
+
 // The letters of a text, white space left out.
 int LettersOf(const char* AText);
 
