@@ -269,6 +269,10 @@ bool EvenlyLit(Pix* AGrey) {
   return total > 0 && level(0.5) >= 200 && level(0.95) - level(0.05) <= 12;
 }
 
+// A sheet's corners are found on a picture reduced four times: a strip
+// narrower than this has no corners to trust, and is cut out as it lies.
+constexpr double kLeastCornered = 100;
+
 bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& AOut) {
   TPageGeometry& geo = AOut.Geo;
   TPix page(pixConvertTo8(APix, 0));
@@ -279,10 +283,11 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
   if (FindPaper(page.P, paper, false, nullptr, &corners, &oneSheet)) {
     geo.Paper = true;
     geo.Outer = paper;
-    if (oneSheet && IsKeystoned(corners)) {
-      // Drawn out to the rectangle it is, the size of its longer sides; its
-      // edges, slanted, would read as a column of bars.
-      auto side = [&](int a, int b) { return std::hypot(corners.X[a] - corners.X[b], corners.Y[a] - corners.Y[b]); };
+    auto side = [&](int a, int b) { return std::hypot(corners.X[a] - corners.X[b], corners.Y[a] - corners.Y[b]); };
+    if (oneSheet && std::min({side(0, 1), side(3, 2), side(0, 3), side(1, 2)}) >= kLeastCornered) {
+      // Drawn out to the rectangle it is, the size of its longer sides: its
+      // corners give skew and slant at once, at any angle; its edges,
+      // slanted, would read as a column of bars.
       geo.Slanted = true;
       geo.Slant = corners;
       geo.Outer = TRect{0, 0, int(std::lround(std::max(side(0, 1), side(3, 2)))),

@@ -533,6 +533,38 @@ TEST_F(ReaderRun, AScannedTwoColumnPageIsReadColumnByColumn) {
   EXPECT_GE(ReadFrame("clean-kor2-a4", false).Text, 0.93);
 }
 
+// A sheet skewed past the 7 degrees the skew search covers is straightened
+// by its corners, found with the paper: its PDF shows the page upright, no
+// desk in its corners, and its text layer reads as its text. Before: the
+// PDF showed the slanted page with the desk's corners, its layer scrambled
+// (0.51 and 0.66 against 0.92 and 0.81 as text); at 15 degrees 0.05. The
+// engine's better mode (--psm 6): 0.94, 0.85, 0.43.
+TEST_F(ReaderRun, ASheetSkewedFarIsStraightenedByItsCorners) {
+  struct Case {
+    const char* name;
+    double least;
+  };
+  const Case cases[] = {
+      {"eng-a4-2048-skew8", 0.96}, {"kor-b5-2048-skew-7.5", 0.93}, {"mixed-b5-2048-skew15", 0.88}};
+  QStringList names;
+  for (const Case& c : cases) names << c.name;
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
+  for (const Case& c : cases) {
+    const TScores s = ReadFrame(c.name);
+    EXPECT_GE(s.Text, c.least) << c.name;
+    EXPECT_GE(s.Pdf, s.Text - 0.02) << c.name;
+    const QString shown = FDir.File(QString(c.name) + "-shown");
+    Tool("pdfimages", {"-png", OCRResultName(FDir.File(QString(c.name) + ".jpg"), ocrPDF), shown});
+    const QImage page(shown + "-000.png");
+    ASSERT_FALSE(page.isNull()) << c.name;
+    EXPECT_GT(page.height(), page.width()) << c.name;
+    // The desk is below 60 even where the light is strongest; the paper in the corners is above 140.
+    for (const QPoint corner : {QPoint(2, 2), QPoint(page.width() - 3, 2), QPoint(2, page.height() - 3),
+                                QPoint(page.width() - 3, page.height() - 3)})
+      EXPECT_GT(qGray(page.pixel(corner)), 100) << c.name << " " << corner.x() << "," << corner.y();
+  }
+}
+
 // Pages lie on the desk any way round. Before: upside down read as garbage
 // with exit 0 (0.01), and the page on its side had no text in its PDF. A
 // two-column page on its side has its gutter across its lines: its lines

@@ -263,6 +263,10 @@ FRAMES = {
     "mixed-b5-1280-skew1": ("mixed", (1280, 720), 1.0, 0, 0.90),
     "eng-a4-1280-skew-2": ("eng", (1280, 720), -2.0, 0, 0.90),
     "kor2-a4-1920-turn90-skew-3": ("kor2", (1920, 1080), -3.0, 90, 0.88),
+    # Skewed past the engine's own skew search, which stops at 7 degrees.
+    "eng-a4-2048-skew8": ("eng", (2048, 1536), 8.0, 0, 0.88),
+    "kor-b5-2048-skew-7.5": ("kor", (2048, 1536), -7.5, 0, 0.88),
+    "mixed-b5-2048-skew15": ("mixed", (2048, 1536), 15.0, 0, 0.90),
     "clean-korwide-a4": ("korwide", None, 0, 0, 1),
     "clean-eng-a4": ("eng", None, 0, 0, 1),
     "clean-kor2-a4": ("kor2", None, 0, 0, 1),
