@@ -315,10 +315,10 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
   {
     TPix flat = Flatten(page.P);
     TLoneLine line;
-    AOut.Line = !geo.Paper && FindLoneLine(flat.P, line);
-    // An area taller than wide holding one line running down it: the line
-    // is read along its length, turned a quarter.
-    if (!AOut.Line && !geo.Paper && pixGetHeight(flat.P) > pixGetWidth(flat.P)) {
+    AOut.Line = FindLoneLine(flat.P, line);
+    // An area taller than wide, or a sheet on the desk, holding one line
+    // running down it: the line is read along its length, turned a quarter.
+    if (!AOut.Line && (geo.Paper || pixGetHeight(flat.P) > pixGetWidth(flat.P))) {
       TPix side(pixRotateOrth(flat.P, 1));
       AOut.Line = AOut.Sideways = side && FindLoneLine(side.P, line);
       if (AOut.Line) geo.Quads = 1;

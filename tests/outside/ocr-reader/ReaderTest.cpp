@@ -565,6 +565,31 @@ TEST_F(ReaderRun, ASheetSkewedFarIsStraightenedByItsCorners) {
   }
 }
 
+// A sheet on the desk holding one line, lying any way round, is read as a
+// lone line along its length, as an area holding one line is: once, or once
+// more for each way round it is turned. Before: every such sheet was taken
+// for a page, turned a quarter and read as garbage (0.03 to 0.14; the
+// engine's better mode 1.00 and 0.98 upright, 0.15 and 0.00 turned). Its PDF
+// holds the line too.
+TEST_F(ReaderRun, ASheetHoldingOneLineIsReadAlongItsLine) {
+  const struct {
+    const char* name;
+    int readings;
+  } cases[] = {{"line-eng-a5-2048-skew1", 1},
+               {"line-kor-a5-2048-skew-1", 1},
+               {"line-eng-a5-2048-turn90-skew1", 2},
+               {"line-kor-a5-2048-turn180", 3}};
+  QStringList names;
+  for (const auto& c : cases) names << c.name;
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
+  for (const auto& c : cases) {
+    const TScores s = ReadFrame(c.name);
+    EXPECT_GE(s.Text, 0.95) << c.name;
+    EXPECT_GE(s.Pdf, s.Text - 0.03) << c.name;
+    EXPECT_LE(s.Readings, c.readings) << c.name;
+  }
+}
+
 // Pages lie on the desk any way round. Before: upside down read as garbage
 // with exit 0 (0.01), and the page on its side had no text in its PDF. A
 // two-column page on its side has its gutter across its lines: its lines

@@ -25,7 +25,7 @@ SANS_KO = FONTS + "nanum/NanumGothic.ttf"
 SERIF_EN = FONTS + "dejavu/DejaVuSerif.ttf"
 SANS_EN_BOLD = FONTS + "dejavu/DejaVuSans-Bold.ttf"
 DPI = 300
-PAPER = {"A4": (210, 297), "B5": (176, 250)}
+PAPER = {"A4": (210, 297), "B5": (176, 250), "A5": (148, 210)}
 
 # Korean prose, one sentence a line; the reader's tests draw the first twenty.
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "korean_sentences.txt"), encoding="utf-8") as f:
@@ -122,6 +122,19 @@ def text_page(paper, sentences, fontpath, points, columns=1, spacing=1.6, margin
     return page, "\n".join(truth)
 
 
+def one_line_page(paper, sentence, fontpath, points):
+    """A sheet holding one line of print across its middle."""
+    page = blank_page(paper)
+    d = ImageDraw.Draw(page)
+    fnt = font(fontpath, points)
+    while d.textlength(sentence, font=fnt) > page.width * 0.85:
+        points -= 1
+        fnt = font(fontpath, points)
+    x = (page.width - d.textlength(sentence, font=fnt)) / 2
+    d.text((x, page.height * 0.45), sentence, font=fnt, fill=(20, 20, 20))
+    return page, sentence
+
+
 def table_page(paper):
     page = blank_page(paper)
     d = ImageDraw.Draw(page)
@@ -203,6 +216,10 @@ def page_of(kind):
         return text_page("A4", ENGLISH, SERIF_EN, 10, columns=2)
     if kind == "table":
         return table_page("B5")
+    if kind == "line-eng":
+        return one_line_page("A5", ENGLISH[0], SERIF_EN, 14)
+    if kind == "line-kor":
+        return one_line_page("A5", KOREAN[1], SERIF_KO, 14)
     if kind == "picture":
         return heading_picture_page("A4")
     if kind == "korwide":  # 10 pt with wide line spacing
@@ -267,6 +284,11 @@ FRAMES = {
     "eng-a4-2048-skew8": ("eng", (2048, 1536), 8.0, 0, 0.88),
     "kor-b5-2048-skew-7.5": ("kor", (2048, 1536), -7.5, 0, 0.88),
     "mixed-b5-2048-skew15": ("mixed", (2048, 1536), 15.0, 0, 0.90),
+    # A sheet holding one line, lying on the desk any way round.
+    "line-eng-a5-2048-skew1": ("line-eng", (2048, 1536), 1.0, 0, 0.85),
+    "line-kor-a5-2048-skew-1": ("line-kor", (2048, 1536), -1.0, 0, 0.85),
+    "line-eng-a5-2048-turn90-skew1": ("line-eng", (2048, 1536), 1.0, 90, 0.85),
+    "line-kor-a5-2048-turn180": ("line-kor", (2048, 1536), 0.0, 180, 0.85),
     "clean-korwide-a4": ("korwide", None, 0, 0, 1),
     "clean-eng-a4": ("eng", None, 0, 0, 1),
     "clean-kor2-a4": ("kor2", None, 0, 0, 1),
