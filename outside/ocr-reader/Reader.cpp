@@ -468,7 +468,8 @@ bool ReadPreparedPage(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& APr
     return true;
   }
   if (APrepared.Line) return ReadLoneLine(api, APrepared, AText, AWords);
-  return ReadColumns(api, APrepared.Page.P, APrepared.Dpi, APrepared.Columns, AText, conf, AWords);
+  if (APrepared.Fold >= 0) return ReadColumns(api, APrepared.Page.P, APrepared.Dpi, APrepared.Columns, AText, conf, AWords);
+  return ReadPageLayout(api, APrepared.Page.P, APrepared.Ink.P, APrepared.Dpi, APrepared.Columns, AText, conf, AWords);
 }
 
 bool ReadPage(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& APrepared, std::string& AText,

@@ -40,3 +40,14 @@ bool ReadRectangle(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const TRec
 // that reads surer. Empty text with AConf 0 when nothing was read.
 bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const std::vector<TColumn>& AColumns,
                  std::string& AText, int& AConf, std::vector<TTextWord>* AWords = nullptr);
+
+// The engine's own layout reading of a whole page holds at least this share
+// of its ink within its words' boxes, or it dropped lines.
+constexpr double kLayoutCovers = 0.9;
+
+// A page whose blocks of text the engine's layout sets side by side is read
+// in that layout, where the reading holds the page's print (AInk) and reads
+// clear; else, and for any other page, as the columns AColumns, the surer
+// reading kept.
+bool ReadPageLayout(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk, int ADpi, const std::vector<TColumn>& AColumns,
+                    std::string& AText, int& AConf, std::vector<TTextWord>* AWords = nullptr);

@@ -526,6 +526,22 @@ TEST_F(ReaderRun, TwoColumnPagesOnTheDeskAreReadColumnByColumn) {
   }
 }
 
+// Two columns under a heading running across both: the heading fills the
+// gutter, so the columns are those of the engine's own layout of the page.
+// Before: read straight across, a line from each column in turn (0.79 and
+// 0.91; the engine's --psm 3 reads the English frame 0.995). An upright page
+// is still read twice, the way it lies and the page.
+TEST_F(ReaderRun, ColumnsUnderAHeadingAreReadColumnByColumn) {
+  const QStringList names{"kor2head-a4-2048-skew1", "eng2head-a4-2048-skew-1.5"};
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
+  for (const QString& name : names) {
+    const TScores s = ReadFrame(name);
+    EXPECT_GE(s.Text, 0.95) << name.toStdString();
+    EXPECT_GE(s.Pdf, s.Text - 0.02) << name.toStdString();
+    EXPECT_EQ(s.Readings, 2) << name.toStdString();
+  }
+}
+
 // A clean two-column scan with a gutter: read across, its lines would
 // interleave the columns (the engine's block mode reads it 0.86).
 TEST_F(ReaderRun, AScannedTwoColumnPageIsReadColumnByColumn) {
@@ -946,7 +962,8 @@ TEST_F(ReaderRun, FaintPrintOnGreyPaperIsRead) {
 }
 
 // A strip of paper on the desk narrower than the margin cut inside a
-// sheet's edge: it is read as it is, not refused for a page of no size.
+// sheet's edge: it is read as it is, not refused for a page of no size,
+// and its line is read.
 TEST_F(ReaderRun, APaperTooSmallToCutInsideItsEdgeIsReadWhole) {
   QImage shot(1400, 64, QImage::Format_RGB32);
   shot.fill(QColor(40, 34, 30));
@@ -961,7 +978,8 @@ TEST_F(ReaderRun, APaperTooSmallToCutInsideItsEdgeIsReadWhole) {
   const QString file = FDir.File("strip.png");
   ASSERT_TRUE(shot.save(file, "PNG"));
   const TOCRReaderResult text = Read(file, ocrText, ocrEnglish);
-  EXPECT_TRUE(text.Ok() || text.Status == TOCRReaderStatus::NothingRead) << int(text.Status);
+  ASSERT_TRUE(text.Ok()) << int(text.Status);
+  EXPECT_EQ(Squeezed(QString::fromUtf8(FDir.Read("strip.txt"))).toStdString(), "TICKET0425ROW12SEAT7");
   const TOCRReaderResult pdf = Read(file, ocrPDF, ocrEnglish);
   ASSERT_TRUE(pdf.Ok()) << int(pdf.Status);
   // The strip itself, cut out of the desk: wider than high by far.

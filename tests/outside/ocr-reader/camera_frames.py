@@ -98,12 +98,20 @@ def blank_page(paper):
     return Image.new("RGB", (w, h), "white")
 
 
-def text_page(paper, sentences, fontpath, points, columns=1, spacing=1.6, margin_mm=22):
-    """Sentences as running paragraphs (three sentences each) in one or more columns; returns page, truth."""
+def text_page(paper, sentences, fontpath, points, columns=1, spacing=1.6, margin_mm=22, heading=None):
+    """Sentences as running paragraphs (three sentences each) in one or more columns, under a heading
+    across them all where one is given; returns page, truth."""
     page = blank_page(paper)
     d = ImageDraw.Draw(page)
     fnt = font(fontpath, points)
     margin = round(margin_mm / 25.4 * DPI)
+    top = margin
+    if heading:
+        big = font(fontpath, points * 2)
+        while d.textlength(heading, font=big) > page.width - 2 * margin:
+            big = font(fontpath, big.size * 72 / DPI - 1)
+        d.text((margin, margin), heading, font=big, fill=(20, 20, 20))
+        top = margin + 2 * big.size
     gutter = round(8 / 25.4 * DPI)
     colw = (page.width - 2 * margin - (columns - 1) * gutter) // columns
     step = round(points * DPI / 72 * spacing)
@@ -111,13 +119,13 @@ def text_page(paper, sentences, fontpath, points, columns=1, spacing=1.6, margin
     for p in range(0, len(sentences), 3):
         lines += wrap(d, " ".join(sentences[p:p + 3]), fnt, colw)
         lines.append("")
-    per_column = (page.height - 2 * margin) // step
-    truth = []
+    per_column = (page.height - top - margin) // step
+    truth = [heading] if heading else []
     for c in range(columns):
         chunk = lines[c * per_column:(c + 1) * per_column]
         x = margin + c * (colw + gutter)
         for i, line in enumerate(chunk):
-            d.text((x, margin + i * step), line, font=fnt, fill=(20, 20, 20))
+            d.text((x, top + i * step), line, font=fnt, fill=(20, 20, 20))
         truth += chunk
     return page, "\n".join(truth)
 
@@ -216,6 +224,10 @@ def page_of(kind):
         return text_page("A4", ENGLISH, SERIF_EN, 10, columns=2)
     if kind == "table":
         return table_page("B5")
+    if kind == "kor2head":
+        return text_page("A4", KOREAN, SERIF_KO, 11, columns=2, heading="오늘의 동네 소식과 생활 정보")
+    if kind == "eng2head":
+        return text_page("A4", ENGLISH, SERIF_EN, 10, columns=2, heading="News from the Valley and the Town")
     if kind == "line-eng":
         return one_line_page("A5", ENGLISH[0], SERIF_EN, 14)
     if kind == "line-kor":
@@ -284,6 +296,10 @@ FRAMES = {
     "eng-a4-2048-skew8": ("eng", (2048, 1536), 8.0, 0, 0.88),
     "kor-b5-2048-skew-7.5": ("kor", (2048, 1536), -7.5, 0, 0.88),
     "mixed-b5-2048-skew15": ("mixed", (2048, 1536), 15.0, 0, 0.90),
+    # Two columns under a heading that runs across both.
+    "kor2head-a4-2048-skew1": ("kor2head", (2048, 1536), 1.0, 0, 0.89),
+    "eng2head-a4-2048-skew-1.5": ("eng2head", (2048, 1536), -1.5, 0, 0.89),
+    "clean-kor2head-a4": ("kor2head", None, 0, 0, 1),
     # A sheet holding one line, lying on the desk any way round.
     "line-eng-a5-2048-skew1": ("line-eng", (2048, 1536), 1.0, 0, 0.85),
     "line-kor-a5-2048-skew-1": ("line-kor", (2048, 1536), -1.0, 0, 0.85),
@@ -583,6 +599,8 @@ CONDITIONS = {
     "keystone-a4-2048-0.10top": 0.10,
     "keystone-a4-2048-0.12bottom": 0.12,
     "shadow-b5-2048-band0.45": 0.45,
+    "shadow-b5-2048-band0.30": 0.30,
+    "shadow-b5-2048-band0.22": 0.22,
     "grey-a4-2048-ink110-paper185": (110, 185),
     "grey-a4-2048-ink90-paper200": (90, 200),
 }
