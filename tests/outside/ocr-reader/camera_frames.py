@@ -3,6 +3,7 @@
 
     camera_frames.py OUT_DIR [NAME...]   writes NAME.jpg and NAME.truth (its text) for each frame
     camera_frames.py --list              names every frame of the set
+    camera_frames.py --list-held-out     names the held-out frames (other fonts, texts and seeds)
 
 A page of our own sentences is drawn at 300 dpi, then laid on a dark noisy
 desk the way a camera above the desk frames it: turned, slightly skewed,
@@ -607,8 +608,85 @@ CONDITIONS = {
 # ---- end of the block ----
 
 
+# ---- The held-out set: other fonts, other texts, other seeds. No decision of the reader is tuned on
+# these frames; they tell how it reads what it was not shown.
+HELD_ENGLISH = [
+    "Our neighbour repairs old radios in his garage and sells them at the Sunday market.",
+    "The bakery on the corner opens at six and the first loaves are gone by seven.",
+    "Heavy snow closed the mountain road for three days, and the village ran out of milk.",
+    "Please bring a pencil, an eraser and a calculator to the examination room.",
+    "The river rose two metres overnight after the storm had passed over the hills.",
+    "My grandmother kept every letter she received in a tin box under her bed.",
+    "Tickets for the evening concert cost twelve pounds, or eight for students.",
+    "The committee will meet again on Thursday to discuss the new parking rules.",
+    "A flock of geese flew south over the harbour just before the sun went down.",
+    "Add two cups of flour, a pinch of salt and enough water to make a soft dough.",
+    "The old lighthouse was turned into a small museum about the fishing fleet.",
+    "Each team has forty minutes to build a bridge from paper and tape.",
+]
+HELD_KOREAN = [
+    "이웃집 아저씨는 차고에서 낡은 라디오를 고쳐 일요일 장터에 내다 판다.",
+    "모퉁이 빵집은 여섯 시에 문을 열고 일곱 시면 첫 빵이 다 팔린다.",
+    "폭설로 산길이 사흘 동안 막혀서 마을에 우유가 떨어졌다.",
+    "시험장에는 연필과 지우개, 계산기를 꼭 가져오기 바랍니다.",
+    "폭풍이 언덕을 지나간 뒤 밤사이 강물이 두 미터나 불어났다.",
+    "할머니는 받은 편지를 모두 침대 밑 양철 상자에 모아 두셨다.",
+    "저녁 음악회 표는 만 이천 원이고 학생은 팔천 원이다.",
+    "위원회는 목요일에 다시 모여 새 주차 규칙을 논의할 예정이다.",
+    "해가 지기 직전에 기러기 떼가 항구 위를 지나 남쪽으로 날아갔다.",
+    "밀가루 두 컵과 소금 한 꼬집에 물을 부어 부드러운 반죽을 만든다.",
+    "오래된 등대는 고기잡이 배들의 역사를 보여 주는 작은 박물관이 되었다.",
+    "각 모둠은 사십 분 안에 종이와 테이프로 다리를 만들어야 한다.",
+]
+UN_DOTUM = FONTS + "unfonts-core/UnDotum.ttf"
+UN_GRAPHIC = FONTS + "unfonts-core/UnGraphic.ttf"
+UN_DINARU = FONTS + "unfonts-core/UnDinaru.ttf"
+NIMBUS_SANS = URW + "NimbusSans-Regular.otf"
+NIMBUS_MONO = URW + "NimbusMonoPS-Regular.otf"
+URW_GOTHIC = URW + "URWGothic-Book.otf"
+P052 = URW + "P052-Roman.otf"
+DEJAVU_MONO = FONTS + "dejavu/DejaVuSansMono.ttf"
+
+# name: (paper, texts, font, points, columns, heading, frame size or None, skew, turn, fill)
+HELD_OUT = {
+    "held-kor-undotum-b5-2048-skew2": ("B5", HELD_KOREAN, UN_DOTUM, 11, 1, None, (2048, 1536), 2.0, 0, 0.88),
+    "held-kor-ungraphic-a4-1920-skew-1": ("A4", HELD_KOREAN, UN_GRAPHIC, 12, 1, None, (1920, 1080), -1.0, 0, 0.9),
+    "held-kor-undinaru-b5-2048-turn180-skew1": ("B5", HELD_KOREAN, UN_DINARU, 12, 1, None, (2048, 1536), 1.0, 180,
+                                                0.88),
+    "held-eng-nimbus-a4-2048-skew-3": ("A4", HELD_ENGLISH, NIMBUS_SANS, 11, 1, None, (2048, 1536), -3.0, 0, 0.88),
+    "held-eng-p052-a4-2048-turn90-skew2": ("A4", HELD_ENGLISH, P052, 11, 1, None, (2048, 1536), 2.0, 90, 0.88),
+    "held-eng-mono-b5-1920-skew1": ("B5", HELD_ENGLISH, NIMBUS_MONO, 10, 1, None, (1920, 1080), 1.0, 0, 0.9),
+    "held-eng2-gothic-a4-2048-skew1": ("A4", HELD_ENGLISH, URW_GOTHIC, 10, 2, "Notes from the Harbour Town",
+                                       (2048, 1536), 1.0, 0, 0.89),
+    "held-kor2-undotum-a4-2048-skew-1": ("A4", HELD_KOREAN, UN_DOTUM, 11, 2, "마을 소식과 알림", (2048, 1536), -1.0, 0,
+                                         0.89),
+    "held-eng-dejavumono-a4-2048-skew10": ("A4", HELD_ENGLISH, DEJAVU_MONO, 10, 1, None, (2048, 1536), 10.0, 0,
+                                           0.86),
+    "held-clean-kor-ungraphic-a5": ("A5", HELD_KOREAN, UN_GRAPHIC, 12, 1, None, None, 0, 0, 1),
+    "held-clean-eng2-p052-a4": ("A4", HELD_ENGLISH, P052, 11, 2, "A Short History of the Valley", None, 0, 0, 1),
+}
+
+
+def held_out_frame(name):
+    paper, texts, fontpath, points, columns, heading, size, skew, turn, fill = HELD_OUT[name]
+    page, truth = text_page(paper, texts, fontpath, points, columns=columns, heading=heading)
+    if size is None:
+        return page, truth
+    return camera_frame(page, size, skew, turn, fill, sum(name.encode()) * 7 + 3), truth
+# ---- end of the held-out set ----
+
+
 def write(out_dir, name):
     ctypes.CDLL(None).srand(sum(name.encode()))
+    if name in HELD_OUT:
+        frame, truth = held_out_frame(name)
+        if HELD_OUT[name][6] is None:
+            frame.save(f"{out_dir}/{name}.jpg", quality=90, dpi=(DPI, DPI))
+        else:
+            frame.save(f"{out_dir}/{name}.jpg", quality=85)
+        with open(f"{out_dir}/{name}.truth", "w", encoding="utf-8") as f:
+            f.write(truth + "\n")
+        return
     if name in AREAS:
         return write_area(out_dir, name)
     if name in CONDITIONS:
@@ -631,6 +709,9 @@ def write(out_dir, name):
 def main(argv):
     if argv[1:] == ["--list"]:
         print("\n".join(list(FRAMES) + list(AREAS) + list(CONDITIONS)))
+        return 0
+    if argv[1:] == ["--list-held-out"]:
+        print("\n".join(HELD_OUT))
         return 0
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
