@@ -188,6 +188,28 @@ protected:
     }
     return out;
   }
+  // A frame and the least its text must score.
+  struct TFloor {
+    const char* name;
+    double least;
+  };
+  // Makes the frames and reads each as text and PDF: its text at least its
+  // floor, its PDF's text layer at most APdfSlack below its text. The scores, in order.
+  std::vector<TScores> ReadAboveFloors(const std::vector<TFloor>& AFloors, double APdfSlack) {
+    QStringList names;
+    for (const TFloor& f : AFloors) names << f.name;
+    std::vector<TScores> out;
+    if (!MakeCameraFrames(FDir.Path(), names)) {
+      ADD_FAILURE() << "the frames were not made";
+      return out;
+    }
+    for (const TFloor& f : AFloors) {
+      out.push_back(ReadFrame(f.name));
+      EXPECT_GE(out.back().Text, f.least) << f.name;
+      EXPECT_GE(out.back().Pdf, out.back().Text - APdfSlack) << f.name;
+    }
+    return out;
+  }
 };
 
 TEST_F(ReaderRun, TextAndRtfHoldTheEnglishAndTheKoreanLine) {
@@ -556,19 +578,10 @@ TEST_F(ReaderRun, AScannedTwoColumnPageIsReadColumnByColumn) {
 // (0.51 and 0.66 against 0.92 and 0.81 as text); at 15 degrees 0.05. The
 // engine's better mode (--psm 6): 0.94, 0.85, 0.43.
 TEST_F(ReaderRun, ASheetSkewedFarIsStraightenedByItsCorners) {
-  struct Case {
-    const char* name;
-    double least;
-  };
-  const Case cases[] = {
+  const std::vector<TFloor> cases{
       {"eng-a4-2048-skew8", 0.96}, {"kor-b5-2048-skew-7.5", 0.93}, {"mixed-b5-2048-skew15", 0.88}};
-  QStringList names;
-  for (const Case& c : cases) names << c.name;
-  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
-  for (const Case& c : cases) {
-    const TScores s = ReadFrame(c.name);
-    EXPECT_GE(s.Text, c.least) << c.name;
-    EXPECT_GE(s.Pdf, s.Text - 0.02) << c.name;
+  ReadAboveFloors(cases, 0.02);
+  for (const TFloor& c : cases) {
     const QString shown = FDir.File(QString(c.name) + "-shown");
     Tool("pdfimages", {"-png", OCRResultName(FDir.File(QString(c.name) + ".jpg"), ocrPDF), shown});
     const QImage page(shown + "-000.png");
@@ -814,11 +827,7 @@ TEST_F(ReaderRun, PdfWordsLieOverTheirPrintInReadingOrder) {
 // (0.97, 0.96), the shadowed page lost what lay above the shadow (0.50).
 // A lighter fold (0.55) left the pages one sheet, read across both (0.51).
 TEST_F(ReaderRun, BooksSlantsAndShadowsOnTheDeskAreReadWhole) {
-  struct Case {
-    const char* name;
-    double least;
-  };
-  const Case cases[] = {
+  const std::vector<TFloor> cases{
       {"book-b5x2-2048-fold0.45", 0.90},  // the engine: 0.61 (--psm 3), one page
       {"book-b5x2-2048-fold0.35", 0.90},  // 0.70
       {"book-b5x2-1920-fold0.55", 0.85},  // 0.48 (--psm 6); a fold too light to part the pages on the desk
@@ -826,13 +835,8 @@ TEST_F(ReaderRun, BooksSlantsAndShadowsOnTheDeskAreReadWhole) {
       {"keystone-a4-2048-0.12bottom", 0.998 - 0.03},
       {"shadow-b5-2048-band0.45", 0.90},  // 0.80 (--psm 6)
   };
-  QStringList names;
-  for (const Case& c : cases) names << c.name;
-  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
-  for (const Case& c : cases) {
-    const TScores s = ReadFrame(c.name);
-    EXPECT_GE(s.Text, c.least) << c.name;
-    EXPECT_GE(s.Pdf, s.Text - 0.05) << c.name;
+  ReadAboveFloors(cases, 0.05);
+  for (const TFloor& c : cases) {
     // The slanted paper's edges are left out: no line of bars alone.
     const QStringList lines = QString::fromUtf8(FDir.Read(QString(c.name) + ".txt")).split('\n');
     for (const QString& line : lines) {
