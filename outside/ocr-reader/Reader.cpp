@@ -272,6 +272,22 @@ bool EvenlyLit(Pix* AGrey) {
 // A sheet's corners are found on a picture reduced four times: a strip
 // narrower than this has no corners to trust, and is cut out as it lies.
 constexpr double kLeastCornered = 100;
+// Skew in degrees from which a sheet is straightened by its corners: the
+// skew search over its lines reaches 7 degrees, and its measure fails
+// before that on a page of few lines.
+constexpr double kFarSkew = 5;
+
+// Whether a sheet cut out of the desk holds one line alone, across it or
+// down it; looked at inside its edges, at half size, so it costs little.
+bool HoldsLoneLine(Pix* ASheet) {
+  const int w = pixGetWidth(ASheet), h = pixGetHeight(ASheet), inset = std::max(w, h) / 25;
+  TPix inner(Clip(ASheet, TRect{inset, inset, w - 2 * inset, h - 2 * inset}));
+  TPix half(inner ? pixScaleAreaMap2(inner.P) : nullptr);
+  TPix flat(half ? Flatten(half.P) : TPix());
+  TPix down(flat ? pixRotateOrth(flat.P, 1) : nullptr);
+  TLoneLine line;
+  return down && (FindLoneLine(flat.P, line) || FindLoneLine(down.P, line));
+}
 
 bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& AOut) {
   TPageGeometry& geo = AOut.Geo;
@@ -284,17 +300,30 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
     geo.Paper = true;
     geo.Outer = paper;
     auto side = [&](int a, int b) { return std::hypot(corners.X[a] - corners.X[b], corners.Y[a] - corners.Y[b]); };
-    if (oneSheet && std::min({side(0, 1), side(3, 2), side(0, 3), side(1, 2)}) >= kLeastCornered) {
+    // How far a side leans off the picture's axes, in degrees.
+    auto lean = [&](int a, int b) {
+      double d = std::atan2(corners.Y[b] - corners.Y[a], corners.X[b] - corners.X[a]) * 180 / 3.14159265358979;
+      while (d > 45) d -= 90;
+      while (d < -45) d += 90;
+      return std::fabs(d);
+    };
+    const bool cornered = oneSheet && std::min({side(0, 1), side(3, 2), side(0, 3), side(1, 2)}) >= kLeastCornered;
+    const bool far = cornered && (IsKeystoned(corners) || std::max(lean(0, 1), lean(3, 2)) >= kFarSkew);
+    TPix clipped = far ? TPix() : Clip(page.P, paper);
+    if (far || (cornered && clipped && HoldsLoneLine(clipped.P))) {
       // Drawn out to the rectangle it is, the size of its longer sides: its
       // corners give skew and slant at once, at any angle; its edges,
-      // slanted, would read as a column of bars.
+      // slanted, would read as a column of bars. A sheet lying nearly
+      // straight is straightened by its lines, which tell its skew finer;
+      // but one line alone tells it poorly, and the desk left in the
+      // corners of its box would stand beside it as lines of their own.
       geo.Slanted = true;
       geo.Slant = corners;
       geo.Outer = TRect{0, 0, int(std::lround(std::max(side(0, 1), side(3, 2)))),
                         int(std::lround(std::max(side(0, 3), side(1, 2))))};
       page = Unslant(page.P, corners, geo.Outer.w, geo.Outer.h);
     } else {
-      page = Clip(page.P, paper);
+      page = std::move(clipped);
     }
     if (!page) return false;
   }

@@ -188,8 +188,10 @@ static double InkCovered(Pix* AInk, const std::vector<TTextWord>& AWords) {
 
 // Whether the engine's layout of a page sets blocks of text side by side:
 // columns, which only its layout reads one after the other. Its layout
-// alone costs little beside a reading.
+// alone costs little beside a reading. Only blocks as wide as a column
+// count: the grain of grey paper makes small blocks anywhere.
 static bool BlocksSideBySide(tesseract::TessBaseAPI& api, Pix* APage, int ADpi) {
+  const int pw = pixGetWidth(APage);
   api.SetImage(APage);
   api.SetSourceResolution(ADpi);
   api.SetPageSegMode(tesseract::PSM_AUTO);
@@ -199,7 +201,8 @@ static bool BlocksSideBySide(tesseract::TessBaseAPI& api, Pix* APage, int ADpi) 
   do {
     if (!PTIsTextType(it->BlockType())) continue;
     int l = 0, t = 0, r = 0, b = 0;
-    if (it->BoundingBox(tesseract::RIL_BLOCK, &l, &t, &r, &b)) blocks.push_back(TRect{l, t, r - l, b - t});
+    if (it->BoundingBox(tesseract::RIL_BLOCK, &l, &t, &r, &b) && (r - l) * kNarrowestColumn >= pw)
+      blocks.push_back(TRect{l, t, r - l, b - t});
   } while (it->Next(tesseract::RIL_BLOCK));
   for (size_t i = 0; i < blocks.size(); ++i)
     for (size_t j = i + 1; j < blocks.size(); ++j) {

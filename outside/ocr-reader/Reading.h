@@ -41,6 +41,10 @@ bool ReadRectangle(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const TRec
 bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const std::vector<TColumn>& AColumns,
                  std::string& AText, int& AConf, std::vector<TTextWord>* AWords = nullptr);
 
+// A block of the engine's layout counts as a column of text where it is at
+// least 1/N of the page's width: five columns of a newspaper page are.
+constexpr int kNarrowestColumn = 8;
+
 // The engine's own layout reading of a whole page holds at least this share
 // of its ink within its words' boxes, or it dropped lines.
 constexpr double kLayoutCovers = 0.9;
