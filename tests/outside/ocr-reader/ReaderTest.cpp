@@ -517,6 +517,11 @@ TEST_F(ReaderRun, CameraFramesAreReadAsWellAsTheEngineReadsThem) {
       {"eng-a4-2048-skew2.5", 0.993 - 0.03, 2},
       {"kor-b5-2048-skew1", 0.974 - 0.03, 2},
       {"mixed-b5-1920-skew1.5", 0.931 - 0.03, 2},
+      // Small print at 1280 x 720 neither mode reads (0.00 and 0.11): the
+      // reader's own figures less 0.03. Straightened by its corners rather
+      // than its lines, the English page lost a third of that (0.44).
+      {"eng-a4-1280-skew-2", 0.654 - 0.03, 4},
+      {"mixed-b5-1280-skew1", 0.671 - 0.03, 4},
   };
   QStringList names;
   for (const Case& c : cases) names << c.name;
