@@ -113,13 +113,23 @@ QByteArray ReadErrors(int AFd) {
   return bytes;
 }
 
-// The reader names the subject of a failure on a line of its own.
+// The reader names the subject of a failure last, on a line of its own, its
+// backslashes and line breaks written "\\" and "\n".
 QString FailureSubject(const QByteArray& AErrors) {
   static const QByteArray kTag("Reader.exe: subject: ");
-  QString subject;
-  for (const QByteArray& line : AErrors.split('\n'))
-    if (line.startsWith(kTag)) subject = QString::fromUtf8(line.mid(kTag.size()));
-  return subject;
+  QByteArray line;
+  for (const QByteArray& l : AErrors.split('\n'))
+    if (l.startsWith(kTag)) line = l.mid(kTag.size());
+  QByteArray subject;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      ++i;
+      subject += line[i] == 'n' ? '\n' : line[i];
+    } else {
+      subject += line[i];
+    }
+  }
+  return QString::fromUtf8(subject);
 }
 
 bool OutputPresent(const QString& AOutput) {

@@ -36,6 +36,9 @@ done
 # The OCR reader over the whole set of camera frames against the engine's own program: the table of
 # scores and the speed rows.
 run ocr-camera /usr/bin/python3 bench/ocr/camera_set.py "$dir/programfiles/Quorin/OCR/Reader.exe"
+# The same over the held-out frames, which no decision of the reader is tuned on, apart.
+run ocr-held-out /usr/bin/python3 bench/ocr/camera_set.py "$dir/programfiles/Quorin/OCR/Reader.exe" \
+  "$(mktemp -d)" --held-out
 # The canvas: everything once, then the stroke paths pinned to one and to two cores.
 run canvas "$dir/bench/canvas_bench" "$@"
 first=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')

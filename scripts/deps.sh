@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   libxcb1-dev
   trayer wmctrl imagemagick python3 python3-pil xdg-utils desktop-file-utils
-  libtesseract-dev tesseract-ocr-eng tesseract-ocr-kor libleptonica-dev poppler-utils libturbojpeg0-dev
+  libtesseract-dev tesseract-ocr-eng tesseract-ocr-kor tesseract-ocr-osd libleptonica-dev poppler-utils libturbojpeg0-dev
   libwmf-dev fonts-urw-base35 x11-xserver-utils fonts-unfonts-core fonts-liberation fonts-liberation2
   exo-utils libglib2.0-bin shared-mime-info
 )

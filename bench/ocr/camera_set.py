@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reader.exe against the engine's own program over the whole set of camera frames.
 
-    camera_set.py READER [FRAME_DIR] [NAME...]
+    camera_set.py READER [FRAME_DIR] [NAME... | --held-out]
 
 For each frame (made by tests/outside/ocr-reader/camera_frames.py when
 FRAME_DIR lacks it): the engine's program with --psm 3 and --psm 6, and the
@@ -9,6 +9,8 @@ reader's text and PDF (its text layer through pdftotext), each scored as the
 difflib ratio of the whitespace-free NFKC text against the truth. One OpenMP
 thread each; the reader's text run and the engine's --psm 6 run follow each
 other, and their CPU time (user + system of the child) is compared.
+--held-out: the held-out frames (other fonts, texts and seeds, which no
+decision of the reader is tuned on), their goal rows named so.
 Prints the table, then the speed rows: the camera frames, one-line areas,
 and every page the engine's --psm 6 reads (score > 0.5), each as the sum of
 the reader's CPU time over the engine's.
@@ -54,8 +56,11 @@ def main(argv):
         return 2
     reader = argv[1]
     frames = argv[2] if len(argv) > 2 else tempfile.mkdtemp(prefix="camera-set-")
-    names = argv[3:] or subprocess.run(["/usr/bin/python3", GENERATOR, "--list"], check=True,
-                                       capture_output=True, text=True).stdout.split()
+    held_out = argv[3:] == ["--held-out"]
+    names = [] if held_out else argv[3:]
+    names = names or subprocess.run(["/usr/bin/python3", GENERATOR, "--list-held-out" if held_out else "--list"],
+                                    check=True, capture_output=True, text=True).stdout.split()
+    label = "held-out " if held_out else ""
     missing = [n for n in names if not os.path.exists(f"{frames}/{n}.jpg")]
     if missing:
         subprocess.run(["/usr/bin/python3", GENERATOR, frames] + missing, check=True)
@@ -85,7 +90,7 @@ def main(argv):
         if group:
             groups[group][0] += cpu
             groups[group][1] += psm["6"][1]
-        if not name.startswith(("clean-", "line-", "area-")):
+        if not name.startswith(("clean-", "line-", "area-", "held-clean-")):
             total_reader += cpu
             total_engine += psm["6"][1]
             worst = max(worst, (ratio, name))
@@ -93,11 +98,12 @@ def main(argv):
               f"| {cpu:.2f}/{psm['6'][1]:.2f} s = {ratio:.2f} |", flush=True)
     if total_engine > 0:
         print()
-        goal_row("ocr: Reader.exe / tesseract --psm 6, camera frames, text, CPU", total_reader / total_engine, 1.3)
-        goal_row(f"ocr: Reader.exe / tesseract --psm 6, worst frame ({worst[1]})", worst[0], 1.6)
+        goal_row(f"ocr: Reader.exe / tesseract --psm 6, {label}camera frames, text, CPU", total_reader / total_engine,
+                 1.3)
+        goal_row(f"ocr: Reader.exe / tesseract --psm 6, {label}worst frame ({worst[1]})", worst[0], 1.6)
     for group, (reader_cpu, engine_cpu) in groups.items():
         if engine_cpu > 0:
-            goal_row(f"ocr: Reader.exe / tesseract --psm 6, {group}, CPU", reader_cpu / engine_cpu, 1.3)
+            goal_row(f"ocr: Reader.exe / tesseract --psm 6, {label}{group}, CPU", reader_cpu / engine_cpu, 1.3)
     return 0
 
 

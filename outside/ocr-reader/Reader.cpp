@@ -28,6 +28,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/codecs/PixelBudget.h"
+
 #include "Layout.h"
 #include "Orientation.h"
 #include "Paper.h"
@@ -49,11 +51,15 @@ enum TExit {
   exPage = 9,         // a page could not be decoded; subject: its path
 };
 
-// ASubject goes on a line of its own, so the caller can name it to the user
-// whatever characters it holds.
+// ASubject goes last, on a line of its own, so the caller can name it to the
+// user whatever characters it holds: a backslash and a line break in it are
+// written "\\" and "\n", and the line stays one line.
 int Fail(int code, const std::string& message, const std::string& subject = std::string()) {
   std::fprintf(stderr, "Reader.exe: %s\n", message.c_str());
-  if (!subject.empty()) std::fprintf(stderr, "Reader.exe: subject: %s\n", subject.c_str());
+  if (subject.empty()) return code;
+  std::string line;
+  for (const char c : subject) line += c == '\\' ? "\\\\" : c == '\n' ? "\\n" : std::string(1, c);
+  std::fprintf(stderr, "Reader.exe: subject: %s\n", line.c_str());
   return code;
 }
 
@@ -263,6 +269,26 @@ bool EvenlyLit(Pix* AGrey) {
   return total > 0 && level(0.5) >= 200 && level(0.95) - level(0.05) <= 12;
 }
 
+// A sheet's corners are found on a picture reduced four times: a strip
+// narrower than this has no corners to trust, and is cut out as it lies.
+constexpr double kLeastCornered = 100;
+// Skew in degrees from which a sheet is straightened by its corners: the
+// skew search over its lines reaches 7 degrees, and its measure fails
+// before that on a page of few lines.
+constexpr double kFarSkew = 5;
+
+// Whether a sheet cut out of the desk holds one line alone, across it or
+// down it; looked at inside its edges, at half size, so it costs little.
+bool HoldsLoneLine(Pix* ASheet) {
+  const int w = pixGetWidth(ASheet), h = pixGetHeight(ASheet), inset = std::max(w, h) / 25;
+  TPix inner(Clip(ASheet, TRect{inset, inset, w - 2 * inset, h - 2 * inset}));
+  TPix half(inner ? pixScaleAreaMap2(inner.P) : nullptr);
+  TPix flat(half ? Flatten(half.P) : TPix());
+  TPix down(flat ? pixRotateOrth(flat.P, 1) : nullptr);
+  TLoneLine line;
+  return down && (FindLoneLine(flat.P, line) || FindLoneLine(down.P, line));
+}
+
 bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& AOut) {
   TPageGeometry& geo = AOut.Geo;
   TPix page(pixConvertTo8(APix, 0));
@@ -273,17 +299,31 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
   if (FindPaper(page.P, paper, false, nullptr, &corners, &oneSheet)) {
     geo.Paper = true;
     geo.Outer = paper;
-    if (oneSheet && IsKeystoned(corners)) {
-      // Drawn out to the rectangle it is, the size of its longer sides; its
-      // edges, slanted, would read as a column of bars.
-      auto side = [&](int a, int b) { return std::hypot(corners.X[a] - corners.X[b], corners.Y[a] - corners.Y[b]); };
+    auto side = [&](int a, int b) { return std::hypot(corners.X[a] - corners.X[b], corners.Y[a] - corners.Y[b]); };
+    // How far a side leans off the picture's axes, in degrees.
+    auto lean = [&](int a, int b) {
+      double d = std::atan2(corners.Y[b] - corners.Y[a], corners.X[b] - corners.X[a]) * 180 / 3.14159265358979;
+      while (d > 45) d -= 90;
+      while (d < -45) d += 90;
+      return std::fabs(d);
+    };
+    const bool cornered = oneSheet && std::min({side(0, 1), side(3, 2), side(0, 3), side(1, 2)}) >= kLeastCornered;
+    const bool far = cornered && (IsKeystoned(corners) || std::max(lean(0, 1), lean(3, 2)) >= kFarSkew);
+    TPix clipped = far ? TPix() : Clip(page.P, paper);
+    if (far || (cornered && clipped && HoldsLoneLine(clipped.P))) {
+      // Drawn out to the rectangle it is, the size of its longer sides: its
+      // corners give skew and slant at once, at any angle; its edges,
+      // slanted, would read as a column of bars. A sheet lying nearly
+      // straight is straightened by its lines, which tell its skew finer;
+      // but one line alone tells it poorly, and the desk left in the
+      // corners of its box would stand beside it as lines of their own.
       geo.Slanted = true;
       geo.Slant = corners;
       geo.Outer = TRect{0, 0, int(std::lround(std::max(side(0, 1), side(3, 2)))),
                         int(std::lround(std::max(side(0, 3), side(1, 2))))};
       page = Unslant(page.P, corners, geo.Outer.w, geo.Outer.h);
     } else {
-      page = Clip(page.P, paper);
+      page = std::move(clipped);
     }
     if (!page) return false;
   }
@@ -304,10 +344,10 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
   {
     TPix flat = Flatten(page.P);
     TLoneLine line;
-    AOut.Line = !geo.Paper && FindLoneLine(flat.P, line);
-    // An area taller than wide holding one line running down it: the line
-    // is read along its length, turned a quarter.
-    if (!AOut.Line && !geo.Paper && pixGetHeight(flat.P) > pixGetWidth(flat.P)) {
+    AOut.Line = FindLoneLine(flat.P, line);
+    // An area taller than wide, or a sheet on the desk, holding one line
+    // running down it: the line is read along its length, turned a quarter.
+    if (!AOut.Line && (geo.Paper || pixGetHeight(flat.P) > pixGetWidth(flat.P))) {
       TPix side(pixRotateOrth(flat.P, 1));
       AOut.Line = AOut.Sideways = side && FindLoneLine(side.P, line);
       if (AOut.Line) geo.Quads = 1;
@@ -434,10 +474,22 @@ bool ReadLoneLine(tesseract::TessBaseAPI& api, TPreparedPage& APrepared, std::st
   return true;
 }
 
+// With LUMIDESK_READER_READINGS naming a file, each page's number of
+// readings is added to it, a line a page: how a page was read is otherwise
+// seen only in the time it took.
+void NoteReadings(int ACount) {
+  const char* file = std::getenv("LUMIDESK_READER_READINGS");
+  if (!file || !*file) return;
+  if (FILE* f = std::fopen(file, "a")) {
+    std::fprintf(f, "%d\n", ACount);
+    std::fclose(f);
+  }
+}
+
 // Reads one picture as APrepared; empty text when nothing was read. False
 // when the engine failed. With AWords, the words read too.
-bool ReadPage(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& APrepared, std::string& AText,
-              std::vector<TTextWord>* AWords = nullptr) {
+bool ReadPreparedPage(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& APrepared, std::string& AText,
+                      std::vector<TTextWord>* AWords) {
   int conf = 0;
   if (!PreparePageForReading(api, APix, APrepared)) return false;
   if (APrepared.Blank) {
@@ -445,14 +497,43 @@ bool ReadPage(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& APrepared, 
     return true;
   }
   if (APrepared.Line) return ReadLoneLine(api, APrepared, AText, AWords);
-  return ReadColumns(api, APrepared.Page.P, APrepared.Dpi, APrepared.Columns, AText, conf, AWords);
+  if (APrepared.Fold >= 0) return ReadColumns(api, APrepared.Page.P, APrepared.Dpi, APrepared.Columns, AText, conf, AWords);
+  return ReadPageLayout(api, APrepared.Page.P, APrepared.Ink.P, APrepared.Dpi, APrepared.Columns, AText, conf, AWords);
+}
+
+bool ReadPage(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& APrepared, std::string& AText,
+              std::vector<TTextWord>* AWords = nullptr) {
+  const int before = GReadings;
+  const bool read = ReadPreparedPage(api, APix, APrepared, AText, AWords);
+  NoteReadings(GReadings - before);
+  return read;
+}
+
+// A page's picture, its size judged from its header before it is decoded:
+// a few kilobytes may declare gigabytes of pixels. Null with the reason in
+// AWhy when it cannot be read or is too large.
+TPix LoadPicture(const std::string& APath, std::string& AWhy) {
+  l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, cmap = 0;
+  if (pixReadHeader(APath.c_str(), &format, &w, &h, &bps, &spp, &cmap) != 0) {
+    AWhy = "cannot read the picture " + APath;
+    return TPix();
+  }
+  if (!platform::WithinPixelBudget(w, h)) {
+    AWhy = "the picture " + APath + " declares " + std::to_string(w) + " x " + std::to_string(h) +
+           " pixels; a picture may have at least one and at most " +
+           std::to_string(platform::kMaxPicturePixels / 1000000) + " million";
+    return TPix();
+  }
+  TPix pix(pixRead(APath.c_str()));
+  if (!pix) AWhy = "cannot read the picture " + APath;
+  return pix;
 }
 
 // Every page's text; on failure the exit code, with the page as ASubject.
 int RecognisePages(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages, std::vector<std::string>& texts,
-                   std::string& ASubject) {
+                   std::string& ASubject, std::string& AWhy) {
   for (const std::string& page : pages) {
-    Pix* pix = pixRead(page.c_str());
+    TPix pix = LoadPicture(page, AWhy);
     if (!pix) {
       ASubject = page;
       return exPage;
@@ -460,8 +541,7 @@ int RecognisePages(tesseract::TessBaseAPI& api, const std::vector<std::string>& 
     api.SetInputName(page.c_str());
     std::string text;
     TPreparedPage prepared;
-    const bool read = ReadPage(api, pix, prepared, text);
-    pixDestroy(&pix);
+    const bool read = ReadPage(api, pix.P, prepared, text);
     if (!read) {
       ASubject = page;
       return exRecognise;
@@ -483,13 +563,13 @@ bool HoldsText(const std::vector<std::string>& texts) {
 // over it where they stand. A picture that needed none of that is embedded as
 // it is. The text layer is the very reading the text kind gives.
 int RenderPdf(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages, TPendingOutput& AOut,
-              const std::string& title, std::string& ASubject) {
+              const std::string& title, std::string& ASubject, std::string& AWhy) {
   std::string font = api.GetDatapath();
   if (!font.empty() && font.back() != '/') font += '/';
   TTextPdf pdf([&AOut](const std::string& ABytes) { return AOut.Write(ABytes); }, font + "pdf.ttf");
   if (!pdf.Begin()) return exWrite;
   for (const std::string& path : pages) {
-    TPix pix(pixRead(path.c_str()));
+    TPix pix = LoadPicture(path, AWhy);
     if (!pix) {
       ASubject = path;
       return exPage;
@@ -592,15 +672,15 @@ int main(int argc, char** argv) {
 
   TPendingOutput pending(output);
   if (pending.Fd() < 0) return Fail(exWrite, "cannot write in the folder of " + output);
-  std::string subject;
+  std::string subject, why;
   if (kind == "1") {
-    const int code = RenderPdf(api, pages, pending, TitleOf(source), subject);
-    if (code == exPage) return Fail(code, "cannot read the picture " + subject, subject);
+    const int code = RenderPdf(api, pages, pending, TitleOf(source), subject, why);
+    if (code == exPage) return Fail(code, why, subject);
     if (code != exOk) return Fail(code, "PDF not made");
   } else {
     std::vector<std::string> texts;
-    const int code = RecognisePages(api, pages, texts, subject);
-    if (code == exPage) return Fail(code, "cannot read the picture " + subject, subject);
+    const int code = RecognisePages(api, pages, texts, subject, why);
+    if (code == exPage) return Fail(code, why, subject);
     if (code != exOk) return Fail(code, "a page could not be read: " + subject);
     if (!HoldsText(texts)) return Fail(exNothingRead, "no text found");
     std::string bytes;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <utility>
 
+int GReadings = 0;
+
 int LettersOf(const char* AText) {
   int n = 0;
   for (const char* t = AText; *t; ++t) n += !std::isspace(static_cast<unsigned char>(*t));
@@ -127,6 +129,7 @@ bool ReadRectangle(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const TRec
   api.SetImage(part.P);
   api.SetSourceResolution(ADpi);
   api.SetPageSegMode(AMode);
+  ++GReadings;
   if (api.Recognize(nullptr) != 0) return false;
   std::unique_ptr<char[]> text(api.GetUTF8Text());
   if (!text) return false;
@@ -167,5 +170,77 @@ bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const std::v
     if (AWords) AWords->insert(AWords->end(), words.begin(), words.end());
   }
   AConf = letters > 0 ? static_cast<int>(weighted / letters) : 0;
+  return true;
+}
+
+// The share of a page's ink that lies within the boxes of the words read.
+static double InkCovered(Pix* AInk, const std::vector<TTextWord>& AWords) {
+  l_int32 all = 0, covered = 0;
+  if (pixCountPixels(AInk, &all, nullptr) != 0 || all == 0) return 1;
+  TPix words(pixCreate(pixGetWidth(AInk), pixGetHeight(AInk), 1));
+  if (!words) return 0;
+  for (const TTextWord& w : AWords)
+    pixRasterop(words.P, w.Left, w.Top, w.Right - w.Left, w.Bottom - w.Top, PIX_SET, nullptr, 0, 0);
+  pixAnd(words.P, words.P, AInk);
+  pixCountPixels(words.P, &covered, nullptr);
+  return double(covered) / all;
+}
+
+// Whether the engine's layout of a page sets blocks of text side by side:
+// columns, which only its layout reads one after the other. Its layout
+// alone costs little beside a reading. Only blocks as wide as a column
+// count: the grain of grey paper makes small blocks anywhere.
+static bool BlocksSideBySide(tesseract::TessBaseAPI& api, Pix* APage, int ADpi) {
+  const int pw = pixGetWidth(APage);
+  api.SetImage(APage);
+  api.SetSourceResolution(ADpi);
+  api.SetPageSegMode(tesseract::PSM_AUTO);
+  std::unique_ptr<tesseract::PageIterator> it(api.AnalyseLayout());
+  if (!it) return false;
+  std::vector<TRect> blocks;
+  do {
+    if (!PTIsTextType(it->BlockType())) continue;
+    int l = 0, t = 0, r = 0, b = 0;
+    if (it->BoundingBox(tesseract::RIL_BLOCK, &l, &t, &r, &b) && (r - l) * kNarrowestColumn >= pw)
+      blocks.push_back(TRect{l, t, r - l, b - t});
+  } while (it->Next(tesseract::RIL_BLOCK));
+  for (size_t i = 0; i < blocks.size(); ++i)
+    for (size_t j = i + 1; j < blocks.size(); ++j) {
+      const TRect &a = blocks[i], &b = blocks[j];
+      const int across = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+      const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x;
+      if (apart && across * 2 > std::min(a.h, b.h)) return true;
+    }
+  return false;
+}
+
+// A page whose blocks stand side by side is read in the engine's layout;
+// where that reading left print out of its words (lines dropped) or reads
+// below clear, the page's own columns are read too and the surer kept.
+// Any other page is read as its columns, as the engine's single block mode
+// reads a column best.
+bool ReadPageLayout(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk, int ADpi, const std::vector<TColumn>& AColumns,
+                    std::string& AText, int& AConf, std::vector<TTextWord>* AWords) {
+  if (!BlocksSideBySide(api, APage, ADpi)) return ReadColumns(api, APage, ADpi, AColumns, AText, AConf, AWords);
+  const TRect all{0, 0, pixGetWidth(APage), pixGetHeight(APage)};
+  std::string text;
+  int conf = 0;
+  std::vector<TTextWord> words;
+  if (!ReadRectangle(api, APage, ADpi, all, tesseract::PSM_AUTO, text, conf, &words)) return false;
+  const double covered = InkCovered(AInk, words);
+  const bool whole = covered >= kLayoutCovers;
+  if (!whole || conf < kClear) {
+    std::string other;
+    int otherConf = 0;
+    std::vector<TTextWord> otherWords;
+    if (!ReadColumns(api, APage, ADpi, AColumns, other, otherConf, AWords ? &otherWords : nullptr)) return false;
+    if (!whole || otherConf >= conf) {
+      AText = std::move(other), AConf = otherConf;
+      if (AWords) AWords->insert(AWords->end(), otherWords.begin(), otherWords.end());
+      return true;
+    }
+  }
+  AText = std::move(text), AConf = conf;
+  if (AWords) AWords->insert(AWords->end(), words.begin(), words.end());
   return true;
 }

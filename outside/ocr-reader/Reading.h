@@ -19,6 +19,11 @@ constexpr int kClear = 75;
 // right way up often reads above it without reaching kClear.
 constexpr int kPrint = 60;
 
+// How many times the engine has read since the program started: the
+// engine's reading is the reader's cost, and a page read more ways than it
+// needs costs that many times the engine's time.
+extern int GReadings;
+
 // The letters of a text, white space left out.
 int LettersOf(const char* AText);
 
@@ -35,3 +40,18 @@ bool ReadRectangle(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const TRec
 // that reads surer. Empty text with AConf 0 when nothing was read.
 bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const std::vector<TColumn>& AColumns,
                  std::string& AText, int& AConf, std::vector<TTextWord>* AWords = nullptr);
+
+// A block of the engine's layout counts as a column of text where it is at
+// least 1/N of the page's width: five columns of a newspaper page are.
+constexpr int kNarrowestColumn = 8;
+
+// The engine's own layout reading of a whole page holds at least this share
+// of its ink within its words' boxes, or it dropped lines.
+constexpr double kLayoutCovers = 0.9;
+
+// A page whose blocks of text the engine's layout sets side by side is read
+// in that layout, where the reading holds the page's print (AInk) and reads
+// clear; else, and for any other page, as the columns AColumns, the surer
+// reading kept.
+bool ReadPageLayout(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk, int ADpi, const std::vector<TColumn>& AColumns,
+                    std::string& AText, int& AConf, std::vector<TTextWord>* AWords = nullptr);

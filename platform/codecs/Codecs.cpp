@@ -428,12 +428,6 @@ QImage OpaqueView(const Bitmap32& bitmap) {
 
 }  // namespace
 
-bool WithinPixelBudget(int64_t AWidth, int64_t AHeight) {
-  // Each side alone first, so the product cannot overflow.
-  return AWidth > 0 && AHeight > 0 && AWidth <= kMaxPicturePixels && AHeight <= kMaxPicturePixels &&
-         AWidth * AHeight <= kMaxPicturePixels;
-}
-
 QString PixelBudgetReason(int64_t AWidth, int64_t AHeight) {
   return QStringLiteral("it declares %1 x %2 pixels; a picture may have at least one and at most %3 million.")
       .arg(AWidth)

@@ -6,6 +6,7 @@
 // Writes never leave a half-written file under the real name: the picture is
 // encoded into a temporary file in the same folder, which is then renamed into
 // place (a replaced file keeps its permissions).
+#include "platform/codecs/PixelBudget.h"
 #include "platform/vcl/UserError.h"
 
 #include <QImage>
@@ -46,14 +47,6 @@ public:
   TPictureFault Fault;
 };
 
-// The most pixels a picture from outside may declare in its header: a
-// 15000 x 15000 scan, far above the largest camera shot or board picture
-// (the board holds at most 50 million). Every reader checks the header against
-// it before decoding anything, so a few bytes never cost gigabytes.
-constexpr int64_t kMaxPicturePixels = 15000ll * 15000;
-
-// True when a picture of AWidth x AHeight is not empty and within the budget.
-bool WithinPixelBudget(int64_t AWidth, int64_t AHeight);
 // Why a picture of that size is refused, as the end of an error message.
 QString PixelBudgetReason(int64_t AWidth, int64_t AHeight);
 // Throws EPictureError naming AFileName when the size is outside the budget.

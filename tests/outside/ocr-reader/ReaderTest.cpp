@@ -8,6 +8,7 @@
 
 #include <leptonica/allheaders.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,8 @@
 #include <QSizeF>
 #include <QTransform>
 #include <gtest/gtest.h>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <vector>
@@ -159,20 +162,51 @@ protected:
     return RunOCRReader(job);
   }
   // The reader's text and PDF text layer of a camera frame, scored against its truth.
+  // Readings: how many times the engine read the frame for its text.
   struct TScores {
     double Text = -1, Pdf = -1;
+    int Readings = -1;
   };
   TScores ReadFrame(const QString& AName, bool APdf = true) {
     TScores out;
     const QString frame = FDir.File(AName + ".jpg");
     const QString truth = Squeezed(QString::fromUtf8(FDir.Read(AName + ".truth")));
-    const TOCRReaderResult text = Read(frame, ocrText);
+    const QString counts = FDir.File(AName + ".readings");
+    QFile::remove(counts);
+    TOCRReaderResult text;
+    {
+      EnvGuard readings("LUMIDESK_READER_READINGS", counts.toUtf8());
+      text = Read(frame, ocrText);
+    }
+    out.Readings = QString::fromUtf8(FDir.Read(AName + ".readings")).trimmed().toInt();
     EXPECT_TRUE(text.Ok()) << AName.toStdString() << ": status " << int(text.Status);
     out.Text = Match(truth, Squeezed(QString::fromUtf8(FDir.Read(AName + ".txt"))));
     if (APdf) {
       const TOCRReaderResult pdf = Read(frame, ocrPDF);
       EXPECT_TRUE(pdf.Ok()) << AName.toStdString() << ": status " << int(pdf.Status);
       out.Pdf = Match(truth, Squeezed(Tool("pdftotext", {pdf.OutputPath, "-"})));
+    }
+    return out;
+  }
+  // A frame and the least its text must score.
+  struct TFloor {
+    const char* name;
+    double least;
+  };
+  // Makes the frames and reads each as text and PDF: its text at least its
+  // floor, its PDF's text layer at most APdfSlack below its text. The scores, in order.
+  std::vector<TScores> ReadAboveFloors(const std::vector<TFloor>& AFloors, double APdfSlack) {
+    QStringList names;
+    for (const TFloor& f : AFloors) names << f.name;
+    std::vector<TScores> out;
+    if (!MakeCameraFrames(FDir.Path(), names)) {
+      ADD_FAILURE() << "the frames were not made";
+      return out;
+    }
+    for (const TFloor& f : AFloors) {
+      out.push_back(ReadFrame(f.name));
+      EXPECT_GE(out.back().Text, f.least) << f.name;
+      EXPECT_GE(out.back().Pdf, out.back().Text - APdfSlack) << f.name;
     }
     return out;
   }
@@ -255,21 +289,71 @@ TEST_F(ReaderRun, AMissingLanguageIsNamedNotReadAsAnother) {
   EXPECT_TRUE(Read(page, ocrText, ocrEnglish).Ok());
 }
 
+// The page is named whole, whatever its path holds (before: a folder name
+// holding a line break was cut there).
 TEST_F(ReaderRun, AnUnreadablePageIsNamed) {
-  ASSERT_TRUE(QDir().mkpath(FDir.File("book")));
-  ASSERT_TRUE(Page({"ALPHA"}, QSize(1240, 500)).save(FDir.File("book/Book_00000.jpg"), "JPG"));
-  FDir.Write("book/Book_00001.jpg", "not a picture");
-  for (const TOCRType kind : {ocrPDF, ocrText}) {
-    TOCRReaderJob job;
-    job.Source = FDir.File("book") + "/*.jpg";
-    job.Output = FDir.File(QString("book.%1").arg(int(kind)));
-    job.Kind = kind;
-    job.Language = ocrEnglish;
-    const TOCRReaderResult r = RunOCRReader(job);
-    EXPECT_EQ(r.Status, TOCRReaderStatus::BadPage) << int(kind);
-    EXPECT_EQ(r.Subject.toStdString(), FDir.File("book/Book_00001.jpg").toStdString());
-    EXPECT_TRUE(OCRReaderFailureText(r).contains("Book_00001.jpg"));
-    EXPECT_FALSE(QFileInfo::exists(job.Output));
+  for (const QString folder : {"book", "two\nlines \\n"}) {
+    ASSERT_TRUE(QDir().mkpath(FDir.File(folder)));
+    ASSERT_TRUE(Page({"ALPHA"}, QSize(1240, 500)).save(FDir.File(folder + "/Book_00000.jpg"), "JPG"));
+    FDir.Write(folder + "/Book_00001.jpg", "not a picture");
+    for (const TOCRType kind : {ocrPDF, ocrText}) {
+      TOCRReaderJob job;
+      job.Source = FDir.File(folder) + "/*.jpg";
+      job.Output = FDir.File(QString("book.%1").arg(int(kind)));
+      job.Kind = kind;
+      job.Language = ocrEnglish;
+      const TOCRReaderResult r = RunOCRReader(job);
+      EXPECT_EQ(r.Status, TOCRReaderStatus::BadPage) << int(kind);
+      EXPECT_EQ(r.Subject.toStdString(), FDir.File(folder + "/Book_00001.jpg").toStdString());
+      EXPECT_TRUE(OCRReaderFailureText(r).contains("Book_00001.jpg"));
+      EXPECT_FALSE(QFileInfo::exists(job.Output));
+    }
+  }
+}
+
+// A picture's header is believed only within the program's pixel budget:
+// one declaring more is refused before it is decoded, named as a page that
+// cannot be read. Before: a JPEG of 16 kB declaring 40000 x 40000 took
+// 1.6 GB and ended "nothing read"; a PNG of 20000 x 20000 took 2.9 GB.
+TEST_F(ReaderRun, APictureTooLargeIsRefusedFromItsHeader) {
+  QImage small(64, 32, QImage::Format_RGB32);
+  small.fill(Qt::white);
+  QByteArray jpeg, png;
+  {
+    QBuffer b(&jpeg);
+    ASSERT_TRUE(small.save(&b, "JPG"));
+    QBuffer c(&png);
+    ASSERT_TRUE(small.save(&c, "PNG"));
+  }
+  // The frame's height and width (big-endian) follow the SOF0 marker's length and precision.
+  const qsizetype sof = jpeg.indexOf("\xFF\xC0");
+  ASSERT_GT(sof, 0);
+  for (const int at : {5, 7}) jpeg[sof + at] = char(40000 >> 8), jpeg[sof + at + 1] = char(40000 & 0xFF);
+  // IHDR's width and height at bytes 16 and 20, its checksum over type and data after them.
+  for (const int at : {16, 20})
+    for (int i = 0; i < 4; ++i) png[at + i] = char((20000u >> (24 - 8 * i)) & 0xFF);
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.constData() + 12), 17);
+  for (int i = 0; i < 4; ++i) png[29 + i] = char((crc >> (24 - 8 * i)) & 0xFF);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* size;
+  } cases[] = {{"huge.jpg", jpeg, "40000 x 40000"}, {"huge.png", png, "20000 x 20000"}};
+  for (const auto& c : cases) {
+    FDir.Write(c.name, c.bytes);
+    for (const TOCRType kind : {ocrText, ocrPDF}) {
+      QProcess p;
+      const QString out = OCRResultName(FDir.File(c.name), kind);
+      p.start(OCRReaderPath(), {"0", kind == ocrPDF ? "1" : "2", FDir.File(c.name), out});
+      ASSERT_TRUE(p.waitForFinished(60000)) << c.name;
+      EXPECT_EQ(p.exitCode(), 9) << c.name << " " << int(kind);
+      const QString said = QString::fromUtf8(p.readAllStandardError());
+      EXPECT_TRUE(said.contains(c.size)) << c.name << ": " << said.toStdString();
+      EXPECT_FALSE(QFileInfo::exists(out)) << c.name;
+      const TOCRReaderResult r = Read(FDir.File(c.name), kind, ocrEnglish);
+      EXPECT_EQ(r.Status, TOCRReaderStatus::BadPage) << c.name;
+      EXPECT_EQ(r.Subject, FDir.File(c.name)) << c.name;
+    }
   }
 }
 
@@ -386,6 +470,9 @@ TEST_F(ReaderRun, AnyFailureExitsNonZeroWithoutOutput) {
   QImage small(200, 100, QImage::Format_RGB32);
   small.fill(Qt::white);
   ASSERT_TRUE(small.save(FDir.File("ok.jpg"), "JPG"));
+  // A page that holds text: a blank one ends "nothing read" before the guard matters.
+  ASSERT_TRUE(Page({"ALPHA"}, QSize(1240, 500)).save(FDir.File("text.jpg"), "JPG"));
+  const QByteArray text = FDir.Read("text.jpg");
   struct Case { const char* what; QStringList args; };
   const QString out = FDir.File("out.txt");
   const Case cases[] = {
@@ -395,6 +482,8 @@ TEST_F(ReaderRun, AnyFailureExitsNonZeroWithoutOutput) {
       {"unknown language", {"7", "2", FDir.File("ok.jpg"), out}},
       {"unknown kind", {"0", "3", FDir.File("ok.jpg"), out}},
       {"output over the source", {"0", "2", FDir.File("ok.jpg"), FDir.File("ok.jpg")}},
+      {"output over a page of text", {"0", "2", FDir.File("text.jpg"), FDir.File("text.jpg")}},
+      {"PDF over a page of text", {"0", "1", FDir.File("text.jpg"), FDir.File("text.jpg")}},
       {"missing argument", {"0", "2", FDir.File("ok.jpg")}},
   };
   for (const Case& c : cases) {
@@ -405,23 +494,34 @@ TEST_F(ReaderRun, AnyFailureExitsNonZeroWithoutOutput) {
     EXPECT_NE(p.exitCode(), 0) << c.what;
     EXPECT_FALSE(QFile::exists(out)) << c.what;
   }
+  EXPECT_EQ(FDir.Read("text.jpg"), text) << "the source was replaced";
   // Nothing half written is left in the folder either.
-  EXPECT_EQ(QDir(FDir.Path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"garbage.jpg", "ok.jpg"}));
+  EXPECT_EQ(QDir(FDir.Path()).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{"garbage.jpg", "ok.jpg", "text.jpg"}));
 }
 
 // Each frame is read at least as well as the engine's better mode (--psm 3
 // or --psm 6) reads it, less 0.03; the figures are those modes' own on
 // these frames. Before: English skewed 2.5 degrees 0.59, the Korean page
 // 0.33, and the mixed page at 1920x1080 "nothing read" (exit 7).
+// An upright page is read twice: a band of lines to tell which way up it
+// lies, then the page; read on its side first, it takes a third reading
+// and twice the engine's time, which its text does not show.
 TEST_F(ReaderRun, CameraFramesAreReadAsWellAsTheEngineReadsThem) {
   struct Case {
     const char* name;
     double least;
+    int readings;
   };
   const Case cases[] = {
-      {"eng-a4-2048-skew2.5", 0.993 - 0.03},
-      {"kor-b5-2048-skew1", 0.974 - 0.03},
-      {"mixed-b5-1920-skew1.5", 0.931 - 0.03},
+      {"eng-a4-2048-skew2.5", 0.993 - 0.03, 2},
+      {"kor-b5-2048-skew1", 0.974 - 0.03, 2},
+      {"mixed-b5-1920-skew1.5", 0.931 - 0.03, 2},
+      // Small print at 1280 x 720 neither mode reads (0.00 and 0.11): the
+      // reader's own figures less 0.03. Straightened by its corners rather
+      // than its lines, the English page lost a third of that (0.44).
+      {"eng-a4-1280-skew-2", 0.654 - 0.03, 4},
+      {"mixed-b5-1280-skew1", 0.671 - 0.03, 4},
   };
   QStringList names;
   for (const Case& c : cases) names << c.name;
@@ -429,6 +529,7 @@ TEST_F(ReaderRun, CameraFramesAreReadAsWellAsTheEngineReadsThem) {
   for (const Case& c : cases) {
     const TScores s = ReadFrame(c.name);
     EXPECT_GE(s.Text, c.least) << c.name;
+    EXPECT_EQ(s.Readings, c.readings) << c.name;
     // The PDF's text layer holds what the text holds.
     EXPECT_GE(s.Pdf, s.Text - 0.05) << c.name;
   }
@@ -452,11 +553,75 @@ TEST_F(ReaderRun, TwoColumnPagesOnTheDeskAreReadColumnByColumn) {
   }
 }
 
+// Two columns under a heading running across both: the heading fills the
+// gutter, so the columns are those of the engine's own layout of the page.
+// Before: read straight across, a line from each column in turn (0.79 and
+// 0.91; the engine's --psm 3 reads the English frame 0.995). An upright page
+// is still read twice, the way it lies and the page.
+TEST_F(ReaderRun, ColumnsUnderAHeadingAreReadColumnByColumn) {
+  const QStringList names{"kor2head-a4-2048-skew1", "eng2head-a4-2048-skew-1.5"};
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
+  for (const QString& name : names) {
+    const TScores s = ReadFrame(name);
+    EXPECT_GE(s.Text, 0.95) << name.toStdString();
+    EXPECT_GE(s.Pdf, s.Text - 0.02) << name.toStdString();
+    EXPECT_EQ(s.Readings, 2) << name.toStdString();
+  }
+}
+
 // A clean two-column scan with a gutter: read across, its lines would
 // interleave the columns (the engine's block mode reads it 0.86).
 TEST_F(ReaderRun, AScannedTwoColumnPageIsReadColumnByColumn) {
   ASSERT_TRUE(MakeCameraFrames(FDir.Path(), {"clean-kor2-a4"}));
   EXPECT_GE(ReadFrame("clean-kor2-a4", false).Text, 0.93);
+}
+
+// A sheet skewed past the 7 degrees the skew search covers is straightened
+// by its corners, found with the paper: its PDF shows the page upright, no
+// desk in its corners, and its text layer reads as its text. Before: the
+// PDF showed the slanted page with the desk's corners, its layer scrambled
+// (0.51 and 0.66 against 0.92 and 0.81 as text); at 15 degrees 0.05. The
+// engine's better mode (--psm 6): 0.94, 0.85, 0.43.
+TEST_F(ReaderRun, ASheetSkewedFarIsStraightenedByItsCorners) {
+  const std::vector<TFloor> cases{
+      {"eng-a4-2048-skew8", 0.96}, {"kor-b5-2048-skew-7.5", 0.93}, {"mixed-b5-2048-skew15", 0.88}};
+  ReadAboveFloors(cases, 0.02);
+  for (const TFloor& c : cases) {
+    const QString shown = FDir.File(QString(c.name) + "-shown");
+    Tool("pdfimages", {"-png", OCRResultName(FDir.File(QString(c.name) + ".jpg"), ocrPDF), shown});
+    const QImage page(shown + "-000.png");
+    ASSERT_FALSE(page.isNull()) << c.name;
+    EXPECT_GT(page.height(), page.width()) << c.name;
+    // The desk is below 60 even where the light is strongest; the paper in the corners is above 140.
+    for (const QPoint corner : {QPoint(2, 2), QPoint(page.width() - 3, 2), QPoint(2, page.height() - 3),
+                                QPoint(page.width() - 3, page.height() - 3)})
+      EXPECT_GT(qGray(page.pixel(corner)), 100) << c.name << " " << corner.x() << "," << corner.y();
+  }
+}
+
+// A sheet on the desk holding one line, lying any way round, is read as a
+// lone line along its length, as an area holding one line is: once, or once
+// more for each way round it is turned. Before: every such sheet was taken
+// for a page, turned a quarter and read as garbage (0.03 to 0.14; the
+// engine's better mode 1.00 and 0.98 upright, 0.15 and 0.00 turned). Its PDF
+// holds the line too.
+TEST_F(ReaderRun, ASheetHoldingOneLineIsReadAlongItsLine) {
+  const struct {
+    const char* name;
+    int readings;
+  } cases[] = {{"line-eng-a5-2048-skew1", 1},
+               {"line-kor-a5-2048-skew-1", 1},
+               {"line-eng-a5-2048-turn90-skew1", 2},
+               {"line-kor-a5-2048-turn180", 3}};
+  QStringList names;
+  for (const auto& c : cases) names << c.name;
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
+  for (const auto& c : cases) {
+    const TScores s = ReadFrame(c.name);
+    EXPECT_GE(s.Text, 0.95) << c.name;
+    EXPECT_GE(s.Pdf, s.Text - 0.03) << c.name;
+    EXPECT_LE(s.Readings, c.readings) << c.name;
+  }
 }
 
 // Pages lie on the desk any way round. Before: upside down read as garbage
@@ -471,6 +636,8 @@ TEST_F(ReaderRun, PagesTurnedOnTheDeskReadAsWellAsUpright) {
   for (const QString& name : names.mid(1)) {
     const TScores s = ReadFrame(name);
     EXPECT_GE(s.Text, name.startsWith("kor") ? upright.Text - 0.05 : 0.97) << name.toStdString();
+    // Upside down or on its side costs one reading more than upright: the way it lies read first.
+    EXPECT_LE(s.Readings, upright.Readings + 1) << name.toStdString();
     EXPECT_GE(s.Pdf, s.Text - 0.05) << name.toStdString();
   }
 }
@@ -665,11 +832,7 @@ TEST_F(ReaderRun, PdfWordsLieOverTheirPrintInReadingOrder) {
 // (0.97, 0.96), the shadowed page lost what lay above the shadow (0.50).
 // A lighter fold (0.55) left the pages one sheet, read across both (0.51).
 TEST_F(ReaderRun, BooksSlantsAndShadowsOnTheDeskAreReadWhole) {
-  struct Case {
-    const char* name;
-    double least;
-  };
-  const Case cases[] = {
+  const std::vector<TFloor> cases{
       {"book-b5x2-2048-fold0.45", 0.90},  // the engine: 0.61 (--psm 3), one page
       {"book-b5x2-2048-fold0.35", 0.90},  // 0.70
       {"book-b5x2-1920-fold0.55", 0.85},  // 0.48 (--psm 6); a fold too light to part the pages on the desk
@@ -677,13 +840,8 @@ TEST_F(ReaderRun, BooksSlantsAndShadowsOnTheDeskAreReadWhole) {
       {"keystone-a4-2048-0.12bottom", 0.998 - 0.03},
       {"shadow-b5-2048-band0.45", 0.90},  // 0.80 (--psm 6)
   };
-  QStringList names;
-  for (const Case& c : cases) names << c.name;
-  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
-  for (const Case& c : cases) {
-    const TScores s = ReadFrame(c.name);
-    EXPECT_GE(s.Text, c.least) << c.name;
-    EXPECT_GE(s.Pdf, s.Text - 0.05) << c.name;
+  ReadAboveFloors(cases, 0.05);
+  for (const TFloor& c : cases) {
     // The slanted paper's edges are left out: no line of bars alone.
     const QStringList lines = QString::fromUtf8(FDir.Read(QString(c.name) + ".txt")).split('\n');
     for (const QString& line : lines) {
@@ -712,36 +870,70 @@ TEST_F(ReaderRun, APageWithAPhotographIsReadRoundIt) {
   }
 }
 
-// A character beyond the basic plane (two UTF-16 units) comes back out of
-// the RTF and out of the PDF's text layer as itself, beside characters of
-// the basic plane.
-TEST(ReaderOutput, ACharacterBeyondTheBasicPlaneComesBackAsItself) {
-  TempDir dir;
-  const QString words[] = {QString::fromUtf8("A\U0001D11E\U00020BB7B"), QString::fromUtf8("가\U0001F600")};
-  const QString line = words[0] + " " + words[1];
-  EXPECT_EQ(RtfText(QByteArray::fromStdString(MakeRtf({line.toStdString()}))).trimmed().toStdString(),
-            line.toStdString());
-
-  Pix* white = pixCreate(400, 100, 8);
+// A page of words laid side by side on one line, each touching the next, as
+// a PDF's bytes; ASpaces says after which a space was read.
+static std::string WordLinePdf(const QStringList& AWords, const std::vector<bool>& ASpaces) {
+  Pix* white = pixCreate(200 * int(AWords.size()) + 40, 100, 8);
   pixSetAll(white);
   TPdfPicture picture;
-  ASSERT_TRUE(MakePdfPicture(white, std::string(), false, picture));
+  const bool made = MakePdfPicture(white, std::string(), false, picture);
   pixDestroy(&white);
   std::string bytes;
   TTextPdf pdf([&bytes](const std::string& AData) { return bytes += AData, true; }, std::string());
-  ASSERT_TRUE(pdf.Begin());
   std::vector<TTextWord> laid;
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < AWords.size(); ++i) {
     TTextWord w;
-    w.Text = words[i].toStdString();
+    w.Text = AWords[i].toStdString();
     w.Left = 20 + 200 * i, w.Right = 220 + 200 * i, w.Top = 30, w.Bottom = 70, w.Baseline = 65, w.Size = 40;
-    w.SpaceAfter = i == 0;
+    w.SpaceAfter = ASpaces[i];
     laid.push_back(w);
   }
-  ASSERT_TRUE(pdf.AddPage(picture, 300, laid));
-  ASSERT_TRUE(pdf.End("t"));
-  dir.Write("beyond.pdf", QByteArray::fromStdString(bytes));
-  EXPECT_EQ(Tool("pdftotext", {dir.File("beyond.pdf"), "-"}).trimmed().toStdString(), line.toStdString());
+  if (!made || !pdf.Begin() || !pdf.AddPage(picture, 300, laid) || !pdf.End("t")) return std::string();
+  return bytes;
+}
+
+// A character beyond the basic plane (two UTF-16 units) comes back out of
+// the RTF and out of the PDF's text layer as itself, beside characters of
+// the basic plane, however many different ones a page holds.
+TEST(ReaderOutput, ACharacterBeyondTheBasicPlaneComesBackAsItself) {
+  TempDir dir;
+  QString many;
+  for (char32_t c = 0x20000; c < 0x20000 + 40; ++c) many += QString::fromUcs4(&c, 1);
+  const QString words[] = {QString::fromUtf8("A\U0001D11E\U00020BB7B"), QString::fromUtf8("가\U0001F600"), many};
+  const QString line = words[0] + " " + words[1] + " " + words[2];
+  EXPECT_EQ(RtfText(QByteArray::fromStdString(MakeRtf({line.toStdString()}))).trimmed().toStdString(),
+            line.toStdString());
+  dir.Write("beyond.pdf", QByteArray::fromStdString(WordLinePdf({words[0], words[1], words[2]}, {true, true, false})));
+  EXPECT_EQ(Tool("pdftotext", {"-raw", dir.File("beyond.pdf"), "-"}).trimmed().toStdString(), line.toStdString());
+}
+
+// The text a PDF's page draws, in the order it draws it: its compressed
+// content streams' hex strings shown with Tj, as UTF-16. pdftotext infers
+// spaces from the gaps between words, so only the layer itself shows a
+// space written where none was read.
+static QString DrawnText(const std::string& APdf) {
+  QString out;
+  for (size_t at = APdf.find("stream\n"); at != std::string::npos; at = APdf.find("stream\n", at + 1)) {
+    const size_t from = at + 7, to = APdf.find("\nendstream", from);
+    if (to == std::string::npos) break;
+    std::vector<Bytef> plain(1 << 20);
+    uLongf size = plain.size();
+    if (uncompress(plain.data(), &size, reinterpret_cast<const Bytef*>(APdf.data() + from), to - from) != Z_OK) continue;
+    static const QRegularExpression shown("<([0-9A-F]+)> Tj");
+    for (auto it = shown.globalMatch(QString::fromLatin1(reinterpret_cast<const char*>(plain.data()), qsizetype(size)));
+         it.hasNext();) {
+      const QString hex = it.next().captured(1);
+      for (qsizetype i = 0; i + 4 <= hex.size(); i += 4) out += QChar(char16_t(hex.mid(i, 4).toUShort(nullptr, 16)));
+    }
+  }
+  return out;
+}
+
+// The layer holds a space exactly where the engine read one: words that
+// touch stay one word where none was read, and two where one was.
+TEST(ReaderOutput, ThePdfLayerHoldsTheSpacesRead) {
+  const std::string pdf = WordLinePdf({"ab", "cd", "ef", "gh"}, {false, true, false, false});
+  EXPECT_EQ(DrawnText(pdf).toStdString(), "abcd efgh");
 }
 
 // An open book's PDF shows the spread, wider than high, with both pages' text.
@@ -779,7 +971,8 @@ TEST_F(ReaderRun, FaintPrintOnGreyPaperIsRead) {
 }
 
 // A strip of paper on the desk narrower than the margin cut inside a
-// sheet's edge: it is read as it is, not refused for a page of no size.
+// sheet's edge: it is read as it is, not refused for a page of no size,
+// and its line is read.
 TEST_F(ReaderRun, APaperTooSmallToCutInsideItsEdgeIsReadWhole) {
   QImage shot(1400, 64, QImage::Format_RGB32);
   shot.fill(QColor(40, 34, 30));
@@ -794,7 +987,8 @@ TEST_F(ReaderRun, APaperTooSmallToCutInsideItsEdgeIsReadWhole) {
   const QString file = FDir.File("strip.png");
   ASSERT_TRUE(shot.save(file, "PNG"));
   const TOCRReaderResult text = Read(file, ocrText, ocrEnglish);
-  EXPECT_TRUE(text.Ok() || text.Status == TOCRReaderStatus::NothingRead) << int(text.Status);
+  ASSERT_TRUE(text.Ok()) << int(text.Status);
+  EXPECT_EQ(Squeezed(QString::fromUtf8(FDir.Read("strip.txt"))).toStdString(), "TICKET0425ROW12SEAT7");
   const TOCRReaderResult pdf = Read(file, ocrPDF, ocrEnglish);
   ASSERT_TRUE(pdf.Ok()) << int(pdf.Status);
   // The strip itself, cut out of the desk: wider than high by far.

@@ -3,6 +3,7 @@
 
     camera_frames.py OUT_DIR [NAME...]   writes NAME.jpg and NAME.truth (its text) for each frame
     camera_frames.py --list              names every frame of the set
+    camera_frames.py --list-held-out     names the held-out frames (other fonts, texts and seeds)
 
 A page of our own sentences is drawn at 300 dpi, then laid on a dark noisy
 desk the way a camera above the desk frames it: turned, slightly skewed,
@@ -25,7 +26,7 @@ SANS_KO = FONTS + "nanum/NanumGothic.ttf"
 SERIF_EN = FONTS + "dejavu/DejaVuSerif.ttf"
 SANS_EN_BOLD = FONTS + "dejavu/DejaVuSans-Bold.ttf"
 DPI = 300
-PAPER = {"A4": (210, 297), "B5": (176, 250)}
+PAPER = {"A4": (210, 297), "B5": (176, 250), "A5": (148, 210)}
 
 # Korean prose, one sentence a line; the reader's tests draw the first twenty.
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "korean_sentences.txt"), encoding="utf-8") as f:
@@ -98,12 +99,20 @@ def blank_page(paper):
     return Image.new("RGB", (w, h), "white")
 
 
-def text_page(paper, sentences, fontpath, points, columns=1, spacing=1.6, margin_mm=22):
-    """Sentences as running paragraphs (three sentences each) in one or more columns; returns page, truth."""
+def text_page(paper, sentences, fontpath, points, columns=1, spacing=1.6, margin_mm=22, heading=None):
+    """Sentences as running paragraphs (three sentences each) in one or more columns, under a heading
+    across them all where one is given; returns page, truth."""
     page = blank_page(paper)
     d = ImageDraw.Draw(page)
     fnt = font(fontpath, points)
     margin = round(margin_mm / 25.4 * DPI)
+    top = margin
+    if heading:
+        big = font(fontpath, points * 2)
+        while d.textlength(heading, font=big) > page.width - 2 * margin:
+            big = font(fontpath, big.size * 72 / DPI - 1)
+        d.text((margin, margin), heading, font=big, fill=(20, 20, 20))
+        top = margin + 2 * big.size
     gutter = round(8 / 25.4 * DPI)
     colw = (page.width - 2 * margin - (columns - 1) * gutter) // columns
     step = round(points * DPI / 72 * spacing)
@@ -111,15 +120,28 @@ def text_page(paper, sentences, fontpath, points, columns=1, spacing=1.6, margin
     for p in range(0, len(sentences), 3):
         lines += wrap(d, " ".join(sentences[p:p + 3]), fnt, colw)
         lines.append("")
-    per_column = (page.height - 2 * margin) // step
-    truth = []
+    per_column = (page.height - top - margin) // step
+    truth = [heading] if heading else []
     for c in range(columns):
         chunk = lines[c * per_column:(c + 1) * per_column]
         x = margin + c * (colw + gutter)
         for i, line in enumerate(chunk):
-            d.text((x, margin + i * step), line, font=fnt, fill=(20, 20, 20))
+            d.text((x, top + i * step), line, font=fnt, fill=(20, 20, 20))
         truth += chunk
     return page, "\n".join(truth)
+
+
+def one_line_page(paper, sentence, fontpath, points):
+    """A sheet holding one line of print across its middle."""
+    page = blank_page(paper)
+    d = ImageDraw.Draw(page)
+    fnt = font(fontpath, points)
+    while d.textlength(sentence, font=fnt) > page.width * 0.85:
+        points -= 1
+        fnt = font(fontpath, points)
+    x = (page.width - d.textlength(sentence, font=fnt)) / 2
+    d.text((x, page.height * 0.45), sentence, font=fnt, fill=(20, 20, 20))
+    return page, sentence
 
 
 def table_page(paper):
@@ -203,6 +225,14 @@ def page_of(kind):
         return text_page("A4", ENGLISH, SERIF_EN, 10, columns=2)
     if kind == "table":
         return table_page("B5")
+    if kind == "kor2head":
+        return text_page("A4", KOREAN, SERIF_KO, 11, columns=2, heading="오늘의 동네 소식과 생활 정보")
+    if kind == "eng2head":
+        return text_page("A4", ENGLISH, SERIF_EN, 10, columns=2, heading="News from the Valley and the Town")
+    if kind == "line-eng":
+        return one_line_page("A5", ENGLISH[0], SERIF_EN, 14)
+    if kind == "line-kor":
+        return one_line_page("A5", KOREAN[1], SERIF_KO, 14)
     if kind == "picture":
         return heading_picture_page("A4")
     if kind == "korwide":  # 10 pt with wide line spacing
@@ -263,6 +293,19 @@ FRAMES = {
     "mixed-b5-1280-skew1": ("mixed", (1280, 720), 1.0, 0, 0.90),
     "eng-a4-1280-skew-2": ("eng", (1280, 720), -2.0, 0, 0.90),
     "kor2-a4-1920-turn90-skew-3": ("kor2", (1920, 1080), -3.0, 90, 0.88),
+    # Skewed past the engine's own skew search, which stops at 7 degrees.
+    "eng-a4-2048-skew8": ("eng", (2048, 1536), 8.0, 0, 0.88),
+    "kor-b5-2048-skew-7.5": ("kor", (2048, 1536), -7.5, 0, 0.88),
+    "mixed-b5-2048-skew15": ("mixed", (2048, 1536), 15.0, 0, 0.90),
+    # Two columns under a heading that runs across both.
+    "kor2head-a4-2048-skew1": ("kor2head", (2048, 1536), 1.0, 0, 0.89),
+    "eng2head-a4-2048-skew-1.5": ("eng2head", (2048, 1536), -1.5, 0, 0.89),
+    "clean-kor2head-a4": ("kor2head", None, 0, 0, 1),
+    # A sheet holding one line, lying on the desk any way round.
+    "line-eng-a5-2048-skew1": ("line-eng", (2048, 1536), 1.0, 0, 0.85),
+    "line-kor-a5-2048-skew-1": ("line-kor", (2048, 1536), -1.0, 0, 0.85),
+    "line-eng-a5-2048-turn90-skew1": ("line-eng", (2048, 1536), 1.0, 90, 0.85),
+    "line-kor-a5-2048-turn180": ("line-kor", (2048, 1536), 0.0, 180, 0.85),
     "clean-korwide-a4": ("korwide", None, 0, 0, 1),
     "clean-eng-a4": ("eng", None, 0, 0, 1),
     "clean-kor2-a4": ("kor2", None, 0, 0, 1),
@@ -557,14 +600,93 @@ CONDITIONS = {
     "keystone-a4-2048-0.10top": 0.10,
     "keystone-a4-2048-0.12bottom": 0.12,
     "shadow-b5-2048-band0.45": 0.45,
+    "shadow-b5-2048-band0.30": 0.30,
+    "shadow-b5-2048-band0.22": 0.22,
     "grey-a4-2048-ink110-paper185": (110, 185),
     "grey-a4-2048-ink90-paper200": (90, 200),
 }
 # ---- end of the block ----
 
 
+# ---- The held-out set: other fonts, other texts, other seeds. No decision of the reader is tuned on
+# these frames; they tell how it reads what it was not shown.
+HELD_ENGLISH = [
+    "Our neighbour repairs old radios in his garage and sells them at the Sunday market.",
+    "The bakery on the corner opens at six and the first loaves are gone by seven.",
+    "Heavy snow closed the mountain road for three days, and the village ran out of milk.",
+    "Please bring a pencil, an eraser and a calculator to the examination room.",
+    "The river rose two metres overnight after the storm had passed over the hills.",
+    "My grandmother kept every letter she received in a tin box under her bed.",
+    "Tickets for the evening concert cost twelve pounds, or eight for students.",
+    "The committee will meet again on Thursday to discuss the new parking rules.",
+    "A flock of geese flew south over the harbour just before the sun went down.",
+    "Add two cups of flour, a pinch of salt and enough water to make a soft dough.",
+    "The old lighthouse was turned into a small museum about the fishing fleet.",
+    "Each team has forty minutes to build a bridge from paper and tape.",
+]
+HELD_KOREAN = [
+    "이웃집 아저씨는 차고에서 낡은 라디오를 고쳐 일요일 장터에 내다 판다.",
+    "모퉁이 빵집은 여섯 시에 문을 열고 일곱 시면 첫 빵이 다 팔린다.",
+    "폭설로 산길이 사흘 동안 막혀서 마을에 우유가 떨어졌다.",
+    "시험장에는 연필과 지우개, 계산기를 꼭 가져오기 바랍니다.",
+    "폭풍이 언덕을 지나간 뒤 밤사이 강물이 두 미터나 불어났다.",
+    "할머니는 받은 편지를 모두 침대 밑 양철 상자에 모아 두셨다.",
+    "저녁 음악회 표는 만 이천 원이고 학생은 팔천 원이다.",
+    "위원회는 목요일에 다시 모여 새 주차 규칙을 논의할 예정이다.",
+    "해가 지기 직전에 기러기 떼가 항구 위를 지나 남쪽으로 날아갔다.",
+    "밀가루 두 컵과 소금 한 꼬집에 물을 부어 부드러운 반죽을 만든다.",
+    "오래된 등대는 고기잡이 배들의 역사를 보여 주는 작은 박물관이 되었다.",
+    "각 모둠은 사십 분 안에 종이와 테이프로 다리를 만들어야 한다.",
+]
+UN_DOTUM = FONTS + "unfonts-core/UnDotum.ttf"
+UN_GRAPHIC = FONTS + "unfonts-core/UnGraphic.ttf"
+UN_DINARU = FONTS + "unfonts-core/UnDinaru.ttf"
+NIMBUS_SANS = URW + "NimbusSans-Regular.otf"
+NIMBUS_MONO = URW + "NimbusMonoPS-Regular.otf"
+URW_GOTHIC = URW + "URWGothic-Book.otf"
+P052 = URW + "P052-Roman.otf"
+DEJAVU_MONO = FONTS + "dejavu/DejaVuSansMono.ttf"
+
+# name: (paper, texts, font, points, columns, heading, frame size or None, skew, turn, fill)
+HELD_OUT = {
+    "held-kor-undotum-b5-2048-skew2": ("B5", HELD_KOREAN, UN_DOTUM, 11, 1, None, (2048, 1536), 2.0, 0, 0.88),
+    "held-kor-ungraphic-a4-1920-skew-1": ("A4", HELD_KOREAN, UN_GRAPHIC, 12, 1, None, (1920, 1080), -1.0, 0, 0.9),
+    "held-kor-undinaru-b5-2048-turn180-skew1": ("B5", HELD_KOREAN, UN_DINARU, 12, 1, None, (2048, 1536), 1.0, 180,
+                                                0.88),
+    "held-eng-nimbus-a4-2048-skew-3": ("A4", HELD_ENGLISH, NIMBUS_SANS, 11, 1, None, (2048, 1536), -3.0, 0, 0.88),
+    "held-eng-p052-a4-2048-turn90-skew2": ("A4", HELD_ENGLISH, P052, 11, 1, None, (2048, 1536), 2.0, 90, 0.88),
+    "held-eng-mono-b5-1920-skew1": ("B5", HELD_ENGLISH, NIMBUS_MONO, 10, 1, None, (1920, 1080), 1.0, 0, 0.9),
+    "held-eng2-gothic-a4-2048-skew1": ("A4", HELD_ENGLISH, URW_GOTHIC, 10, 2, "Notes from the Harbour Town",
+                                       (2048, 1536), 1.0, 0, 0.89),
+    "held-kor2-undotum-a4-2048-skew-1": ("A4", HELD_KOREAN, UN_DOTUM, 11, 2, "마을 소식과 알림", (2048, 1536), -1.0, 0,
+                                         0.89),
+    "held-eng-dejavumono-a4-2048-skew10": ("A4", HELD_ENGLISH, DEJAVU_MONO, 10, 1, None, (2048, 1536), 10.0, 0,
+                                           0.86),
+    "held-clean-kor-ungraphic-a5": ("A5", HELD_KOREAN, UN_GRAPHIC, 12, 1, None, None, 0, 0, 1),
+    "held-clean-eng2-p052-a4": ("A4", HELD_ENGLISH, P052, 11, 2, "A Short History of the Valley", None, 0, 0, 1),
+}
+
+
+def held_out_frame(name):
+    paper, texts, fontpath, points, columns, heading, size, skew, turn, fill = HELD_OUT[name]
+    page, truth = text_page(paper, texts, fontpath, points, columns=columns, heading=heading)
+    if size is None:
+        return page, truth
+    return camera_frame(page, size, skew, turn, fill, sum(name.encode()) * 7 + 3), truth
+# ---- end of the held-out set ----
+
+
 def write(out_dir, name):
     ctypes.CDLL(None).srand(sum(name.encode()))
+    if name in HELD_OUT:
+        frame, truth = held_out_frame(name)
+        if HELD_OUT[name][6] is None:
+            frame.save(f"{out_dir}/{name}.jpg", quality=90, dpi=(DPI, DPI))
+        else:
+            frame.save(f"{out_dir}/{name}.jpg", quality=85)
+        with open(f"{out_dir}/{name}.truth", "w", encoding="utf-8") as f:
+            f.write(truth + "\n")
+        return
     if name in AREAS:
         return write_area(out_dir, name)
     if name in CONDITIONS:
@@ -587,6 +709,9 @@ def write(out_dir, name):
 def main(argv):
     if argv[1:] == ["--list"]:
         print("\n".join(list(FRAMES) + list(AREAS) + list(CONDITIONS)))
+        return 0
+    if argv[1:] == ["--list-held-out"]:
+        print("\n".join(HELD_OUT))
         return 0
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
