@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/codecs/PixelBudget.h"
+#include "ReplaceFile.h"
 
 #include "Layout.h"
 #include "Orientation.h"
@@ -118,68 +119,6 @@ std::vector<std::string> ExpandSource(const std::string& source) {
   return pages;
 }
 
-// The output under construction: an unnamed file in the output's folder
-// (a killed reader leaves nothing), or a hidden named one where the file
-// system has no unnamed files. Commit gives it the output's name.
-class TPendingOutput {
-public:
-  explicit TPendingOutput(std::string output) : FOutput(std::move(output)), FFolder(FolderOf(FOutput)) {
-    FFd = ::open(FFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
-    if (FFd >= 0) return;
-    FTempName = FFolder + "/." + NameOf(FOutput) + ".XXXXXX";
-    FFd = ::mkostemp(FTempName.data(), O_CLOEXEC);
-    if (FFd < 0) FTempName.clear();
-    else ::fchmod(FFd, 0644);
-  }
-  ~TPendingOutput() {
-    if (FFd >= 0) ::close(FFd);
-    if (!FTempName.empty()) ::unlink(FTempName.c_str());
-  }
-  TPendingOutput(const TPendingOutput&) = delete;
-  TPendingOutput& operator=(const TPendingOutput&) = delete;
-
-  int Fd() const { return FFd; }
-
-  bool Write(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(FFd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  }
-
-  bool Commit() {
-    if (FFd < 0) return false;
-    if (FTempName.empty()) {
-      // Name the unnamed file under a hidden name first: linkat cannot replace.
-      const std::string proc = "/proc/self/fd/" + std::to_string(FFd);
-      for (int i = 0; i < 100 && FTempName.empty(); ++i) {
-        std::string name = FFolder + "/." + NameOf(FOutput) + "." + std::to_string(::getpid()) + "." +
-                           std::to_string(i);
-        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) FTempName = name;
-        else if (errno != EEXIST) return false;
-      }
-      if (FTempName.empty()) return false;
-    }
-    if (::close(FFd) != 0) {
-      FFd = -1;
-      return false;
-    }
-    FFd = -1;
-    if (::rename(FTempName.c_str(), FOutput.c_str()) != 0) return false;
-    FTempName.clear();
-    return true;
-  }
-
-private:
-  std::string FOutput;
-  std::string FFolder;
-  std::string FTempName;
-  int FFd = -1;
-};
 
 // Lines of print lower than this many pixels are enlarged before reading.
 constexpr int kSmallLine = 14;
@@ -562,11 +501,11 @@ bool HoldsText(const std::vector<std::string>& texts) {
 // desk, upright and straight, at its own scale) with the words read laid
 // over it where they stand. A picture that needed none of that is embedded as
 // it is. The text layer is the very reading the text kind gives.
-int RenderPdf(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages, TPendingOutput& AOut,
+int RenderPdf(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages, platform::FileReplacement& AOut,
               const std::string& title, std::string& ASubject, std::string& AWhy) {
   std::string font = api.GetDatapath();
   if (!font.empty() && font.back() != '/') font += '/';
-  TTextPdf pdf([&AOut](const std::string& ABytes) { return AOut.Write(ABytes); }, font + "pdf.ttf");
+  TTextPdf pdf([&AOut](const std::string& ABytes) { return AOut.Write(ABytes.data(), ABytes.size()); }, font + "pdf.ttf");
   if (!pdf.Begin()) return exWrite;
   for (const std::string& path : pages) {
     TPix pix = LoadPicture(path, AWhy);
@@ -670,8 +609,15 @@ int main(int argc, char** argv) {
   api.SetVariable("debug_file", "/dev/null");
   api.SetPageSegMode(tesseract::PSM_SINGLE_COLUMN);
 
-  TPendingOutput pending(output);
-  if (pending.Fd() < 0) return Fail(exWrite, "cannot write in the folder of " + output);
+  // Written unnamed and named only whole: a killed reader leaves nothing, and
+  // the caller never takes a half-written result for this run's.
+  platform::ReplacePolicy policy;
+  policy.mode = platform::ReplacePolicy::Mode::Kept;
+  policy.keepOwner = false;
+  policy.unnamed = true;
+  platform::FileReplacement pending(AT_FDCWD, output, policy);
+  if (pending.Fd() < 0)
+    return Fail(exWrite, "cannot write in the folder of " + output + ": " + platform::FileErrorText(pending.Error()));
   std::string subject, why;
   if (kind == "1") {
     const int code = RenderPdf(api, pages, pending, TitleOf(source), subject, why);
@@ -689,8 +635,8 @@ int main(int argc, char** argv) {
     } else {
       for (size_t i = 0; i < texts.size(); ++i) bytes += (i ? "\f" : "") + texts[i];
     }
-    if (!pending.Write(bytes)) return Fail(exWrite, "cannot write " + output);
+    pending.Write(bytes.data(), bytes.size());
   }
-  if (!pending.Commit()) return Fail(exWrite, "cannot write " + output);
+  if (!pending.Commit()) return Fail(exWrite, "cannot write " + output + ": " + platform::FileErrorText(pending.Error()));
   return exOk;
 }

@@ -765,7 +765,7 @@ void ReadWithQt(QIODevice& source, const QByteArray& format, const QSize& box, b
   const bool scaled = fitted != size && reader.supportsOption(QImageIOHandler::ScaledSize);
   if (scaled) reader.setScaledSize(fitted);
   // A reader that cannot shrink while decoding holds the whole picture.
-  const TPixelLimit wholePreview{kMaxWholePreviewPixels, "preview"};
+  const TPixelLimit wholePreview{kMaxWholePreviewPixels, "preview", {}};
   if (!whole && !scaled && int64_t(size.width()) * size.height() > wholePreview.Most) {
     refuse({LimitReason(size.width(), size.height(), wholePreview), TPictureFault::TooLarge});
     return;
@@ -893,8 +893,8 @@ namespace {
 // header after the data was found able to fill the picture.
 TPicturePreview Decode(QIODevice& ADevice, const QSize& ABox, bool AThumbnail,
                        const std::function<bool()>& AStop = {}) {
-  const preview::TPixelLimit whole, jpegThumbnail{kMaxThumbnailPixelsJpeg, "thumbnail"},
-      thumbnail{kMaxThumbnailPixels, "thumbnail"};
+  const preview::TPixelLimit whole, jpegThumbnail{kMaxThumbnailPixelsJpeg, "thumbnail", {}},
+      thumbnail{kMaxThumbnailPixels, "thumbnail", {}};
   const preview::TPixelLimit& others = AThumbnail ? thumbnail : whole;
   TPicturePreview result;
   const QByteArray head = ADevice.peek(8);
