@@ -1,6 +1,7 @@
 #include "QtFileDialog.h"
 
 #include "platform/codecs/Preview.h"
+#include "platform/vcl/WindowHints.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,12 +13,14 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QThreadPool>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 namespace platform {
@@ -149,8 +152,17 @@ TFileDialogResult TQtFileDialog::Run(const TFileDialogRequest& ARequest) {
   if (!ARequest.DefaultExt.isEmpty()) dialog.setDefaultSuffix(ARequest.DefaultExt);
   if (ARequest.PicturePreview) AddPreview(dialog);
   FitColumns(dialog);
-  // Room for the full filter names (and the preview) without a first resize.
-  dialog.resize(dialog.sizeHint().expandedTo(QSize(ARequest.PicturePreview ? 900 : 700, 480)));
+  // Room for the full filter names (and the preview) without a first resize,
+  // as far as the work area holds it: at a whole desktop scale a low screen
+  // gets the dialog laid out smaller, its list scrolling, every button reachable.
+  const QSize wanted = dialog.sizeHint().expandedTo(QSize(ARequest.PicturePreview ? 900 : 700, 480));
+  const QScreen* screen = ARequest.Owner ? ARequest.Owner->screen() : HomeScreen();
+  // The window manager's frame is not known before the dialog is mapped:
+  // room for it as Qt's own placement of dialogs allows.
+  const QRect work = screen ? screen->availableGeometry().adjusted(0, 0, -10, -40) : QRect();
+  const float k = ScaleToFit(wanted, work);
+  dialog.resize(QSize(int(std::lrint(wanted.width() * k)), int(std::lrint(wanted.height() * k)))
+                    .expandedTo(dialog.minimumSizeHint()));
   if (!ARequest.FileName.isEmpty()) dialog.selectFile(QFileInfo(ARequest.FileName).fileName());
 
   TFileDialogResult result;

@@ -9,8 +9,9 @@ back inside the smaller screen and its End button is hit; the book window's OCR 
 screen and its Close button is hit; at Xft.dpi 192 on 1920x1080 the settings dialog is laid out small enough to fit
 and its Confirm is hit; on a portrait screen the book window's page and its guides' grips stay clear of the screen's
 right edge; a message box at Xft.dpi 144 (scale 1) is as large as at 96; the large panel at scale 2 on 1366x768
-shows its last row; with two monitors the settings dialog and the capture toast open on the panel's monitor. One
-case a run, named by its argument."""
+shows its last row; with two monitors the settings dialog and the capture toast open on the panel's monitor; the
+board's open dialog at scale 2 on 1366x768 lies inside the work area, its buttons drawn. One case a run, named by its
+argument."""
 import re
 import sys
 import time
@@ -19,7 +20,7 @@ from lumie2e import Panel, Session, check, ini_values
 
 CASES = ("book_shrink", "book_stored", "settings_shrink", "dpi_144", "updater_288", "top_panel", "icons_icewm",
          "board_shrink", "updater_shrink", "ocr_shrink", "dpi_192", "book_portrait",
-         "box_144", "large_panel_192", "two_monitors")
+         "box_144", "large_panel_192", "two_monitors", "board_open_192")
 SETTINGS_TITLE = "환경 설정 (Lumidesk) v1.09"
 CONFIRM = (203, 563)  # the settings dialog's confirm button
 BOOK_TITLE = "책 스캔"
@@ -449,3 +450,39 @@ elif case == "two_monitors":
             toast = s.wait_window("FlashMsgBox", lumi.pid, timeout=5)
             s.screenshot("toast")
             check(toast.x >= 1920 and toast.x + toast.w <= 3840, f"the toast at {toast.rect}")
+
+elif case == "board_open_192":
+    with Session("screens-board-open-192", screen=(1366, 768), xresources="Xft.dpi:\t192\n") as s:
+        prog = s.program_folder()
+        with s.step("the board at scale 2"):
+            lumi, view, main = s.start_lumidesk(prog)
+            time.sleep(0.5)
+            main = s.wait_window("MainForm", lumi.pid)
+            panel = Panel(s, main, scale=0.85 * main.w / 170)  # the small face in a window 170 wide at scale 1
+            panel.click(DRAW)
+            s.wait_window("Board", lumi.pid)
+            time.sleep(0.5)
+        with s.step("its open dialog"):
+            panel.click((6 + 4 + 16.5, 62 + 16.5))  # the board menu's open button
+            dialog = s.wait_window("열기", lumi.pid)
+            s.wait_focused(dialog)
+            time.sleep(1)
+            shot = s.screenshot("open-dialog")
+        with s.step("the dialog with its frame inside the work area, its buttons drawn"):
+            left, top, width, height = workarea(s)
+            info = s._x(["xwininfo", "-id", str(dialog.id)])
+            x, y, w, h = (int(re.search(rf"{k}:\s+(-?\d+)", info).group(1))
+                          for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+            extents = s._x(["xprop", "-id", str(dialog.id), "_NET_FRAME_EXTENTS"])
+            fl, fr, ft, fb = (int(v) for v in re.findall(r"-?\d+", extents.partition("=")[2])[:4]) \
+                if "=" in extents else (0, 0, 0, 0)
+            frame = (x - fl, y - ft, w + fl + fr, h + ft + fb)
+            check(frame[0] >= left and frame[1] >= top and frame[0] + frame[2] <= left + width
+                  and frame[1] + frame[3] <= top + height,
+                  f"the open dialog's frame at {frame} does not fit the work area {(left, top, width, height)}")
+            # The rows of the file name and the filter with the Open and Cancel buttons, the dialog's lowest,
+            # left of the preview: text, fields and buttons, not a flat fill.
+            check(shot.is_picture((x, y + h - 130, w * 2 // 3, 126)), "nothing drawn in the open dialog's lowest rows")
+        with s.step("closed again"):
+            s.key("Escape")
+            s.wait_no_window("열기", lumi.pid)

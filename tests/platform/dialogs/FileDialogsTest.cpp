@@ -11,6 +11,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QThread>
@@ -303,5 +306,45 @@ TEST(FileDialogs, QtDialogColumnsHoldTheirTexts) {
     platform::TQtFileDialog().Run(request);
     EXPECT_EQ(rows, 2);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
+  }
+}
+
+// On a screen lower or narrower than a dialog's usual size (the picture
+// dialogs at a whole desktop scale of 2 on 1366x768) it is laid out smaller,
+// its frame and every button inside the work area; where it fits, it keeps
+// its size. The offscreen screen is narrower than the picture dialogs.
+TEST(FileDialogs, QtDialogFitsTheWorkArea) {
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_LT(work.width(), 900) << "the screen holds the picture dialog at its usual size";
+  const struct {
+    TFileDialogKind kind;
+    bool preview;
+    int usualWidth;
+  } cases[] = {{TFileDialogKind::Open, true, 900}, {TFileDialogKind::Save, true, 900}, {TFileDialogKind::Open, false, 700}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.kind == TFileDialogKind::Save ? "save" : "open")
+                                    << (c.preview ? " with preview" : ""));
+    platform::TFileDialogRequest request;
+    request.Kind = c.kind;
+    request.Title = "Open";
+    request.Filter = kPictureFilter;
+    request.PicturePreview = c.preview;
+    QRect frame;
+    QList<QRect> buttons;
+    WhenModal([&](QFileDialog* d) {
+      frame = d->frameGeometry();
+      for (QPushButton* b : d->findChildren<QPushButton*>())
+        if (b->isVisible()) buttons << QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+      d->reject();
+    });
+    platform::TQtFileDialog().Run(request);
+    EXPECT_TRUE(work.contains(frame)) << "the dialog at " << frame.x() << "," << frame.y() << " " << frame.width()
+                                      << "x" << frame.height() << " on " << work.width() << "x" << work.height();
+    EXPECT_GE(buttons.size(), 2);
+    for (const QRect& b : buttons)
+      EXPECT_TRUE(work.contains(b)) << "a button at " << b.x() << "," << b.y() << " " << b.width() << "x" << b.height();
+    if (c.usualWidth < work.width()) {
+      EXPECT_GE(frame.width(), c.usualWidth);
+    }
   }
 }
