@@ -234,8 +234,10 @@ TPix Unslant(Pix* APix, const TCorners& AC, int AW, int AH) {
 // from a grey closing wider than a stroke, which keeps a shadow's edge where
 // it is; where that lies well below the smoothed light over a region larger
 // than any stroke, and out round its edges, the page is lifted by it instead.
+// APaper: the picture is paper cut out of the desk, so dark reaching in past
+// its rim is shadow however deep, not desk.
 constexpr int kTileW = 10, kTileH = 15;
-static void LiftShadows(Pix* AGrey, Pix* AFlat) {
+static void LiftShadows(Pix* AGrey, Pix* AFlat, bool APaper) {
   const int w = pixGetWidth(AGrey), h = pixGetHeight(AGrey);
   const int stroke = std::max(15, std::min(w, h) / 25) | 1;
   Pix* map = nullptr;
@@ -257,12 +259,16 @@ static void LiftShadows(Pix* AGrey, Pix* AFlat) {
   const int wplT = pixGetWpl(smooth.P), tw = pixGetWidth(smooth.P), th = pixGetHeight(smooth.P);
   const l_uint32 *levSmall = pixGetData(levelSmall.P), *tile = pixGetData(smooth.P);
   l_uint32* mark = pixGetData(shadow.P);
+  // Paper cut out of the desk is all paper but for a rim the cut may have
+  // left (a corner of desk turned in): dark reaching further in is shadow,
+  // however deep.
+  const int rimW = std::max(2, std::min(sw, sh) / 30);
   for (int y = 0; y < sh; ++y) {
     const l_uint32* tileRow = tile + static_cast<size_t>(std::min(th - 1, y * kReduce / kTileH)) * wplT;
     for (int x = 0; x < sw; ++x) {
       const int light = GET_DATA_BYTE(tileRow, std::min(tw - 1, x * kReduce / kTileW));
       const int paper = GET_DATA_BYTE(levSmall + static_cast<size_t>(y) * wplL, x);
-      // Darker than a third of the paper's light is desk, not shadow.
+      // Darker than a third of the paper's light: desk, or a deep shadow.
       if (paper * 3 <= light) SET_DATA_BIT(deskBits + static_cast<size_t>(y) * wplS, x);
       else if (paper * 100 < light * 90) SET_DATA_BIT(mark + static_cast<size_t>(y) * wplS, x);
     }
@@ -271,6 +277,15 @@ static void LiftShadows(Pix* AGrey, Pix* AFlat) {
   TPix deskRound(pixExtractBorderConnComps(desk.P, 8));
   if (!deskRound) return;
   desk = std::move(deskRound);
+  if (APaper) {
+    TPix inside(pixCopy(nullptr, desk.P));
+    if (!inside) return;
+    pixSetOrClearBorder(inside.P, rimW, rimW, rimW, rimW, PIX_CLR);
+    TPix deep(pixSeedfillBinary(nullptr, inside.P, desk.P, 8));
+    if (!deep) return;
+    pixSubtract(desk.P, desk.P, deep.P);
+    pixOr(shadow.P, shadow.P, deep.P);
+  }
   // A stroke is as large as it is; a shadow's edge runs across the page.
   const int across = std::min(sw, sh) / 2;
   // The marks along an edge break where the smoothed light steps from tile to tile.
@@ -306,29 +321,32 @@ static void LiftShadows(Pix* AGrey, Pix* AFlat) {
   const int wplM = pixGetWpl(lift.P), wplF = pixGetWpl(AFlat);
   const l_uint32* mask = pixGetData(lift.P);
   l_uint32* flat = pixGetData(AFlat);
-  // The closing finds the lightest of the paper's grain, the flattening its
-  // mean: outside the shadow the one is brought to the other.
-  long long sumLight = 0, sumLevel = 0;
-  for (int y = 0; y < h; ++y) {
-    const l_uint32* tileRow = tile + static_cast<size_t>(std::min(th - 1, y / kTileH)) * wplT;
-    for (int x = 0; x < w; x += 4) {
-      if (GET_DATA_BIT(mask + static_cast<size_t>(y) * wplM, x)) continue;
-      sumLight += GET_DATA_BYTE(tileRow, std::min(tw - 1, x / kTileW));
-      sumLevel += GET_DATA_BYTE(lev + static_cast<size_t>(y) * wplLev, x);
-    }
-  }
-  if (sumLight <= 0 || sumLevel <= 0) return;
   // The shadow's grain is raised with its print: a median of each pixel's
   // neighbours is lifted, which keeps the strokes' edges.
   TPix soft(pixMedianFilter(AGrey, 3, 3));
   if (soft) grey = pixGetData(soft.P), wplG = pixGetWpl(soft.P);
+  // The closing finds the lightest of the paper's grain, not its middle: the
+  // grain's spread, the same in shadow and out of it, is taken off the level
+  // (the middle of how far the lifted pixels lie below it, print a few of them).
+  long long below[256] = {}, counted = 0;
+  for (int y = 0; y < h; y += 2) {
+    const l_uint32* maskRow = mask + static_cast<size_t>(y) * wplM;
+    for (int x = 0; x < w; x += 2) {
+      if (!GET_DATA_BIT(maskRow, x)) continue;
+      const int v = GET_DATA_BYTE(grey + static_cast<size_t>(y) * wplG, x);
+      ++below[std::clamp(int(GET_DATA_BYTE(lev + static_cast<size_t>(y) * wplLev, x)) - v, 0, 255)];
+      ++counted;
+    }
+  }
+  int spread = 0;
+  for (long long seen = below[0]; seen * 2 < counted && spread < 255;) seen += below[++spread];
   for (int y = 0; y < h; ++y) {
     const l_uint32* maskRow = mask + static_cast<size_t>(y) * wplM;
     for (int x = 0; x < w; ++x) {
       if (!GET_DATA_BIT(maskRow, x)) continue;
       const int v = GET_DATA_BYTE(grey + static_cast<size_t>(y) * wplG, x);
-      const long long bg = std::max<long long>(1, GET_DATA_BYTE(lev + static_cast<size_t>(y) * wplLev, x) * sumLight);
-      SET_DATA_BYTE(flat + static_cast<size_t>(y) * wplF, x, std::min<long long>(255, v * 250 * sumLevel / bg));
+      const int bg = std::max(1, int(GET_DATA_BYTE(lev + static_cast<size_t>(y) * wplLev, x)) - spread);
+      SET_DATA_BYTE(flat + static_cast<size_t>(y) * wplF, x, std::min(255, v * 250 / bg));
     }
   }
 }
@@ -348,7 +366,7 @@ static double InkShare(Pix* AFlat) {
 // light ink on grey paper (a pencil, a faded copy) is then taken for paper
 // and lifted away with it. Where a closing, which needs no level for print,
 // leaves three times the print, the paper's level is had from it instead.
-TPix Flatten(Pix* AGrey) {
+TPix Flatten(Pix* AGrey, bool APaper) {
   TPix flat(pixBackgroundNorm(AGrey, nullptr, nullptr, kTileW, kTileH, 60, 40, 250, 2, 1));
   if (!flat) return TPix(pixClone(AGrey));
   const double share = InkShare(flat.P);
@@ -375,7 +393,7 @@ TPix Flatten(Pix* AGrey) {
       return stretched ? std::move(stretched) : std::move(closed);
     }
   }
-  LiftShadows(AGrey, flat.P);
+  LiftShadows(AGrey, flat.P, APaper);
   return flat;
 }
 

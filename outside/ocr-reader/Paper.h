@@ -69,5 +69,7 @@ TPix Clip(Pix* APix, const TRect& ABox);
 // those of a AW x AH picture.
 TPix Unslant(Pix* APix, const TCorners& AC, int AW, int AH);
 
-// A grey page flattened onto white, however the light fell on it.
-TPix Flatten(Pix* AGrey);
+// A grey page flattened onto white, however the light fell on it. APaper:
+// the page is paper already found and cut out of the desk, so a shadow
+// across it is lifted however dark, even as dark as the desk.
+TPix Flatten(Pix* AGrey, bool APaper = false);

@@ -320,7 +320,7 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
   // A clean, evenly lit page is read as it is, as the engine reads it. A lone
   // line is read flattened, and where that reads below clear as it is too
   // (Plain): either reading garbles some lines the other reads right.
-  AOut.Page = !AOut.Line && EvenlyLit(page.P) ? TPix(pixCopy(nullptr, page.P)) : Flatten(page.P);
+  AOut.Page = !AOut.Line && EvenlyLit(page.P) ? TPix(pixCopy(nullptr, page.P)) : Flatten(page.P, geo.Paper);
   if (!AOut.Page) return false;
   TLoneLine lone;
   if (AOut.Line && FindLoneLine(AOut.Page.P, lone)) {

@@ -104,27 +104,46 @@ TEST(ReaderPaper, TheCornersOfASheetSeenAtASlantAreFound) {
 }
 
 // A band of shadow with hard edges across a page of print: once flattened,
-// its paper is as light as the rest, up to its edges, and its print dark.
-TEST(ReaderPaper, FlatteningLiftsAHardEdgedShadowBand) {
+// its paper is as light as the rest, up to its edges and out to the page's
+// sides, and its print dark. However deep the shadow: on paper cut out of
+// the desk, a band as dark as a desk is still paper in shadow. Before: at
+// 0.30 and 0.20 of the paper's light the band was taken for desk and left
+// dark, and where lifted its paper stayed grey.
+TEST(ReaderPaper, FlatteningLiftsAHardEdgedShadowBandOfAnyDepth) {
+  struct Case {
+    int percent;  // the shadow's light, in hundredths of the paper's
+    bool paper;   // the page is paper cut out of the desk
+  };
   auto inBand = [](int, int y) { return y >= 700 && y < 950; };
-  // Sides that are not a multiple of the reduced search's 4 too: its mask
-  // then covers less than the page.
-  for (const QSize size : {QSize(1200, 1600), QSize(1203, 1602)}) {
-    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
-    TPix page = Grey(size.width(), size.height(), [&](int x, int y) {
-      const int v = (IsPrint(x, y) ? 30 : 230) + Grain(x, y);
-      return inBand(x, y) ? v * 45 / 100 : v;
-    });
-    TPix flat = Flatten(page.P);
-    ASSERT_TRUE(flat);
-    const double paperInBand = MeanWhere(flat.P, [&](int x, int y) { return inBand(x, y) && !IsPrint(x, y); });
-    const double paperAtEdges = MeanWhere(flat.P, [&](int x, int y) {
-      return ((y >= 700 && y < 716) || (y >= 934 && y < 950)) && x > 60 && x < 1140 && !IsPrint(x, y);
-    });
-    const double printInBand = MeanWhere(flat.P, [&](int x, int y) { return inBand(x, y) && IsPrint(x, y); });
-    EXPECT_GE(paperInBand, 225);
-    EXPECT_GE(paperAtEdges, 215);
-    EXPECT_LE(printInBand, 100);
+  for (const Case c : {Case{45, false}, Case{30, true}, Case{20, true}}) {
+    // Sides that are not a multiple of the reduced search's 4 too: its mask
+    // then covers less than the page.
+    for (const QSize size : {QSize(1200, 1600), QSize(1203, 1602)}) {
+      SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " at " << c.percent << " %");
+      // The sensor's grain is as large in the shadow as out of it.
+      TPix page = Grey(size.width(), size.height(), [&](int x, int y) {
+        const int v = IsPrint(x, y) ? 30 : 230;
+        return (inBand(x, y) ? v * c.percent / 100 : v) + Grain(x, y);
+      });
+      TPix flat = Flatten(page.P, c.paper);
+      ASSERT_TRUE(flat);
+      const double paperOutside = MeanWhere(flat.P, [&](int x, int y) { return !inBand(x, y) && !IsPrint(x, y); });
+      const double paperInBand = MeanWhere(flat.P, [&](int x, int y) { return inBand(x, y) && !IsPrint(x, y); });
+      const double paperAtEdges = MeanWhere(flat.P, [&](int x, int y) {
+        return ((y >= 700 && y < 716) || (y >= 934 && y < 950)) && x > 60 && x < 1140 && !IsPrint(x, y);
+      });
+      const double paperAtSides = MeanWhere(flat.P, [&](int x, int y) {
+        return inBand(x, y) && ((x >= 50 && x < 100) || (x >= 1100 && x < 1150));
+      });
+      const double printInBand = MeanWhere(flat.P, [&](int x, int y) { return inBand(x, y) && IsPrint(x, y); });
+      const double printOutside = MeanWhere(flat.P, [&](int x, int y) { return !inBand(x, y) && IsPrint(x, y); });
+      EXPECT_GE(paperInBand, 225);
+      EXPECT_NEAR(paperInBand, paperOutside, 15);
+      EXPECT_GE(paperAtEdges, 215);
+      EXPECT_GE(paperAtSides, 215);
+      EXPECT_LE(printInBand, 100);
+      EXPECT_LE(printOutside, 100);
+    }
   }
 }
 

@@ -839,6 +839,9 @@ TEST_F(ReaderRun, BooksSlantsAndShadowsOnTheDeskAreReadWhole) {
       {"keystone-a4-2048-0.10top", 0.999 - 0.03},
       {"keystone-a4-2048-0.12bottom", 0.998 - 0.03},
       {"shadow-b5-2048-band0.45", 0.90},  // 0.80 (--psm 6)
+      // Shadows as dark as the desk, lifted as paper: before, 0.67 and 0.74.
+      {"shadow-b5-2048-band0.30", 0.787 - 0.03},  // the engine: 0.787 (--psm 6)
+      {"shadow-b5-2048-band0.22", 0.771 - 0.03},  // 0.771 (--psm 6)
   };
   ReadAboveFloors(cases, 0.05);
   for (const TFloor& c : cases) {

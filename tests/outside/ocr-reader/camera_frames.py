@@ -667,9 +667,20 @@ HELD_OUT = {
 }
 
 
+# name: (shadow's light, its middle as a share of the page's height, its height, its angle) over a frame of HELD_OUT
+HELD_SHADOWS = {
+    "held-shadow-eng-nimbus-a4-2048-band0.30": ("held-eng-nimbus-a4-2048-skew-3", (0.30, 0.1, 0.18, -6)),
+    "held-shadow-kor-undotum-b5-2048-band0.20": ("held-kor-undotum-b5-2048-skew2", (0.20, 0.35, 0.12, 11)),
+}
+for _shadowed, (_frame, _band) in HELD_SHADOWS.items():
+    HELD_OUT[_shadowed] = HELD_OUT[_frame]
+
+
 def held_out_frame(name):
     paper, texts, fontpath, points, columns, heading, size, skew, turn, fill = HELD_OUT[name]
     page, truth = text_page(paper, texts, fontpath, points, columns=columns, heading=heading)
+    if name in HELD_SHADOWS:
+        page = shadow_band(page, *HELD_SHADOWS[name][1])
     if size is None:
         return page, truth
     return camera_frame(page, size, skew, turn, fill, sum(name.encode()) * 7 + 3), truth
