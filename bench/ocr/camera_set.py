@@ -5,7 +5,7 @@
 
 For each frame (made by tests/outside/ocr-reader/camera_frames.py when
 FRAME_DIR lacks it): the engine's program with --psm 3 and --psm 6, and the
-reader's text and PDF (its text layer through pdftotext), each scored as the
+reader's text and PDF (its text layer through pdftotext -raw), each scored as the
 difflib ratio of the whitespace-free NFKC text against the truth. One OpenMP
 thread each; the reader's text run and the engine's --psm 6 run follow each
 other, and their CPU time (user + system of the child) is compared.
@@ -83,7 +83,9 @@ def main(argv):
         text = score(truth, read(out))
         pdf = f"{work}/{name}.pdf"
         run([reader, "48", "1", src, pdf])
-        layer = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True).stdout if os.path.exists(pdf) else ""
+        # The layer in the order it is drawn: the order search and copy follow.
+        layer = subprocess.run(["pdftotext", "-raw", pdf, "-"], capture_output=True, text=True).stdout \
+            if os.path.exists(pdf) else ""
         ratio = cpu / psm["6"][1]
         group = "one-line areas" if name.startswith(("line-", "area-cut-")) else \
             "pages --psm 6 reads (> 0.5)" if psm["6"][0] > 0.5 else None

@@ -528,16 +528,8 @@ int RenderPdf(tesseract::TessBaseAPI& api, const std::vector<std::string>& pages
       ASubject = path;
       return exRecognise;
     }
-    // Both pages of an open book have their paragraphs at the same heights:
-    // a viewer would read them across, a paragraph from each in turn. With
-    // the text as large as a blank line and a line together, each page's
-    // column stays one block, and its lines stay apart.
-    if (prepared.Fold >= 0) SizeText(words, 0, 10, 7);
     if (scale != 1) {
-      for (TTextWord& w : words) {
-        w.Left /= scale, w.Top /= scale, w.Right /= scale, w.Bottom /= scale;
-        w.Baseline /= scale, w.Size /= scale;
-      }
+      for (TTextWord& w : words) w.Left /= scale, w.Top /= scale, w.Right /= scale, w.Bottom /= scale;
     }
     TPdfPicture picture;
     if (!MakePdfPicture(shown.P, geo.Changed() ? std::string() : path, pixGetInputFormat(pix.P) == IFF_JFIF_JPEG,

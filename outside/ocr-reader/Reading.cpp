@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -17,87 +16,57 @@ int LettersOf(const char* AText) {
   return n;
 }
 
-// A line of a page whose skew was not found (faint print on grey paper)
-// slopes: its end stands as high as the next line's start, and a viewer
-// interleaves the two lines' words. Every word of a line stands on the
-// line's middle baseline, within its own box.
-static void KeepLineToItsWords(std::vector<TTextWord>& ALine) {
-  if (ALine.empty()) return;
-  std::vector<int> bases;
-  for (const TTextWord& w : ALine) bases.push_back(w.Baseline);
-  std::nth_element(bases.begin(), bases.begin() + bases.size() / 2, bases.end());
-  for (TTextWord& w : ALine) w.Baseline = std::clamp(bases[bases.size() / 2], w.Top, w.Bottom);
+// The middle of some numbers.
+static int Median(std::vector<int> AValues) {
+  if (AValues.empty()) return 0;
+  std::nth_element(AValues.begin(), AValues.begin() + AValues.size() / 2, AValues.end());
+  return AValues[AValues.size() / 2];
 }
 
-// Lays out one line's words for the PDF: each word reaches to where the
-// next begins, so a viewer keeps a line whose words stand far apart (a
-// table's row) one line; the engine's boxes of words in a line of Korean can
-// reach over the words after them, so none reaches further. A space follows
-// a word only where the engine read one.
-static void PlaceLineWords(std::vector<TTextWord>& ALine, const std::vector<int>& ABlanksBefore,
-                    std::vector<TTextWord>& AWords) {
-  KeepLineToItsWords(ALine);
+// Lays out one line's words for the PDF's text layer: each word over its
+// print, as tall as the line's print at the word (the baseline may slope)
+// and as wide as the word. The engine's boxes of some Korean syllables
+// reach far above and below the line, so the line's height above its
+// baseline is its words' usual one, and below it the deepest of words with
+// a letter that hangs below (none in Korean). The engine's boxes of words in
+// a line of Korean can reach over the words after them, so none reaches
+// into the next. A space follows a word only where the engine read one.
+static void PlaceLineWords(std::vector<TTextWord>& ALine, const std::vector<int>& ABases,
+                           const std::vector<int>& ABlanksBefore, std::vector<TTextWord>& AWords) {
+  std::vector<int> aboves, belows;
+  int hanging = 0;
+  for (size_t i = 0; i < ALine.size(); ++i) {
+    aboves.push_back(ABases[i] - ALine[i].Top);
+    belows.push_back(std::max(0, ALine[i].Bottom - ABases[i]));
+    if (ALine[i].Text.find_first_of("gjpqyQ(),;[]{}|/") != std::string::npos) hanging = std::max(hanging, belows.back());
+  }
+  const int above = std::max(1, Median(aboves)), below = std::max(hanging, Median(belows));
   for (size_t i = 0; i < ALine.size(); ++i) {
     TTextWord& w = ALine[i];
+    if (i + 1 < ALine.size() && ALine[i + 1].Left > w.Left) w.Right = std::min(w.Right, ALine[i + 1].Left);
     if (i > 0) w.Left = std::max(w.Left, ALine[i - 1].Right);
-    if (i + 1 < ALine.size()) {
-      w.Right = std::max(w.Left + 1, ALine[i + 1].Left);
-      w.SpaceAfter = ABlanksBefore[i + 1] > 0;
-    }
     w.Right = std::max(w.Right, w.Left + 1);
+    w.Top = ABases[i] - above;
+    w.Bottom = std::max(ABases[i] + below, w.Top + 1);
+    w.SpaceAfter = i + 1 < ALine.size() && ABlanksBefore[i + 1] > 0;
     AWords.push_back(std::move(w));
   }
   ALine.clear();
-}
-
-// The text's size: a line's own height, or more where lines stand far apart.
-// A viewer takes lines further apart than about one and a half times their
-// size for separate blocks, and then puts their words out of order. At
-// least AOf/APer of the usual distance between lines.
-void SizeText(std::vector<TTextWord>& AWords, size_t AFrom, int AOf, int APer) {
-  // Lines start where the words go back to the left; the usual distance
-  // between lines is taken from one line's start to the next.
-  std::vector<std::pair<size_t, int>> lines;  // first word, baseline
-  for (size_t i = AFrom; i < AWords.size(); ++i)
-    if (i == AFrom || AWords[i].Left < AWords[i - 1].Left) lines.emplace_back(i, AWords[i].Baseline);
-  std::vector<int> pitches;
-  for (size_t l = 1; l < lines.size(); ++l) {
-    const int pitch = lines[l].second - lines[l - 1].second;
-    if (pitch > 0 && pitch < 3 * std::max(1, AWords[lines[l].first].Size)) pitches.push_back(pitch);
-  }
-  if (pitches.empty()) return;
-  std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
-  const int least = (pitches[pitches.size() / 2] * AOf + APer - 1) / APer;
-  // No larger than the distance to the nearer line beside it: a line whose
-  // box the engine drew over its neighbours (noise on grey paper) would be
-  // taken by a viewer for one line with them, their words interleaved. An
-  // open book's pages are sized larger on purpose (AOf > APer).
-  for (size_t l = 0; l < lines.size(); ++l) {
-    int nearest = INT32_MAX;
-    if (l > 0 && lines[l].second > lines[l - 1].second) nearest = lines[l].second - lines[l - 1].second;
-    if (l + 1 < lines.size() && lines[l + 1].second > lines[l].second)
-      nearest = std::min(nearest, lines[l + 1].second - lines[l].second);
-    const int floor = AOf > APer ? least : std::min(least, nearest);
-    const size_t end = l + 1 < lines.size() ? lines[l + 1].first : AWords.size();
-    for (size_t i = lines[l].first; i < end; ++i)
-      AWords[i].Size = std::max({1, floor, std::min(AWords[i].Size, nearest)});
-  }
 }
 
 // The words of the engine's last reading, moved by (ADx, ADy) onto the page.
 static void CollectWords(tesseract::TessBaseAPI& api, int ADx, int ADy, std::vector<TTextWord>& AWords) {
   std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
   if (!it) return;
-  const size_t first = AWords.size();
   std::vector<TTextWord> line;
-  std::vector<int> blanks;
-  int top = 0, bottom = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  std::vector<int> bases, blanks;
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   do {
     if (it->Empty(tesseract::RIL_WORD)) continue;
     if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
-      PlaceLineWords(line, blanks, AWords);
-      blanks.clear();
-      int left = 0, right = 0;
+      PlaceLineWords(line, bases, blanks, AWords);
+      bases.clear(), blanks.clear();
+      int left = 0, top = 0, right = 0, bottom = 0;
       it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
       if (!it->Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2)) x1 = left, x2 = right, y1 = y2 = bottom;
     }
@@ -107,14 +76,13 @@ static void CollectWords(tesseract::TessBaseAPI& api, int ADx, int ADy, std::vec
     w.Text = text.get();
     it->BoundingBox(tesseract::RIL_WORD, &w.Left, &w.Top, &w.Right, &w.Bottom);
     const int middle = (w.Left + w.Right) / 2;
-    w.Baseline = x2 != x1 ? y1 + (y2 - y1) * (middle - x1) / (x2 - x1) : y1;
-    w.Size = bottom - top;
-    w.Left += ADx, w.Right += ADx, w.Top += ADy, w.Bottom += ADy, w.Baseline += ADy;
+    const int base = x2 != x1 ? y1 + (y2 - y1) * (middle - x1) / (x2 - x1) : y1;
+    w.Left += ADx, w.Right += ADx, w.Top += ADy, w.Bottom += ADy;
     line.push_back(std::move(w));
+    bases.push_back(base + ADy);
     blanks.push_back(it->BlanksBeforeWord());
   } while (it->Next(tesseract::RIL_WORD));
-  PlaceLineWords(line, blanks, AWords);
-  SizeText(AWords, first);
+  PlaceLineWords(line, bases, blanks, AWords);
 }
 
 // Reads a rectangle of a page in one mode; false when the engine failed.

@@ -27,10 +27,6 @@ extern int GReadings;
 // The letters of a text, white space left out.
 int LettersOf(const char* AText);
 
-// The text's size: a line's own height, or more where lines stand far apart;
-// at least AOf/APer of the usual distance between lines.
-void SizeText(std::vector<TTextWord>& AWords, size_t AFrom, int AOf = 4, int APer = 5);
-
 // Reads a rectangle of a page in one mode; false when the engine failed.
 // With AWords, the words read are added to it in the page's pixels.
 bool ReadRectangle(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const TRect& ARect, tesseract::PageSegMode AMode,

@@ -255,7 +255,7 @@ bool TTextPdf::WriteFont() {
   PutStream(gids, "", map, true);
   StartObject(descriptor);
   Put("<</Type /FontDescriptor /FontName /GlyphLessFont /Flags 5 /FontBBox [0 0 " + std::to_string(kGlyphWidth) +
-      " 1000] /ItalicAngle 0 /Ascent 1000 /Descent 0 /CapHeight 1000 /StemV 80" +
+      " 1000] /ItalicAngle 0 /Ascent 1000 /Descent -1 /CapHeight 1000 /StemV 80" +
       (embed ? " /FontFile2 " + std::to_string(file) + " 0 R" : std::string()) + ">>\nendobj\n");
   if (embed) PutStream(file, " /Length1 " + std::to_string(font.size()), font, true);
   return FOk;
@@ -282,20 +282,27 @@ bool TTextPdf::AddPage(const TPdfPicture& APicture, double ADpi, const std::vect
   if (!AWords.empty()) {
     text << "BT\n3 Tr\n";
     double size = -1;
-    for (const TTextWord& w : AWords) {
+    for (size_t i = 0; i < AWords.size(); ++i) {
+      const TTextWord& w = AWords[i];
       const std::vector<uint16_t> units = Codes(w.Text);
+      const int left = std::clamp(w.Left, 0, APicture.Width - 1), right = std::clamp(w.Right, left + 1, APicture.Width);
+      const int top = std::clamp(w.Top, 0, APicture.Height - 1), bottom = std::clamp(w.Bottom, top + 1, APicture.Height);
       if (units.empty()) continue;
-      const double fontSize = std::max(1, w.Size) * toPt;
+      // The font rises from where it stands by its size and reaches no lower
+      // (a descent of 0 a viewer takes for none given, and adds its own): the
+      // text stands on the box's bottom and is as large as the box is high.
+      const double fontSize = (bottom - top) * toPt;
       if (fontSize != size) text << "/F1 " << Num(fontSize) << " Tf\n", size = fontSize;
-      // The word is stretched over its width but for a space of the usual
-      // width at its end: copied text keeps its words apart, and a viewer
-      // takes words no further apart than that for one line.
-      const double glyph = fontSize * kGlyphWidth / 1000.0, space = w.SpaceAfter ? glyph : 0;
-      const double wordWidth = std::max(1, w.Right - w.Left) * toPt;
-      const double stretched = std::max(wordWidth - space, wordWidth / 2);
-      text << "1 0 0 1 " << Num(w.Left * toPt) << ' ' << Num(height - w.Baseline * toPt) << " Tm "
-           << Num(100.0 * stretched / (units.size() * glyph)) << " Tz <" << Hex(units) << "> Tj";
-      if (w.SpaceAfter) text << " 100 Tz <0020> Tj";
+      // The space read after a word fills the gap to the next. A viewer takes
+      // words closer than a tenth of their size for one: where the print
+      // stands closer, the word gives up its end to a quarter of its size.
+      const int gap = i + 1 < AWords.size() ? AWords[i + 1].Left - right : 0;
+      const int space = w.SpaceAfter ? std::max(gap, (bottom - top + 3) / 4) : 0;
+      const int end = w.SpaceAfter ? std::max(right - (space - std::max(gap, 0)), (left + right + 1) / 2) : right;
+      const double glyph = fontSize * kGlyphWidth / 1000.0;
+      text << "1 0 0 1 " << Num(left * toPt) << ' ' << Num(height - bottom * toPt) << " Tm "
+           << Num(100.0 * (end - left) * toPt / (units.size() * glyph)) << " Tz <" << Hex(units) << "> Tj";
+      if (w.SpaceAfter) text << ' ' << Num(100.0 * (right + std::max(gap, 0) - end) * toPt / glyph) << " Tz <0020> Tj";
       text << '\n';
     }
     text << "ET\n";

@@ -15,13 +15,12 @@ char32_t NextCodePoint(const std::string& s, size_t& i);
 // The UTF-16 code units of one code point, one or a surrogate pair; their number.
 int Utf16Units(char32_t ACodePoint, uint16_t AUnits[2]);
 
-// One word as read, in pixels of the page's picture.
+// One word as read, in pixels of the page's picture: the box its text
+// fills, which a viewer highlights when it is found or selected.
 struct TTextWord {
   std::string Text;  // UTF-8
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
-  int Baseline = 0;    // of its line, at the word, from the top
-  int Size = 0;  // the text's size: at least its line's height
-  bool SpaceAfter = false;  // the engine read a space between it and the next
+  bool SpaceAfter = false;  // the engine read a space between it and the next, on its line
 };
 
 // A picture as the PDF holds it.
@@ -47,7 +46,8 @@ public:
   TTextPdf(TSink ASink, std::string AFontFile);
 
   bool Begin();
-  // The page is as large as the picture at ADpi pixels to the inch.
+  // The page is as large as the picture at ADpi pixels to the inch. The
+  // words are written in their order, each filling its box, cut to the page.
   bool AddPage(const TPdfPicture& APicture, double ADpi, const std::vector<TTextWord>& AWords);
   bool End(const std::string& ATitle);
 

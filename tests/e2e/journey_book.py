@@ -130,7 +130,7 @@ with Session("book") as s:
         check(re.search(r"^Title:\s+Atlas$", info, re.M), f"pdfinfo: {info}")
         images = run(["pdfimages", "-list", str(pdf)]).splitlines()[2:]
         check(len(images) == 2 and all(" jpeg " in line for line in images), f"pdfimages: {images}")
-        text = run(["pdftotext", str(pdf), "-"]).lower()
+        text = run(["pdftotext", "-raw", str(pdf), "-"]).lower()
         check(PRINTED_LINE in text, f"no printed line in the text layer: {text[:200]!r}")
 
     with s.step("close"):

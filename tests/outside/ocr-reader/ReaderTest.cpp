@@ -184,7 +184,7 @@ protected:
     if (APdf) {
       const TOCRReaderResult pdf = Read(frame, ocrPDF);
       EXPECT_TRUE(pdf.Ok()) << AName.toStdString() << ": status " << int(pdf.Status);
-      out.Pdf = Match(truth, Squeezed(Tool("pdftotext", {pdf.OutputPath, "-"})));
+      out.Pdf = Match(truth, Squeezed(Tool("pdftotext", {"-raw", pdf.OutputPath, "-"})));
     }
     return out;
   }
@@ -257,7 +257,7 @@ TEST_F(ReaderRun, APageOnItsSideIsReadInTextAndPdf) {
   EXPECT_TRUE(text.contains(kEnglish)) << text.toStdString();
   const TOCRReaderResult pdf = Read(page, ocrPDF);
   ASSERT_TRUE(pdf.Ok());
-  const QString layer = Tool("pdftotext", {pdf.OutputPath, "-"});
+  const QString layer = Tool("pdftotext", {"-raw", pdf.OutputPath, "-"});
   EXPECT_TRUE(Squeezed(layer).contains(Squeezed(kEnglish))) << layer.toStdString();
 }
 
@@ -363,7 +363,7 @@ TEST_F(ReaderRun, PdfLaysTheTextOverTheUnchangedPicture) {
   const TOCRReaderResult pdf = Read(page, ocrPDF);
   ASSERT_TRUE(pdf.Ok());
   EXPECT_TRUE(Tool("pdfinfo", {pdf.OutputPath}).contains(QRegularExpression("Title:\\s+page\\n")));
-  const QString text = Tool("pdftotext", {pdf.OutputPath, "-"});
+  const QString text = Tool("pdftotext", {"-raw", pdf.OutputPath, "-"});
   EXPECT_TRUE(Squeezed(text).contains(Squeezed(kEnglish))) << text.toStdString();
   EXPECT_TRUE(Squeezed(text).contains(Squeezed(kKorean))) << text.toStdString();
   // The page's JPEG is embedded as it is, not encoded again.
@@ -397,7 +397,7 @@ TEST_F(ReaderRun, PicturesOtherThanJpegAreEmbeddedWithoutLoss) {
     ASSERT_TRUE(c.picture.save(source, "PNG")) << c.name;
     const TOCRReaderResult pdf = Read(source, ocrPDF, ocrEnglish);
     ASSERT_TRUE(pdf.Ok()) << c.name;
-    EXPECT_TRUE(Squeezed(Tool("pdftotext", {pdf.OutputPath, "-"})).contains(Squeezed(kEnglish))) << c.name;
+    EXPECT_TRUE(Squeezed(Tool("pdftotext", {"-raw", pdf.OutputPath, "-"})).contains(Squeezed(kEnglish))) << c.name;
     // The page is the picture at its own resolution, and holds it pixel for pixel.
     const QSizeF size = PdfPageSize(pdf.OutputPath);
     EXPECT_NEAR(size.width(), c.picture.width() * 72 / 300.0, 0.1) << c.name;
@@ -429,7 +429,7 @@ TEST_F(ReaderRun, AStraightenedAreaIsTurnedInWhite) {
   ASSERT_TRUE(area.save(source, "JPG", 95));
   const TOCRReaderResult pdf = Read(source, ocrPDF, ocrEnglish);
   ASSERT_TRUE(pdf.Ok());
-  EXPECT_TRUE(Squeezed(Tool("pdftotext", {pdf.OutputPath, "-"})).contains(Squeezed(kEnglish)));
+  EXPECT_TRUE(Squeezed(Tool("pdftotext", {"-raw", pdf.OutputPath, "-"})).contains(Squeezed(kEnglish)));
   Tool("pdfimages", {"-png", pdf.OutputPath, FDir.File("shown")});
   const QImage shown(FDir.File("shown-000.png"));
   ASSERT_FALSE(shown.isNull());
@@ -459,7 +459,7 @@ TEST_F(ReaderRun, FolderPatternMakesOnePdfPagePerJpegInNameOrder) {
   EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+book 책\\n"))) << info.toStdString();
   for (int i = 0; i < 3; ++i) {
     const QString n = QString::number(i + 1);
-    EXPECT_TRUE(Tool("pdftotext", {"-f", n, "-l", n, r.OutputPath, "-"}).contains(words[i])) << i;
+    EXPECT_TRUE(Tool("pdftotext", {"-raw", "-f", n, "-l", n, r.OutputPath, "-"}).contains(words[i])) << i;
   }
 }
 
@@ -780,7 +780,7 @@ TEST_F(ReaderRun, BlankPaperIsNothingRead) {
     }
     const TOCRReaderResult pdf = Read(frame, ocrPDF);
     ASSERT_TRUE(pdf.Ok()) << name.toStdString();
-    EXPECT_EQ(Squeezed(Tool("pdftotext", {pdf.OutputPath, "-"})), QString()) << name.toStdString();
+    EXPECT_EQ(Squeezed(Tool("pdftotext", {"-raw", pdf.OutputPath, "-"})), QString()) << name.toStdString();
   }
 }
 
@@ -795,7 +795,7 @@ TEST_F(ReaderRun, PdfWordsLieOverTheirPrintInReadingOrder) {
     ASSERT_TRUE(upright.transformed(QTransform().rotate(turn)).save(source, "PNG"));
     const TOCRReaderResult pdf = Read(source, ocrPDF, ocrEnglish);
     ASSERT_TRUE(pdf.Ok()) << turn;
-    const QString html = Tool("pdftotext", {"-bbox", pdf.OutputPath, "-"});
+    const QString html = Tool("pdftotext", {"-raw", "-bbox", pdf.OutputPath, "-"});
     static const QRegularExpression word(
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
     QStringList got;
@@ -809,7 +809,7 @@ TEST_F(ReaderRun, PdfWordsLieOverTheirPrintInReadingOrder) {
     }
     ASSERT_EQ(got.join(' ').toStdString(), lines.join(' ').toStdString()) << turn;
     // Copied as text, the words keep their spaces and the lines their order.
-    EXPECT_EQ(Tool("pdftotext", {pdf.OutputPath, "-"}).split('\n', Qt::SkipEmptyParts).join('\n').trimmed().toStdString(),
+    EXPECT_EQ(Tool("pdftotext", {"-raw", pdf.OutputPath, "-"}).split('\n', Qt::SkipEmptyParts).join('\n').trimmed().toStdString(),
               lines.join('\n').toStdString())
         << turn;
     // Each line's first word begins at the left margin and holds its baseline (300 dpi: 0.24 pt a pixel).
@@ -823,6 +823,189 @@ TEST_F(ReaderRun, PdfWordsLieOverTheirPrintInReadingOrder) {
   }
 }
 
+
+// The words of a PDF's first page as pdftotext finds them, in the order the
+// layer draws them (-raw), their boxes in points from the page's top left.
+struct TLayerWord {
+  QString Text;
+  QRectF Box;
+};
+struct TLayer {
+  QSizeF Page;
+  std::vector<TLayerWord> Words;
+};
+static TLayer LayerOf(const QString& APdf) {
+  TLayer out;
+  const QString html = Tool("pdftotext", {"-raw", "-bbox", "-f", "1", "-l", "1", APdf, "-"});
+  const auto page = QRegularExpression(R"re(<page width="([\d.]+)" height="([\d.]+)">)re").match(html);
+  if (page.hasMatch()) out.Page = QSizeF(page.captured(1).toDouble(), page.captured(2).toDouble());
+  static const QRegularExpression word(
+      R"re(<word xMin="(-?[\d.]+)" yMin="(-?[\d.]+)" xMax="(-?[\d.]+)" yMax="(-?[\d.]+)">([^<]*)</word>)re");
+  for (auto it = word.globalMatch(html); it.hasNext();) {
+    const auto m = it.next();
+    const QPointF from(m.captured(1).toDouble(), m.captured(2).toDouble());
+    out.Words.push_back({m.captured(5), QRectF(from, QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+  }
+  return out;
+}
+
+// The print of a page's picture: set where the paper, its light evened, is dark.
+static Pix* PrintOf(const QString& APicture) {
+  Pix* picture = pixRead(APicture.toUtf8().constData());
+  Pix* grey = picture ? pixConvertTo8(picture, 0) : nullptr;
+  Pix* even = grey ? pixBackgroundNormSimple(grey, nullptr, nullptr) : nullptr;
+  Pix* print = even ? pixThresholdToBinary(even, 140) : nullptr;
+  pixDestroy(&picture), pixDestroy(&grey), pixDestroy(&even);
+  return print;
+}
+
+// The rows [top, bottom) and columns [left, right) holding print inside ARect
+// (pixels); empty where it holds none. A row or column counts with two
+// pixels of print, so a speck of grain does not.
+static QRect PrintIn(Pix* APrint, const QRect& ARect) {
+  const QRect r = ARect.intersected(QRect(0, 0, pixGetWidth(APrint), pixGetHeight(APrint)));
+  std::vector<int> rows(std::max(0, r.height())), cols(std::max(0, r.width()));
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    const l_uint32* line = pixGetData(APrint) + y * pixGetWpl(APrint);
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (GET_DATA_BIT(line, x)) ++rows[y - r.top()], ++cols[x - r.left()];
+  }
+  auto span = [](const std::vector<int>& AIn, int& AFirst, int& ALast) {
+    AFirst = -1, ALast = -1;
+    for (int i = 0; i < int(AIn.size()); ++i)
+      if (AIn[i] >= 2) ALast = i, AFirst = AFirst < 0 ? i : AFirst;
+    return AFirst >= 0;
+  };
+  int y0, y1, x0, x1;
+  if (!span(rows, y0, y1) || !span(cols, x0, x1)) return QRect();
+  return QRect(QPoint(r.left() + x0, r.top() + y0), QPoint(r.left() + x1, r.top() + y1));
+}
+
+// The band of print rows a word's box lies on: around the box, within its
+// columns, the run of rows holding print (gaps of a row bridged) that
+// shares most rows with the box.
+static std::pair<int, int> PrintBand(Pix* APrint, const QRect& ABox) {
+  const QRect around = QRect(ABox.left(), ABox.top() - ABox.height(), ABox.width(), 3 * ABox.height())
+                           .intersected(QRect(0, 0, pixGetWidth(APrint), pixGetHeight(APrint)));
+  std::vector<bool> inked(std::max(0, around.height()));
+  for (int y = 0; y < around.height(); ++y) {
+    const l_uint32* line = pixGetData(APrint) + (around.top() + y) * pixGetWpl(APrint);
+    int n = 0;
+    for (int x = around.left(); x <= around.right(); ++x) n += GET_DATA_BIT(line, x);
+    inked[y] = n >= 2;
+  }
+  std::pair<int, int> best{0, 0};
+  int bestShared = 0;
+  for (int y = 0; y < around.height();) {
+    if (!inked[y]) {
+      ++y;
+      continue;
+    }
+    int end = y;
+    while (end < around.height() && (inked[end] || (end + 1 < around.height() && inked[end + 1]))) ++end;
+    const int top = around.top() + y, bottom = around.top() + end;
+    const int shared = std::min(bottom, ABox.bottom() + 1) - std::max(top, ABox.top());
+    if (shared > bestShared) bestShared = shared, best = {top, bottom};
+    y = end;
+  }
+  return best;
+}
+
+// Where a PDF's text layer lies against the print of its page: the words of
+// one line (drawn one after another, their boxes beside each other at one
+// height) are measured together, as a line's print is as tall as its
+// tallest letters.
+struct TLayerFit {
+  int Words = 0;
+  int Outside = 0;     // boxes reaching beyond the page
+  double Tallest = 0;  // the largest ratio of a box's height to its line's print
+  double Median = 0;   // the median of that ratio
+  int Stretched = 0;   // boxes wider than their print by more than their height
+  int Overlapping = 0; // pairs of boxes of different lines lying over each other
+  std::string Worst;   // the word of the tallest ratio, for the message
+};
+static TLayerFit FitOf(const TLayer& ALayer, Pix* APrint) {
+  TLayerFit fit;
+  fit.Words = int(ALayer.Words.size());
+  const double toPixel = pixGetWidth(APrint) / ALayer.Page.width();
+  std::vector<int> lineOf;
+  for (size_t i = 0; i < ALayer.Words.size(); ++i) {
+    const QRectF &a = ALayer.Words[i].Box, &b = i ? ALayer.Words[i - 1].Box : QRectF();
+    const double across = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+    const bool sameLine = i > 0 && a.left() >= b.left() && across > 0.5 * std::min(a.height(), b.height());
+    lineOf.push_back(i == 0 ? 0 : lineOf.back() + (sameLine ? 0 : 1));
+  }
+  std::vector<double> lineHeight(lineOf.empty() ? 0 : lineOf.back() + 1, 0);
+  std::vector<QRect> boxes;
+  for (size_t i = 0; i < ALayer.Words.size(); ++i) {
+    const QRectF& b = ALayer.Words[i].Box;
+    fit.Outside += b.left() < -0.5 || b.top() < -0.5 || b.right() > ALayer.Page.width() + 0.5 ||
+                   b.bottom() > ALayer.Page.height() + 0.5;
+    const QRect box(QPoint(int(b.left() * toPixel), int(b.top() * toPixel)),
+                    QPoint(int(b.right() * toPixel), int(b.bottom() * toPixel)));
+    boxes.push_back(box);
+    const auto band = PrintBand(APrint, box);
+    lineHeight[lineOf[i]] = std::max<double>(lineHeight[lineOf[i]], band.second - band.first);
+    const QRect print = PrintIn(APrint, QRect(box.left(), band.first, box.width(), band.second - band.first));
+    fit.Stretched += box.width() > print.width() + box.height();
+  }
+  std::vector<double> ratios;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const double ratio = boxes[i].height() / std::max(1.0, lineHeight[lineOf[i]]);
+    ratios.push_back(ratio);
+    if (ratio > fit.Tallest) fit.Tallest = ratio, fit.Worst = ALayer.Words[i].Text.toStdString();
+    for (size_t j = i + 1; j < boxes.size(); ++j) {
+      const QRect both = boxes[i].intersected(boxes[j]);
+      fit.Overlapping += lineOf[i] != lineOf[j] && !both.isEmpty() &&
+                         both.height() > 0.25 * std::min(boxes[i].height(), boxes[j].height());
+    }
+  }
+  if (!ratios.empty()) {
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    fit.Median = ratios[ratios.size() / 2];
+  }
+  return fit;
+}
+
+// The PDF's text layer lies on the words as printed, so search and
+// selection highlight the print: each word's box as tall as its line's
+// print and as wide as the word, nothing beyond the page, no line's boxes
+// over another's. Its text, in the order the layer draws it (what search
+// and copy follow), is the text output. Frames: a table (its cells stood
+// stretched across the gap to the next cell), an open book (its boxes were
+// sized half as tall again as the distance between lines, over the
+// neighbouring lines), a sheet holding one line, an area cut tight round a
+// line (its boxes reached above and below it), columns under a heading.
+// Before: boxes 1.5 to 3.7 times as tall as their line's print (median of
+// a page), a third of the table's words stretched, the book's and the
+// heading page's boxes over their neighbours'.
+TEST_F(ReaderRun, PdfLayerLiesOnThePrintInTheTextsOrder) {
+  const QStringList names{"table-b5-2048-skew2", "book-b5x2-2048-fold0.45", "line-eng-a5-2048-skew1",
+                          "line-eng-liberation-tight", "kor2head-a4-2048-skew1"};
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
+  for (const QString& name : names) {
+    const std::string n = name.toStdString();
+    const QString frame = FDir.File(name + ".jpg");
+    ASSERT_TRUE(Read(frame, ocrText).Ok()) << n;
+    const TOCRReaderResult pdf = Read(frame, ocrPDF);
+    ASSERT_TRUE(pdf.Ok()) << n;
+    const QString text = QString::fromUtf8(FDir.Read(name + ".txt"));
+    EXPECT_EQ(Squeezed(Tool("pdftotext", {"-raw", pdf.OutputPath, "-"})).toStdString(), Squeezed(text).toStdString())
+        << n;
+    Tool("pdfimages", {"-png", pdf.OutputPath, FDir.File(name + "-shown")});
+    Pix* print = PrintOf(FDir.File(name + "-shown-000.png"));
+    ASSERT_TRUE(print) << n;
+    const TLayerFit fit = FitOf(LayerOf(pdf.OutputPath), print);
+    pixDestroy(&print);
+    EXPECT_GT(fit.Words, 0) << n;
+    EXPECT_EQ(fit.Outside, 0) << n;
+    EXPECT_LE(fit.Median, 1.3) << n;
+    EXPECT_LE(fit.Tallest, 2.0) << n << ": " << fit.Worst;
+    // The engine's own box of a word may hold a gap now and then.
+    EXPECT_LE(fit.Stretched, fit.Words / 50) << n;
+    EXPECT_EQ(fit.Overlapping, 0) << n;
+  }
+}
 // Camera conditions beyond a page lying flat under even light: an open book
 // whose fold is darker than its paper, a page seen at a slant (one end
 // narrower), a hard-edged band of shadow across a page. Each is read at least
@@ -887,7 +1070,7 @@ static std::string WordLinePdf(const QStringList& AWords, const std::vector<bool
   for (int i = 0; i < AWords.size(); ++i) {
     TTextWord w;
     w.Text = AWords[i].toStdString();
-    w.Left = 20 + 200 * i, w.Right = 220 + 200 * i, w.Top = 30, w.Bottom = 70, w.Baseline = 65, w.Size = 40;
+    w.Left = 20 + 200 * i, w.Right = 220 + 200 * i, w.Top = 30, w.Bottom = 70;
     w.SpaceAfter = ASpaces[i];
     laid.push_back(w);
   }
