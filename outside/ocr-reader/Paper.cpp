@@ -55,12 +55,21 @@ TRect JoinPaperParts(std::vector<TRect> AParts, int& AFold) {
       if (r.w == 0) continue;
       const int overlapX = std::min(paper.x + paper.w, r.x + r.w) - std::max(paper.x, r.x);
       const int overlapY = std::min(paper.y + paper.h, r.y + r.h) - std::max(paper.y, r.y);
-      // Beside: level over most of the smaller one's side, with a gap no wider than a quarter of the paper.
-      const bool across = overlapY * 10 >= std::min(paper.h, r.h) * 8 && -overlapX * 4 <= std::max(paper.w, r.w);
-      const bool above = overlapX * 10 >= std::min(paper.w, r.w) * 8 && -overlapY * 4 <= std::max(paper.h, r.h);
-      if (!across && !above) continue;
       const int narrower = std::min(paper.w, r.w), wider = std::max(paper.w, r.w);
-      if (across && !above && overlapX <= 0 && -overlapX * 20 <= wider && narrower * 3 >= wider * 2)
+      // Beside: level over most of the smaller one's side, with a gap no wider than a quarter of the paper.
+      const bool level = overlapY * 10 >= std::min(paper.h, r.h) * 8;
+      const bool across = level && -overlapX * 4 <= wider;
+      const bool above = overlapX * 10 >= std::min(paper.w, r.w) * 8 && -overlapY * 4 <= std::max(paper.h, r.h);
+      // An open book whose gutter is shaded far into its pages: two pages of
+      // like size side by side, a spread wider than high, parted by a band of
+      // shade up to half a page wide.
+      const int spreadW = std::max(paper.x + paper.w, r.x + r.w) - std::min(paper.x, r.x);
+      const bool likePages = narrower * 3 >= wider * 2 && std::min(paper.h, r.h) * 10 >= std::max(paper.h, r.h) * 9;
+      const bool gutter = level && likePages && overlapX < 0 && -overlapX * 2 <= narrower &&
+                          spreadW > std::max(paper.h, r.h);
+      if (!across && !above && !gutter) continue;
+      if ((gutter && -overlapX * 20 > wider) ||
+          (across && !above && overlapX <= 0 && -overlapX * 20 <= wider && narrower * 3 >= wider * 2))
         AFold = r.x > paper.x ? (paper.x + paper.w + r.x) / 2 : (r.x + r.w + paper.x) / 2;
       const int x = std::min(paper.x, r.x), y = std::min(paper.y, r.y);
       paper = TRect{x, y, std::max(paper.x + paper.w, r.x + r.w) - x, std::max(paper.y + paper.h, r.y + r.h) - y};

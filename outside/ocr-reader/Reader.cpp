@@ -349,9 +349,10 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
     return true;
   }
   // An open book: the fold whitened (its darkest line reads as a column of
-  // bars), then the left page's columns and the right page's.
+  // bars, and the grain of a shaded gutter, raised with its light, as specks
+  // of junk), then the left page's columns and the right page's.
   const int fold = AOut.Fold * geo.Scale, ph = pixGetHeight(AOut.Page.P), pw = pixGetWidth(AOut.Page.P);
-  const int half = std::max(4, pw / 100);
+  const int half = std::max(4, pw / 40);
   const int from = std::max(0, fold - half), to = std::min(pw, fold + half);
   Box* seam = boxCreate(from, 0, to - from, ph);
   pixSetInRectArbitrary(AOut.Page.P, seam, 255);

@@ -55,6 +55,8 @@ TEST(ReaderPaper, PartsOfPaperBesideEachOtherAreJoined) {
       {"a second sheet far off", {{0, 0, 100, 140}, {200, 0, 100, 140}}, {0, 0, 100, 140}, -1},
       {"a speck beside the sheet", {{0, 0, 100, 140}, {101, 0, 10, 10}}, {0, 0, 100, 140}, -1},
       {"sheets at different heights", {{0, 0, 100, 140}, {104, 70, 100, 140}}, {0, 0, 100, 140}, -1},
+      {"an open book parted by a wide shaded gutter", {{256, 2, 200, 280}, {0, 0, 200, 280}}, {0, 0, 456, 282}, 228},
+      {"a sheet crossed by an upright shadow", {{0, 0, 60, 280}, {100, 0, 60, 280}}, {0, 0, 60, 280}, -1},
   };
   for (const Case& c : cases) {
     int fold = 0;
@@ -144,6 +146,27 @@ TEST(ReaderPaper, FlatteningLiftsAHardEdgedShadowBandOfAnyDepth) {
       EXPECT_LE(printInBand, 100);
       EXPECT_LE(printOutside, 100);
     }
+  }
+}
+
+// An open book on the desk whose gutter is shaded so deep and wide that its
+// pages stand apart as two regions of light: both pages are the paper, and
+// the fold lies between them. Before: the larger page alone, its lines'
+// first letters cut off with the shade.
+TEST(ReaderPaper, AnOpenBookWithAShadedGutterIsFoundWhole) {
+  constexpr int kLeft = 60, kTop = 80, kPageW = 450, kPageH = 620, kFold = kLeft + kPageW;
+  for (const double depth : {0.2, 0.3}) {
+    TPix frame = Grey(1024, 768, [&](int x, int y) {
+      if (x < kLeft || x >= kLeft + 2 * kPageW || y < kTop || y >= kTop + kPageH) return 40 + Grain(x, y);
+      const double d = std::abs(x - kFold) / (0.45 * kPageW), shade = d < 1 ? 1 - (1 - depth) * (1 - d) * (1 - d) : 1;
+      return int((IsPrint((x - kLeft) % kPageW * 2, (y - kTop) * 2) ? 30 : 225) * shade) + Grain(x, y);
+    });
+    TRect paper;
+    int fold = -1;
+    ASSERT_TRUE(FindPaper(frame.P, paper, false, &fold)) << depth;
+    EXPECT_NEAR(paper.x, kLeft, 8) << depth;
+    EXPECT_NEAR(paper.x + paper.w, kLeft + 2 * kPageW, 8) << depth;
+    EXPECT_NEAR(fold, kFold, 12) << depth;
   }
 }
 

@@ -1038,6 +1038,21 @@ TEST_F(ReaderRun, BooksSlantsAndShadowsOnTheDeskAreReadWhole) {
   }
 }
 
+// Open books in other serif fonts, and books whose gutter is shaded far into
+// both pages, as a curled book's is: each page read as its own, whole. Floors:
+// the engine's better mode (--psm 3 here) less 0.03. Before: the deepest
+// gutter cut the book to its right page, its lines' first letters lost (0.63).
+TEST_F(ReaderRun, AnOpenBookIsReadPageByPageWhateverItsGutter) {
+  const std::vector<TFloor> cases{
+      {"book-eng-p052-b5x2-2048-fold0.35", 0.997 - 0.03},
+      {"book-kor-myeongjo-b5x2-2048-fold0.35", 0.838 - 0.03},
+      {"book-eng-liberation-b5x2-2048-gutter0.2", 0.898 - 0.03},
+      {"book-kor-unbatang-b5x2-2048-gutter0.25", 0.636 - 0.03},
+      {"book-eng-bookman-b5x2-1920-gutter0.3", 0.540 - 0.03},  // --psm 6
+  };
+  ReadAboveFloors(cases, 0.05);
+}
+
 // A page with a photograph, its caption and three lines of print. The
 // photograph does not decide which way up the page lies, nor is a dark one
 // taken for desk. Before: the pale sky over dark land read "no text found"

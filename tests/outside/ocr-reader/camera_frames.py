@@ -439,16 +439,18 @@ def write_area(out_dir, name):
 # photograph on the page, a keystoned page, a shadow band, grey paper. ----
 
 
-def book_spread(fold_light, seed):
-    """Two B5 pages side by side, the left before the right; the fold darkens to fold_light of the paper's light."""
-    left, tl = text_page("B5", KOREAN[:9], SERIF_KO_UN, 11, margin_mm=18)
-    right, tr = text_page("B5", KOREAN[9:18], SERIF_KO_UN, 11, margin_mm=18)
+def book_spread(fold_light, seed, texts=None, fontpath=SERIF_KO_UN, points=11, reach_share=0.1):
+    """Two B5 pages side by side, the left before the right; the fold darkens to fold_light of the paper's light
+    over reach_share of a page each side (a curled, shaded gutter when wide)."""
+    texts = texts or KOREAN
+    left, tl = text_page("B5", texts[:9], fontpath, points, margin_mm=18)
+    right, tr = text_page("B5", texts[9:18], fontpath, points, margin_mm=18)
     w, h = left.size
     spread = Image.new("RGB", (2 * w, h), "white")
     spread.paste(left, (0, 0))
     spread.paste(right, (w, 0))
-    # The paper curves down into the fold: darker the nearer it is, over a tenth of a page each side.
-    reach = w / 10
+    # The paper curves down into the fold: darker the nearer it is.
+    reach = w * reach_share
     shade = Image.new("L", (2 * w, 1))
     shade.putdata([round(255 * (1 - (1 - fold_light) * max(0.0, 1 - abs(x - w) / reach) ** 2)) for x in range(2 * w)])
     shade = shade.resize(spread.size)
@@ -568,8 +570,8 @@ def condition_frame(name):
     """The frame and its truth for a frame of the block below."""
     seed = sum(name.encode())
     if name.startswith("book-"):
-        fold, size, skew = CONDITIONS[name]
-        spread, truth = book_spread(fold, seed)
+        fold, size, skew, *spread_of = CONDITIONS[name]
+        spread, truth = book_spread(fold, seed, *spread_of)
         return camera_frame(spread, size, skew, 0, 0.9, seed), truth
     if name.startswith("photo-"):
         page, truth = photo_page(*CONDITIONS[name]) if CONDITIONS[name] else photo_page()
@@ -594,6 +596,12 @@ CONDITIONS = {
     "book-b5x2-2048-fold0.45": (0.45, (2048, 1536), 1.0),
     "book-b5x2-2048-fold0.35": (0.35, (2048, 1536), 1.0),
     "book-b5x2-1920-fold0.55": (0.55, (1920, 1080), -1.5),
+    # Other serif spreads, and a gutter shaded over a third of each page as a curled book's is.
+    "book-eng-p052-b5x2-2048-fold0.35": (0.35, (2048, 1536), 1.0, ENGLISH, URW + "P052-Roman.otf", 11),
+    "book-kor-myeongjo-b5x2-2048-fold0.35": (0.35, (2048, 1536), 0.5, KOREAN, SERIF_KO, 11),
+    "book-kor-unbatang-b5x2-2048-gutter0.25": (0.25, (2048, 1536), 1.0, KOREAN, SERIF_KO_UN, 11, 0.4),
+    "book-eng-bookman-b5x2-1920-gutter0.3": (0.3, (1920, 1080), 1.5, ENGLISH, BOOKMAN, 10, 0.35),
+    "book-eng-liberation-b5x2-2048-gutter0.2": (0.2, (2048, 1536), 0.5, ENGLISH, SERIF_EN_LIB, 11, 0.45),
     "photo-a4-2048-skew-2": None,
     "photo-sky-a4-2048-skew-2": (sky_photo, 0.7),
     "photo-night-a4-2048-skew-2": (night_photo, 0.7),
