@@ -237,6 +237,19 @@ static bool LineChanges(Pix* AInk, std::vector<int>& AOut) {
   return lines >= 3;
 }
 
+std::vector<TRect> InkedRunsOverLines(Pix* AInk, int ALines) {
+  std::vector<TRect> out;
+  TStrips strips;
+  if (!StripsOf(AInk, strips)) return out;
+  const int w = pixGetWidth(AInk);
+  for (size_t s = 0; s < strips.Runs.size(); ++s) {
+    const int from = int(s) * w / TStrips::kCount, to = int(s + 1) * w / TStrips::kCount;
+    for (const auto& [top, bottom] : strips.Runs[s])
+      if (bottom - top >= ALines * strips.Line) out.push_back(TRect{from, top, to - from, bottom - top});
+  }
+  return out;
+}
+
 bool BandOfLines(Pix* AInk, TRect& ABand) {
   std::vector<int> changes;
   if (!LineChanges(AInk, changes)) return false;

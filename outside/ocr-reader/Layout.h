@@ -34,6 +34,10 @@ TRect BusiestBand(Pix* AInk);
 // on the page left out. False where no lines run across the page.
 bool BandOfLines(Pix* AInk, TRect& ABand);
 
+// Where ink fills every row of a strip (an eighth of the page wide) over at
+// least ALines lines of print: a picture's part of that strip.
+std::vector<TRect> InkedRunsOverLines(Pix* AInk, int ALines);
+
 // The share of the changes between ink and paper along the rows of ABand
 // that lie in lines of print.
 double LineShare(Pix* AInk, const TRect& ABand);

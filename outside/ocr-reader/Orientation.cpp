@@ -70,6 +70,11 @@ void FindTurnAndSkew(tesseract::TessBaseAPI& api, Pix* AFlat, Pix* AInk, int ADp
       if (!turned || !turnedInk) continue;
       if (!ReadRectangle(api, turned.P, ADpi, BusiestBand(turnedInk.P), tesseract::PSM_SINGLE_BLOCK, text, c)) continue;
     }
+    // Where the gaps say which way the lines run, a quarter turn from it is
+    // taken only where it reads as print: a photograph's grain in the band
+    // reads as noise every way, a little less so on its side.
+    const bool across = (quads - likely) % 2 != 0;
+    if (across && gaps[likely] > 2 * gaps[1 - likely] && c < kPrint) continue;
     // Another way round must read clearly better than the likeliest to be taken.
     if (bestConf < 0 || c > bestConf + 10) bestConf = c, AQuads = quads;
     if (c >= kClear) break;

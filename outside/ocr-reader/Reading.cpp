@@ -154,16 +154,21 @@ static double InkCovered(Pix* AInk, const std::vector<TTextWord>& AWords) {
   return double(covered) / all;
 }
 
+// The engine's automatic layout of a page, without reading it.
+static tesseract::PageIterator* EngineLayout(tesseract::TessBaseAPI& api, Pix* APage, int ADpi) {
+  api.SetImage(APage);
+  api.SetSourceResolution(ADpi);
+  api.SetPageSegMode(tesseract::PSM_AUTO);
+  return api.AnalyseLayout();
+}
+
 // Whether the engine's layout of a page sets blocks of text side by side:
 // columns, which only its layout reads one after the other. Its layout
 // alone costs little beside a reading. Only blocks as wide as a column
 // count: the grain of grey paper makes small blocks anywhere.
 static bool BlocksSideBySide(tesseract::TessBaseAPI& api, Pix* APage, int ADpi) {
   const int pw = pixGetWidth(APage);
-  api.SetImage(APage);
-  api.SetSourceResolution(ADpi);
-  api.SetPageSegMode(tesseract::PSM_AUTO);
-  std::unique_ptr<tesseract::PageIterator> it(api.AnalyseLayout());
+  std::unique_ptr<tesseract::PageIterator> it(EngineLayout(api, APage, ADpi));
   if (!it) return false;
   std::vector<TRect> blocks;
   do {
@@ -182,13 +187,65 @@ static bool BlocksSideBySide(tesseract::TessBaseAPI& api, Pix* APage, int ADpi) 
   return false;
 }
 
+// The engine's layout takes a photograph for a picture (flattened to grain,
+// for lines running down the page), but also, on a camera's page, a book's
+// page, grey paper or a band of shadow: such a block is left out only where
+// little of its ink lies in lines of print. The pictures are whitened on
+// copies of the page and its ink; false where there were none.
+static bool LeavePicturesOut(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk, int ADpi, TPix& APageOut,
+                             TPix& AInkOut) {
+  std::unique_ptr<tesseract::PageIterator> it(EngineLayout(api, APage, ADpi));
+  if (!it) return false;
+  std::vector<TRect> pictures;
+  const int line = std::max(1, LineHeight(AInk));
+  do {
+    const tesseract::PolyBlockType type = it->BlockType();
+    if (type != tesseract::PT_FLOWING_IMAGE && type != tesseract::PT_HEADING_IMAGE &&
+        type != tesseract::PT_PULLOUT_IMAGE && type != tesseract::PT_VERTICAL_TEXT)
+      continue;
+    int l = 0, t = 0, r = 0, b = 0;
+    if (!it->BoundingBox(tesseract::RIL_BLOCK, &l, &t, &r, &b)) continue;
+    const TRect box{l, t, r - l, b - t};
+    // A block of lines running down an upright page is a picture's grain
+    // only where it stands many lines high: the engine takes words of a
+    // line apart into such blocks too.
+    if (type == tesseract::PT_VERTICAL_TEXT && box.h < kPictureLinesHigh * line) continue;
+    TPix ink(Clip(AInk, box));
+    if (ink && LineShare(ink.P, TRect{0, 0, box.w, box.h}) < kPictureLines) pictures.push_back(box);
+  } while (it->Next(tesseract::RIL_BLOCK));
+  if (pictures.empty()) return false;
+  // The engine's blocks leave parts of a photograph out; the strips of ink
+  // that fill many lines' height over them are the rest of it.
+  const std::vector<TRect> runs = InkedRunsOverLines(AInk, kPictureLinesHigh);
+  const size_t judged = pictures.size();
+  for (const TRect& r : runs)
+    for (size_t i = 0; i < judged; ++i) {
+      const TRect& p = pictures[i];
+      if (r.x < p.x + p.w && p.x < r.x + r.w && r.y < p.y + p.h && p.y < r.y + r.h) {
+        pictures.push_back(r);
+        break;
+      }
+    }
+  APageOut = TPix(pixCopy(nullptr, APage));
+  AInkOut = TPix(pixCopy(nullptr, AInk));
+  if (!APageOut || !AInkOut) return false;
+  for (const TRect& p : pictures) {
+    Box* box = boxCreate(p.x, p.y, p.w, p.h);
+    pixSetInRectArbitrary(APageOut.P, box, 255);
+    pixClearInRect(AInkOut.P, box);
+    boxDestroy(&box);
+  }
+  return true;
+}
+
 // A page whose blocks stand side by side is read in the engine's layout;
 // where that reading left print out of its words (lines dropped) or reads
 // below clear, the page's own columns are read too and the surer kept.
 // Any other page is read as its columns, as the engine's single block mode
 // reads a column best.
-bool ReadPageLayout(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk, int ADpi, const std::vector<TColumn>& AColumns,
-                    std::string& AText, int& AConf, std::vector<TTextWord>* AWords) {
+static bool ReadPrintLayout(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk, int ADpi,
+                            const std::vector<TColumn>& AColumns, std::string& AText, int& AConf,
+                            std::vector<TTextWord>* AWords) {
   if (!BlocksSideBySide(api, APage, ADpi)) return ReadColumns(api, APage, ADpi, AColumns, AText, AConf, AWords);
   const TRect all{0, 0, pixGetWidth(APage), pixGetHeight(APage)};
   std::string text;
@@ -210,5 +267,27 @@ bool ReadPageLayout(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk, int ADpi
   }
   AText = std::move(text), AConf = conf;
   if (AWords) AWords->insert(AWords->end(), words.begin(), words.end());
+  return true;
+}
+
+// A page read below clear where the engine's layout finds a picture is read
+// again with the pictures left out, and the surer reading kept: a picture's
+// grain read as print, and the caption beside it read with it as one block.
+bool ReadPageLayout(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk, int ADpi, const std::vector<TColumn>& AColumns,
+                    std::string& AText, int& AConf, std::vector<TTextWord>* AWords) {
+  TPix page, ink;
+  const size_t first = AWords ? AWords->size() : 0;
+  if (!ReadPrintLayout(api, APage, AInk, ADpi, AColumns, AText, AConf, AWords)) return false;
+  if (AConf >= kClear || !LeavePicturesOut(api, APage, AInk, ADpi, page, ink)) return true;
+  // Read again without the pictures; the surer reading kept.
+  std::string text;
+  int conf = 0;
+  std::vector<TTextWord> words;
+  if (!ReadPrintLayout(api, page.P, ink.P, ADpi, FindColumns(ink.P), text, conf, AWords ? &words : nullptr))
+    return false;
+  if (conf > AConf) {
+    AText = std::move(text), AConf = conf;
+    if (AWords) AWords->resize(first), AWords->insert(AWords->end(), words.begin(), words.end());
+  }
   return true;
 }

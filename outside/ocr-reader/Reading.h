@@ -45,9 +45,20 @@ constexpr int kNarrowestColumn = 8;
 // of its ink within its words' boxes, or it dropped lines.
 constexpr double kLayoutCovers = 0.9;
 
+// A block the engine's layout calls a picture is left out of the reading
+// where less than this share of its ink's changes along the rows lie in
+// lines of print: a photograph's do not, a page of print taken for a
+// picture (a camera's grey page, a band of shadow) does.
+constexpr double kPictureLines = 0.5;
+
+// A block the engine takes for lines running down the page is judged so
+// only where it is at least this many lines of print high.
+constexpr int kPictureLinesHigh = 4;
+
 // A page whose blocks of text the engine's layout sets side by side is read
 // in that layout, where the reading holds the page's print (AInk) and reads
 // clear; else, and for any other page, as the columns AColumns, the surer
-// reading kept.
+// reading kept. Read below clear, it is read again without the pictures the
+// engine's layout finds there, where they hold little print.
 bool ReadPageLayout(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk, int ADpi, const std::vector<TColumn>& AColumns,
                     std::string& AText, int& AConf, std::vector<TTextWord>* AWords = nullptr);

@@ -1071,6 +1071,27 @@ TEST_F(ReaderRun, APageWithAPhotographIsReadRoundIt) {
   }
 }
 
+// Korean beside a photograph, in a sans and a serif face. On the camera's
+// frames the reader reads far above the engine's better mode, less 0.03
+// (--psm 3 0.533, --psm 6 0.465: the engine reads the photograph as lines).
+// On the clean page the photograph, flattened to grain, read better on its
+// side than the band of lines read upright, and the page was read turned a
+// quarter: 0.01, its PDF lying on its side (the engine's --psm 3: 0.91).
+// Upright it read 0.44, the photograph's grain read as junk: the pictures
+// the engine's layout finds are left out where that reads surer (0.59;
+// parts of the grain the layout leaves out are still read, and the caption
+// as Latin).
+TEST_F(ReaderRun, KoreanBesideAPhotographIsReadUpright) {
+  ReadAboveFloors({{"photo-kor-gothic-a4-2048-skew-2", 0.533 - 0.03}, {"photo-kor-batang-a4-2048-skew-2", 0.465 - 0.03}},
+                  0.05);
+  const QString name = "photo-kor-gothic-a4-clean";
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), {name}));
+  const TScores s = ReadFrame(name);
+  EXPECT_GE(s.Text, 0.55);
+  const QSizeF size = PdfPageSize(OCRResultName(FDir.File(name + ".jpg"), ocrPDF));
+  EXPECT_GT(size.height(), size.width() * 1.2) << size.width() << " x " << size.height();
+}
+
 // A page of words laid side by side on one line, each touching the next, as
 // a PDF's bytes; ASpaces says after which a space was read.
 static std::string WordLinePdf(const QStringList& AWords, const std::vector<bool>& ASpaces) {

@@ -495,23 +495,27 @@ def night_photo(pw, ph, rnd):
     return photo
 
 
-def photo_page(photo_of=busy_photo, share=0.55):
+ENGLISH_CAPTION = "Figure 3. Stones and fallen leaves by the river, photographed in late October."
+
+
+def photo_page(photo_of=busy_photo, share=0.55, caption=ENGLISH_CAPTION, body_text=" ".join(ENGLISH[4:7]),
+               caption_font=None, body_font=None):
     """A4: a heading-less page with a photograph (share of the page high), its caption and three lines of body text."""
     page = blank_page("A4")
     d = ImageDraw.Draw(page)
     margin = round(22 / 25.4 * DPI)
     pw, ph = page.width - 2 * margin, round(page.height * share)
     page.paste(photo_of(pw, ph, random.Random(7)), (margin, margin))
-    cap = font(C059, 10)
+    cap = font(caption_font or C059, 10)
     y = margin + ph + round(cap.size * 0.8)
     truth = []
-    for line in wrap(d, "Figure 3. Stones and fallen leaves by the river, photographed in late October.", cap, pw):
+    for line in wrap(d, caption, cap, pw):
         d.text((margin, y), line, font=cap, fill=(30, 30, 30))
         truth.append(line)
         y += round(cap.size * 1.5)
-    body = font(BOOKMAN, 11)
+    body = font(body_font or BOOKMAN, 11)
     y += round(body.size * 1.2)
-    for line in wrap(d, " ".join(ENGLISH[4:7]), body, pw)[:3]:
+    for line in wrap(d, body_text, body, pw)[:3]:
         d.text((margin, y), line, font=body, fill=(20, 20, 20))
         truth.append(line)
         y += round(body.size * 1.6)
@@ -575,6 +579,8 @@ def condition_frame(name):
         return camera_frame(spread, size, skew, 0, 0.9, seed), truth
     if name.startswith("photo-"):
         page, truth = photo_page(*CONDITIONS[name]) if CONDITIONS[name] else photo_page()
+        if name.endswith("-clean"):
+            return page, truth
         return camera_frame(page, (2048, 1536), -2.0, 0, 0.88, seed), truth
     if name.startswith("keystone-"):
         page, truth = text_page("A4", ENGLISH[:15], SERIF_EN_LIB, 11)
@@ -605,6 +611,13 @@ CONDITIONS = {
     "photo-a4-2048-skew-2": None,
     "photo-sky-a4-2048-skew-2": (sky_photo, 0.7),
     "photo-night-a4-2048-skew-2": (night_photo, 0.7),
+    # Korean beside the photograph: its caption and body text and their faces, a sans and a serif; "-clean":
+    # the 300 dpi page itself.
+    "photo-kor-gothic-a4-2048-skew-2": (busy_photo, 0.55, "풍경 (2025년 7월)", " ".join(KOREAN[15:21]), SANS_KO,
+                                        SANS_KO),
+    "photo-kor-gothic-a4-clean": (busy_photo, 0.55, "풍경 (2025년 7월)", " ".join(KOREAN[15:21]), SANS_KO, SANS_KO),
+    "photo-kor-batang-a4-2048-skew-2": (busy_photo, 0.55, "풍경 (2025년 7월)", " ".join(KOREAN[18:24]), SERIF_KO_UN,
+                                        SERIF_KO_UN),
     "keystone-a4-2048-0.10top": 0.10,
     "keystone-a4-2048-0.12bottom": 0.12,
     "shadow-b5-2048-band0.45": 0.45,
@@ -695,34 +708,31 @@ def held_out_frame(name):
 # ---- end of the held-out set ----
 
 
+def save(out_dir, name, frame, truth, scanned):
+    """NAME.jpg (a scanned page at 300 dpi with its density, a camera's frame without) and NAME.truth."""
+    if scanned:
+        frame.save(f"{out_dir}/{name}.jpg", quality=90, dpi=(DPI, DPI))
+    else:
+        frame.save(f"{out_dir}/{name}.jpg", quality=85)
+    with open(f"{out_dir}/{name}.truth", "w", encoding="utf-8") as f:
+        f.write(truth + "\n")
+
+
 def write(out_dir, name):
     ctypes.CDLL(None).srand(sum(name.encode()))
     if name in HELD_OUT:
         frame, truth = held_out_frame(name)
-        if HELD_OUT[name][6] is None:
-            frame.save(f"{out_dir}/{name}.jpg", quality=90, dpi=(DPI, DPI))
-        else:
-            frame.save(f"{out_dir}/{name}.jpg", quality=85)
-        with open(f"{out_dir}/{name}.truth", "w", encoding="utf-8") as f:
-            f.write(truth + "\n")
-        return
+        return save(out_dir, name, frame, truth, HELD_OUT[name][6] is None)
     if name in AREAS:
         return write_area(out_dir, name)
     if name in CONDITIONS:
         frame, truth = condition_frame(name)
-        frame.save(f"{out_dir}/{name}.jpg", quality=85)
-        with open(f"{out_dir}/{name}.truth", "w", encoding="utf-8") as f:
-            f.write(truth + "\n")
-        return
+        return save(out_dir, name, frame, truth, name.endswith("-clean"))
     kind, size, skew, turn, fill = FRAMES[name]
     page, truth = page_of(kind)
-    if size is None:
-        page.save(f"{out_dir}/{name}.jpg", quality=90, dpi=(DPI, DPI))
-    else:
-        seed = sum(name.encode())
-        camera_frame(page, size, skew, turn, fill, seed).save(f"{out_dir}/{name}.jpg", quality=85)
-    with open(f"{out_dir}/{name}.truth", "w", encoding="utf-8") as f:
-        f.write(truth + "\n")
+    if size is not None:
+        page = camera_frame(page, size, skew, turn, fill, sum(name.encode()))
+    save(out_dir, name, page, truth, size is None)
 
 
 def main(argv):
