@@ -173,7 +173,7 @@ bool WriteTarget(const QString& path, const QString& root, const QByteArray& byt
   struct stat st {};
   const bool own = ::fstatat(dir.Get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
                    st.st_uid == ::geteuid();
-  const mode_t mode = TargetMode(own ? &st : nullptr, fresh, mayExecute, CurrentUmask());
+  const mode_t mode = TargetMode(own ? &st : nullptr, fresh, mayExecute, platform::CurrentUmask());
   // Written unnamed where the file system allows it, and named (locked and
   // whole) only to be renamed into place: another run's clean-up never meets
   // it half written, and a killed run leaves nothing behind.

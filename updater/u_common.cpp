@@ -86,21 +86,6 @@ QString UpdaterCacheFolder() {
   return folder;
 }
 
-mode_t CurrentUmask() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (status.open(QIODevice::ReadOnly)) {
-    for (const QByteArray& line : status.readAll().split('\n')) {
-      bool ok = false;
-      const uint mask = line.startsWith("Umask:") ? line.mid(6).trimmed().toUInt(&ok, 8) : 0;
-      if (ok) return static_cast<mode_t>(mask & 0777);
-    }
-  }
-  // Without /proc: set and put back at once (the run is on one thread).
-  const mode_t mask = ::umask(022);
-  ::umask(mask);
-  return mask;
-}
-
 bool LooksExecutable(const QByteArray& bytes) { return bytes.startsWith("\x7f" "ELF") || bytes.startsWith("#!"); }
 
 }  // namespace updater

@@ -44,9 +44,6 @@ QString ExeFolder();
 // mode; with keepMode an existing file's permission bits are kept instead.
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, mode_t mode, bool keepMode);
 
-// The process's umask, read without changing it.
-mode_t CurrentUmask();
-
 // An ELF program or a script: a downloaded program that must be executable.
 bool LooksExecutable(const QByteArray& bytes);
 
