@@ -20,11 +20,14 @@ inline constexpr int kPaperReduce = 4;
 
 // Otsu's two classes of the reduced picture lie at least this far apart
 // where light paper lies on a dark desk; closer, there is no desk (a scan,
-// an area). First camera set (3ecdd4b); which frame: not traced.
+// an area). First camera set (3ecdd4b). Checked on the set: at 30
+// line-eng-a5-2048-turn90-skew1 reads nothing (1.000 -> 0.000); at 80 no
+// frame reads otherwise.
 inline constexpr int kDeskGap = 60;
 
-// The opening (a square this wide, at the reduced size) that parts the
-// paper from light specks and thin bridges of desk. 3ecdd4b; not traced.
+// The opening (a square this wide, at the reduced size) that takes light
+// specks off the desk and the thin light bridges between regions.
+// 3ecdd4b; not traced.
 inline constexpr int kPaperOpen = 3;
 
 // The paper covers at least this share of the picture, or there is no sheet.
@@ -46,8 +49,8 @@ inline constexpr TShare kPartLeast{1, 10};
 inline constexpr TShare kPartsLevel{8, 10};
 
 // The widest gap between parts joined side by side or one above the other,
-// as a share of the larger. Open books whose gutter is shaded
-// (book-*-gutter0.2/0.25/0.3, e9828fa).
+// as a share of the larger. book-b5x2-2048-fold0.45/0.35 and
+// shadow-b5-2048-band0.45 (cc8b3c6).
 inline constexpr TShare kPartsGap{1, 4};
 
 // Two pages of a spread: the narrower at least this share of the wider...
@@ -62,14 +65,15 @@ inline constexpr TShare kPagesHeightLike{9, 10};
 // page. The same gutter frames (e9828fa).
 inline constexpr TShare kGutterWidest{1, 2};
 
-// A gap between two pages wider than this share of the wider one is a
-// shaded gutter, with the fold in its middle; narrower, a dark fold between
-// pages lying beside each other. book-b5x2-2048-fold0.45/0.35 (cc8b3c6).
+// Between two pages of a spread, a gap no wider than this share of the
+// wider page is their dark fold; a shaded gutter wider than that holds the
+// fold in its middle. book-b5x2-2048-fold0.45/0.35 (cc8b3c6).
 inline constexpr TShare kFoldGap{1, 20};
 
 // A sheet whose opposite sides differ by more than this share of the
 // longest side is seen at a slant. keystone-a4-2048-0.10top and
-// keystone-a4-2048-0.12bottom (cc8b3c6).
+// keystone-a4-2048-0.12bottom (cc8b3c6). Checked on the set: at 0.10 both
+// read less (0.997 -> 0.961, 0.998 -> 0.953); at 0.06 no frame moves.
 inline constexpr double kKeystone = 0.03;
 
 // ---- Paper: the fold of an open book too light to part its pages ---------
@@ -131,7 +135,11 @@ inline constexpr int kShadowReduce = 4, kShadowStrokeLeast = 3;
 inline constexpr TShare kShadowLight{90, 100};
 
 // No lighter than this share of the smoothed light: desk, or a shadow as
-// deep. bff5459; which frame: not traced.
+// deep (lifted all the same on paper cut out of the desk). Marks of shadow
+// were lighter than this since shadow-b5-2048-band0.45 (cc8b3c6); taken for
+// desk in bff5459; shadow-b5-2048-band0.30 and band0.22 (1ce3cda).
+// Checked on the set: at a half shadow-b5-2048-band0.22 reads 0.782 ->
+// 0.842, band0.30 0.891 -> 0.916, photo-sky-a4-2048-skew-2 1.000 -> 0.998.
 inline constexpr TShare kDeskLight{1, 3};
 
 // The rim of paper cut out of the desk where dark may still be desk: 1/N of
@@ -163,8 +171,8 @@ inline constexpr int kInkLevel = 180;
 // least share and this many times as much. Its grain is smoothed over this
 // many pixels each side, and stretched where the print lies more than the
 // contrast below the paper. The grey-paper frames grey-a4-2048-ink110-
-// paper185 and grey-a4-2048-ink90-paper200 (bff5459); which one set each
-// value: not traced.
+// paper185 and grey-a4-2048-ink90-paper200 (9ee315a, bff5459); which one
+// set each value: not traced.
 inline constexpr double kFaintInk = 0.01;
 inline constexpr int kClosingReduce = 4, kClosingSize = 11;
 inline constexpr double kClosedInkLeast = 0.001;
@@ -183,7 +191,8 @@ inline constexpr int kQuietRow = 200;
 // the test AKoreanBodyTextPageIsReadWhole (3f9664a).
 inline constexpr int kGutterLeast = 3, kGutterShare = 40;
 
-// A page is split into no more columns than this. 3f9664a.
+// A page is split into no more columns than this. The same Korean body
+// pages (3f9664a).
 inline constexpr int kMostColumns = 4;
 
 // A column (the reader's own, or a block of the engine's layout) is at
@@ -216,11 +225,12 @@ inline constexpr int kBandMargin = 3;
 
 // Lines are found in this many strips across the page; a run of inked rows
 // at least this high counts for the usual line height, which a page holds
-// this many times over. photo-night-a4-2048-skew-2's stars (51cc090).
+// this many times over. The photo frames photo-a4-2048-skew-2,
+// photo-sky-a4-2048-skew-2, photo-night-a4-2048-skew-2 (87e2203, 51cc090).
 inline constexpr int kStrips = 8, kRunLeast = 3, kPageLines = 8;
 
 // A run of inked rows is a line where it is between this share and this
-// many times the usual line height. photo-night-a4-2048-skew-2 (51cc090).
+// many times the usual line height. The photo frames (87e2203).
 inline constexpr TShare kRunShortest{1, 3};
 inline constexpr int kRunTallest = 2;
 
@@ -233,26 +243,29 @@ inline constexpr int kSpecks = 4, kLinesLeast = 3;
 // cb7974c; which frame: not traced.
 inline constexpr int kLongLine = 8;
 
-// Marks smaller than this both ways are grain. The one-line areas line-*
-// and area-cut-* (6d6b768).
+// Marks smaller than this both ways are grain. The one-line areas
+// line-eng-*-tight, line-eng-*-margin3, line-mixed-unbatang-margin3 and
+// area-cut-lines-* (770828c, 6d6b768).
 inline constexpr int kSpeck = 3;
 
 // A mark spanning this share of the page either way is desk or the paper's
-// edge, no print. The one-line areas (6d6b768).
+// edge, no print. The same one-line areas (770828c, 6d6b768).
 inline constexpr TShare kAcrossPage{9, 10};
 
 // A line alone: gaps of this many rows closed, at least this many rows
 // high, no other band this share as high, at least this many times as long
-// as high. The one-line areas line-* and area-cut-* (6d6b768).
+// as high. The same one-line areas (770828c, 6d6b768).
 inline constexpr int kLineGapClosed = 2, kLoneLineLeast = 8;
 inline constexpr TShare kCutLineShare{4, 5};
 inline constexpr int kLoneLineLong = 2;
 
 // Which way up a lone Latin line stands: at least this many inked rows; its
-// middle band the rows inked at least half of the rank's row; at least this
-// many rows high; rising above it this many times more than hanging below,
-// and over this percent of the ink. line-eng-liberation-upside-down and
-// line-eng-bookman-margin30-upside-down (87e2203).
+// middle band the rows inked at least this share of the row at this rank
+// among them (the most inked are a serif font's feet); the band at least
+// this many rows high; the ink rising above it this many times what hangs
+// below, and over this percent of all of it.
+// line-eng-liberation-upside-down and line-eng-bookman-margin30-upside-down
+// (87e2203).
 inline constexpr int kStandRowsLeast = 8;
 inline constexpr TShare kStandRank{3, 4};
 inline constexpr TShare kMiddleBandInk{1, 2};
@@ -294,12 +307,14 @@ inline constexpr float kSkewConf = 1.5f, kSkewLeast = 0.1f;
 
 // A reading with at least this mean word confidence is print read the right
 // way: it is taken without trying another mode or another way round.
-// First camera set (3ecdd4b); which frame: not traced.
+// First camera set (3ecdd4b). Checked on the set: at 85 only
+// shadow-b5-2048-band0.22 moves (0.782 -> 0.763).
 inline constexpr int kClear = 75;
 
 // Print read the wrong way up reads below this; blurred or Korean print the
 // right way up often reads above it without reaching kClear.
 // eng-a4-2048-turn180-skew2.5 and kor2-a4-1920-turn90-skew-3 (83ad712).
+// Checked on the set: at 70 no frame moves.
 inline constexpr int kPrint = 60;
 
 // The engine's own layout reading of a whole page holds at least this share
