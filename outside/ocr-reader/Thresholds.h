@@ -314,14 +314,15 @@ inline constexpr int kClear = 75;
 // Print read the wrong way up reads below this; blurred or Korean print the
 // right way up often reads above it without reaching kClear.
 // eng-a4-2048-turn180-skew2.5 and kor2-a4-1920-turn90-skew-3 (83ad712).
-// Checked on the set: at 70 no frame moves.
+// Checked on the set: at 50 and at 70 no frame moves, so the set no
+// longer holds it where it is.
 inline constexpr int kPrint = 60;
 
 // The engine's own layout reading of a whole page holds at least this share
 // of its ink within its words' boxes, or it dropped lines. Two blocks stand
 // side by side where they overlap over more than this share of the lower.
 // kor2head-a4-2048-skew1, eng2head-a4-2048-skew-1.5, clean-kor2head-a4
-// (be78c60).
+// (be78c60). Checked on the set: at a share of 0.8 no frame moves.
 inline constexpr double kLayoutCovers = 0.9;
 inline constexpr TShare kBlocksLevel{1, 2};
 
