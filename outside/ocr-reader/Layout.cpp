@@ -4,12 +4,14 @@
 #include <utility>
 #include <vector>
 
+#include "Thresholds.h"
+
 // The usual height of a line of print in the ink of a straight page: the
 // middle one of the runs of inked rows. 0 without lines.
 int LineHeight(Pix* AInk) {
   Numa* rows = pixCountPixelsByRow(AInk, nullptr);
   if (!rows) return 0;
-  const int n = numaGetCount(rows), quiet = std::max(1, pixGetWidth(AInk) / 200);
+  const int n = numaGetCount(rows), quiet = std::max(1, pixGetWidth(AInk) / kQuietRow);
   std::vector<int> runs;
   int run = 0;
   for (int y = 0; y <= n; ++y) {
@@ -41,7 +43,8 @@ std::vector<TColumn> FindColumns(Pix* AInk) {
     const int n = numaGetCount(counts);
     // Word gaps never line up down a page; a gutter is wider than any of them,
     // and wider than a line of print is high (a word gap is a third of that).
-    const int gutter = std::max({3, n / 40, LineHeight(AInk) / kReduce}), narrowest = n / 8;
+    const int gutter = std::max({kGutterLeast, n / kGutterShare, LineHeight(AInk) / kReduce});
+    const int narrowest = n / kNarrowestColumn;
     std::vector<std::pair<int, int>> runs;  // inked runs [from, to)
     int x = 0;
     while (x < n) {
@@ -63,7 +66,7 @@ std::vector<TColumn> FindColumns(Pix* AInk) {
       runs.emplace_back(x, end);
       x = end + blank;
     }
-    bool split = runs.size() > 1 && runs.size() <= 4;
+    bool split = runs.size() > 1 && runs.size() <= kMostColumns;
     for (const auto& r : runs) split = split && r.second - r.first >= narrowest;
     if (split) {
       columns.clear();
@@ -87,7 +90,7 @@ std::vector<TColumn> FindColumns(Pix* AInk) {
 // Not for telling which way up: a line cut through by the edge would join
 // the line beside it and hide the gap between them.
 TPix InkOf(Pix* AFlat, bool AKeepCutLetters) {
-  TPix dark(pixThresholdToBinary(AFlat, 180));
+  TPix dark(pixThresholdToBinary(AFlat, kInkLevel));
   TPix ink(dark ? pixRemoveBorderConnComps(dark.P, 8) : nullptr);
   TPix border(ink ? pixXor(nullptr, dark.P, ink.P) : nullptr);
   if (!border) return ink;
@@ -98,8 +101,8 @@ TPix InkOf(Pix* AFlat, bool AKeepCutLetters) {
     l_int32 x = 0, y = 0, w = 0, h = 0;
     boxaGetBoxGeometry(boxes, i, &x, &y, &w, &h);
     // A rule or the paper's edge cut short by the area is flat; a letter is not.
-    if (w > 2 * line || h > 2 * line || 3 * h < line) continue;
-    const int near = std::max(2, line / 2);
+    if (w > kCutLetterLines * line || h > kCutLetterLines * line || kCutLetterFlat * h < line) continue;
+    const int near = std::max(2, line / kCutLetterNear);
     TPix around(Clip(ink.P, TRect{x - near, y - near, w + 2 * near, h + 2 * near}));
     l_int32 empty = 1;
     if (!around || pixZero(around.P, &empty) != 0 || empty) continue;
@@ -122,11 +125,11 @@ TPix InkOf(Pix* AFlat, bool AKeepCutLetters) {
 void RemoveRules(Pix* AFlat, Pix* AInk) {
   const int w = pixGetWidth(AInk), h = pixGetHeight(AInk), line = LineHeight(AInk);
   if (line == 0) return;
-  TPix across(pixOpenCompBrick(nullptr, AInk, std::max(4 * line, w / 8), 1));
-  TPix down(pixOpenCompBrick(nullptr, AInk, 1, std::max(4 * line, h / 8)));
+  TPix across(pixOpenCompBrick(nullptr, AInk, std::max(kRuleLines * line, w / kRuleShare), 1));
+  TPix down(pixOpenCompBrick(nullptr, AInk, 1, std::max(kRuleLines * line, h / kRuleShare)));
   if (!across || !down) return;
   TPix rules(pixOr(nullptr, across.P, down.P));
-  TPix wide(rules ? pixDilateBrick(nullptr, rules.P, 3, 3) : nullptr);
+  TPix wide(rules ? pixDilateBrick(nullptr, rules.P, kRuleWiden, kRuleWiden) : nullptr);
   if (!wide) return;
   pixSetMasked(AFlat, wide.P, 0xffffffff);
   pixSubtract(AInk, AInk, wide.P);
@@ -155,7 +158,7 @@ static std::vector<int> RowChanges(Pix* AInk) {
 static TRect BandOf(const std::vector<int>& AChanges, int AW) {
   const int h = static_cast<int>(AChanges.size());
   // At least 64 pixels: a small area may hold a single line of large print.
-  const int band = std::max({1, h / 16, std::min(h, 64)});
+  const int band = std::max({1, h / kBandShare, std::min(h, kBandLeast)});
   int top = 0;
   long long sum = 0, best = -1;
   for (int y = 0; y < h; ++y) {
@@ -167,9 +170,9 @@ static TRect BandOf(const std::vector<int>& AChanges, int AW) {
     }
   }
   int from = top, to = std::min(h, top + band);
-  while (from > 0 && AChanges[from - 1] > 0 && top - from < band / 2) --from;
-  while (to < h && AChanges[to] > 0 && to - top - band < band / 2) ++to;
-  const int margin = band / 3;
+  while (from > 0 && AChanges[from - 1] > 0 && top - from < band / kBandWiden) --from;
+  while (to < h && AChanges[to] > 0 && to - top - band < band / kBandWiden) ++to;
+  const int margin = band / kBandMargin;
   from = std::max(0, from - margin);
   to = std::min(h, to + margin);
   return TRect{0, from, AW, to - from};
@@ -184,7 +187,7 @@ TRect BusiestBand(Pix* AInk) { return BandOf(RowChanges(AInk), pixGetWidth(AInk)
 // or two of grain in a strip is no row of print; a row of a dark
 // photograph, all ink, is one.
 struct TStrips {
-  static constexpr int kCount = 8;
+  static constexpr int kCount = kStrips;
   int Line = 0;                           // the usual height of a run: a line of print
   std::vector<std::vector<int>> Changes;  // along each row of each strip
   std::vector<std::vector<std::pair<int, int>>> Runs;  // of inked rows [from, to) of each strip
@@ -192,7 +195,6 @@ struct TStrips {
 
 static bool StripsOf(Pix* AInk, TStrips& AOut) {
   const int w = pixGetWidth(AInk), h = pixGetHeight(AInk);
-  constexpr int kSpecks = 4;
   if (w < 4 * TStrips::kCount || h < 8) return false;
   std::vector<int> tall;
   for (int s = 0; s < TStrips::kCount; ++s) {
@@ -210,7 +212,7 @@ static bool StripsOf(Pix* AInk, TStrips& AOut) {
         if (start < 0) start = y;
       } else if (start >= 0) {
         AOut.Runs.back().emplace_back(start, y);
-        if (y - start >= 3) tall.push_back(y - start);
+        if (y - start >= kRunLeast) tall.push_back(y - start);
         start = -1;
       }
     }
@@ -219,7 +221,7 @@ static bool StripsOf(Pix* AInk, TStrips& AOut) {
   if (tall.size() < 3) return false;
   std::nth_element(tall.begin(), tall.begin() + tall.size() / 2, tall.end());
   AOut.Line = tall[tall.size() / 2];
-  return 8 * AOut.Line <= h;  // a page holds many lines, or its runs are no lines
+  return kPageLines * AOut.Line <= h;  // a page holds many lines, or its runs are no lines
 }
 
 // The changes along each row that lie in lines; false where there are none.
@@ -230,11 +232,11 @@ static bool LineChanges(Pix* AInk, std::vector<int>& AOut) {
   int lines = 0;
   for (size_t s = 0; s < strips.Runs.size(); ++s)
     for (const auto& [from, to] : strips.Runs[s])
-      if (3 * (to - from) >= strips.Line && to - from <= 2 * strips.Line) {
+      if ((to - from) * kRunShortest.Den >= strips.Line * kRunShortest.Num && to - from <= kRunTallest * strips.Line) {
         for (int y = from; y < to; ++y) AOut[y] += strips.Changes[s][y];
         ++lines;
       }
-  return lines >= 3;
+  return lines >= kLinesLeast;
 }
 
 std::vector<TRect> InkedRunsOverLines(Pix* AInk, int ALines) {
@@ -321,14 +323,14 @@ bool LinesAreLong(Pix* AStraight) {
   int first = -1, last = -1;
   if (!InkColumns(AStraight, first, last)) return false;
   const int line = LineHeight(AStraight);
-  return line > 0 && first >= 0 && last - first + 1 >= 8 * line;
+  return line > 0 && first >= 0 && last - first + 1 >= kLongLine * line;
 }
 
 // Print of a flattened page, grain and specks left out: 1 where printed,
 // the parts touching the edge included.
 TPix MarksOf(Pix* AFlat) {
-  TPix dark(pixThresholdToBinary(AFlat, 180));
-  return TPix(dark ? pixSelectBySize(dark.P, 3, 3, 8, L_SELECT_IF_BOTH, L_SELECT_IF_GTE, nullptr) : nullptr);
+  TPix dark(pixThresholdToBinary(AFlat, kInkLevel));
+  return TPix(dark ? pixSelectBySize(dark.P, kSpeck, kSpeck, 8, L_SELECT_IF_BOTH, L_SELECT_IF_GTE, nullptr) : nullptr);
 }
 
 // Whether a page holds any print: a mark that is neither grain nor a stretch
@@ -342,7 +344,7 @@ bool HoldsPrint(Pix* AFlat) {
   for (int i = 0; i < boxaGetCount(boxes) && !print; ++i) {
     l_int32 bx, by, bw, bh;
     boxaGetBoxGeometry(boxes, i, &bx, &by, &bw, &bh);
-    print = bw * 10 < w * 9 && bh * 10 < h * 9;
+    print = bw * kAcrossPage.Den < w * kAcrossPage.Num && bh * kAcrossPage.Den < h * kAcrossPage.Num;
   }
   boxaDestroy(&boxes);
   return print;
@@ -361,7 +363,7 @@ bool FindLoneLine(Pix* AFlat, TLoneLine& ALine) {
     l_int32 v = 0;
     numaGetIValue(rows, y, &v);
     if (v == 0) continue;
-    if (!bands.empty() && y - bands.back().second <= 2) bands.back().second = y + 1;
+    if (!bands.empty() && y - bands.back().second <= kLineGapClosed) bands.back().second = y + 1;
     else bands.emplace_back(y, y + 1);
   }
   numaDestroy(&rows);
@@ -371,18 +373,19 @@ bool FindLoneLine(Pix* AFlat, TLoneLine& ALine) {
   if (whole.size() != 1) return false;
   const auto [from, to] = bands[whole[0]];
   const int height = to - from;
-  if (height < 8) return false;
+  if (height < kLoneLineLeast) return false;
   TLoneLine line{from, to, 0, h};
   for (size_t i = 0; i < bands.size(); ++i) {
     if (i == whole[0]) continue;
-    if ((bands[i].second - bands[i].first) * 5 >= height * 4) return false;  // a line of its own
+    // A line of its own.
+    if ((bands[i].second - bands[i].first) * kCutLineShare.Den >= height * kCutLineShare.Num) return false;
     if (bands[i].second <= from) line.Above = bands[i].second;
     else line.Below = std::min(line.Below, bands[i].first);
   }
   TPix band(Clip(marks.P, TRect{0, from, pixGetWidth(marks.P), height}));
   int first = -1, last = -1;
   if (!band || !InkColumns(band.P, first, last)) return false;
-  if (first < 0 || last - first + 1 < 2 * height) return false;
+  if (first < 0 || last - first + 1 < kLoneLineLong * height) return false;
   ALine = line;
   return true;
 }
@@ -418,17 +421,18 @@ int LineStands(Pix* AInk) {
   std::vector<int> inked;
   for (const int c : count)
     if (c > 0) inked.push_back(c);
-  if (inked.size() < 8) return 0;
-  std::nth_element(inked.begin(), inked.begin() + inked.size() * 3 / 4, inked.end());
-  const int most = inked[inked.size() * 3 / 4];
+  if (inked.size() < kStandRowsLeast) return 0;
+  const size_t rank = inked.size() * kStandRank.Num / kStandRank.Den;
+  std::nth_element(inked.begin(), inked.begin() + rank, inked.end());
+  const int most = inked[rank];
   int from = 0, to = 0;
   for (int y = 0; y < n;) {
-    if (2 * count[y] < most) {
+    if (count[y] * kMiddleBandInk.Den < most * kMiddleBandInk.Num) {
       ++y;
       continue;
     }
     int end = y;
-    while (end < n && 2 * count[end] >= most) ++end;
+    while (end < n && count[end] * kMiddleBandInk.Den >= most * kMiddleBandInk.Num) ++end;
     if (end - y > to - from) from = y, to = end;
     y = end;
   }
@@ -442,10 +446,11 @@ int LineStands(Pix* AInk) {
   }
   // Latin letters' middle is some half of the line's height; Hangul's
   // syllables fill most of it, their final consonants hanging below.
-  if (first < 0 || to - from < 4 || 10 * (to - from) > 7 * (last - first + 1)) return 0;
+  if (first < 0 || to - from < kMiddleLeast || kMiddleShare.Den * (to - from) > kMiddleShare.Num * (last - first + 1))
+    return 0;
   // Korean syllables' final consonants hang below a mixed line's Latin
   // letters: only a clear lean tells.
-  if (2 * above > 5 * below && above * 100 > all) return 1;
-  if (2 * below > 5 * above && below * 100 > all) return -1;
+  if (kLean.Den * above > kLean.Num * below && above * 100 > all * kLeanPercent) return 1;
+  if (kLean.Den * below > kLean.Num * above && below * 100 > all * kLeanPercent) return -1;
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "Layout.h"
 #include "Reading.h"
+#include "Thresholds.h"
 
 // Which way up the page lies, in quarter turns clockwise, and the skew of its
 // lines once turned. Lines of print leave empty rows between them once
@@ -19,7 +20,8 @@ void FindTurnAndSkew(tesseract::TessBaseAPI& api, Pix* AFlat, Pix* AInk, int ADp
   AAngle = 0;
   // From the middle of the page, away from any desk left in its corners.
   const int w = pixGetWidth(AInk), h = pixGetHeight(AInk);
-  TPix middle(Clip(AInk, TRect{w / 12, h / 12, w - w / 6, h - h / 6}));
+  TPix middle(
+      Clip(AInk, TRect{w / kTurnMargin, h / kTurnMargin, w - w / (kTurnMargin / 2), h - h / (kTurnMargin / 2)}));
   TPix middleDown(middle ? pixRotate90(middle.P, 1) : nullptr);
   if (!middleDown) return;
   l_float32 angle[2] = {}, conf[2] = {};
@@ -31,16 +33,16 @@ void FindTurnAndSkew(tesseract::TessBaseAPI& api, Pix* AFlat, Pix* AInk, int ADp
   // In doubt (lines so close that none leaves a gap, words lined up down
   // the page) upright comes first: pages mostly lie upright, and print read
   // on its side costs the engine the most.
-  const int likely = gaps[1] > 2 * gaps[0] ? 1 : 0;
+  const int likely = gaps[1] > kWayTimes * gaps[0] ? 1 : 0;
   // A single line leaves no gaps across, only between its letters down, and
   // those "lines" would be hardly longer than high: short of clear, long
   // lines one way and none the other, every way is tried.
   const bool longLines = LinesAreLong(straight[likely].P);
-  const bool sure = gaps[likely] >= 0.3 && gaps[1 - likely] <= 0.1 && longLines;
+  const bool sure = gaps[likely] >= kGapsLines && gaps[1 - likely] <= kGapsNone && longLines;
   // Across the lines of two columns their gutter is a wide gap too: where
   // the lines leave twice the gaps, the quarter turns are read only when
   // neither way along the lines reads as print.
-  const bool likelier = gaps[likely] >= 0.3 && gaps[likely] >= 2 * gaps[1 - likely] && longLines;
+  const bool likelier = gaps[likely] >= kGapsLines && gaps[likely] >= kWayTimes * gaps[1 - likely] && longLines;
   std::vector<int> tries{likely, likely + 2};
   if (!sure) tries.insert(tries.end(), {1 - likely, 3 - likely});
   // Each way round reads its own busiest band; where that band is mostly a
@@ -50,7 +52,7 @@ void FindTurnAndSkew(tesseract::TessBaseAPI& api, Pix* AFlat, Pix* AInk, int ADp
   TPix likelyInk(pixRotateOrth(AInk, likely));
   TRect lines{};
   TPix band;
-  if (likelyInk && LineShare(likelyInk.P, BusiestBand(likelyInk.P)) < 0.5 && BandOfLines(likelyInk.P, lines)) {
+  if (likelyInk && LineShare(likelyInk.P, BusiestBand(likelyInk.P)) < kBandLines && BandOfLines(likelyInk.P, lines)) {
     TPix likelyFlat(pixRotateOrth(AFlat, likely));
     if (likelyFlat) band = Clip(likelyFlat.P, lines);
   }
@@ -74,11 +76,11 @@ void FindTurnAndSkew(tesseract::TessBaseAPI& api, Pix* AFlat, Pix* AInk, int ADp
     // taken only where it reads as print: a photograph's grain in the band
     // reads as noise every way, a little less so on its side.
     const bool across = (quads - likely) % 2 != 0;
-    if (across && gaps[likely] > 2 * gaps[1 - likely] && c < kPrint) continue;
+    if (across && gaps[likely] > kWayTimes * gaps[1 - likely] && c < kPrint) continue;
     // Another way round must read clearly better than the likeliest to be taken.
-    if (bestConf < 0 || c > bestConf + 10) bestConf = c, AQuads = quads;
+    if (bestConf < 0 || c > bestConf + kTurnBetter) bestConf = c, AQuads = quads;
     if (c >= kClear) break;
   }
   const int axis = AQuads % 2;
-  if (conf[axis] >= 1.5f && std::fabs(angle[axis]) >= 0.1f) AAngle = angle[axis];
+  if (conf[axis] >= kSkewConf && std::fabs(angle[axis]) >= kSkewLeast) AAngle = angle[axis];
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "Thresholds.h"
+
 int OtsuLevel(Pix* AGrey, int& AGap) {
   AGap = 0;
   Numa* histo = pixGetGrayHistogram(AGrey, 1);
@@ -47,7 +49,7 @@ TRect JoinPaperParts(std::vector<TRect> AParts, int& AFold) {
   auto area = [](const TRect& r) { return static_cast<long long>(r.w) * r.h; };
   std::sort(AParts.begin(), AParts.end(), [&](const TRect& a, const TRect& b) { return area(a) > area(b); });
   TRect paper = AParts[0];
-  const long long least = area(AParts[0]) / 10;
+  const long long least = area(AParts[0]) * kPartLeast.Num / kPartLeast.Den;
   for (bool joined = true; joined;) {
     joined = false;
     for (size_t i = 1; i < AParts.size() && area(AParts[i]) >= least; ++i) {
@@ -57,19 +59,24 @@ TRect JoinPaperParts(std::vector<TRect> AParts, int& AFold) {
       const int overlapY = std::min(paper.y + paper.h, r.y + r.h) - std::max(paper.y, r.y);
       const int narrower = std::min(paper.w, r.w), wider = std::max(paper.w, r.w);
       // Beside: level over most of the smaller one's side, with a gap no wider than a quarter of the paper.
-      const bool level = overlapY * 10 >= std::min(paper.h, r.h) * 8;
-      const bool across = level && -overlapX * 4 <= wider;
-      const bool above = overlapX * 10 >= std::min(paper.w, r.w) * 8 && -overlapY * 4 <= std::max(paper.h, r.h);
+      const bool level = overlapY * kPartsLevel.Den >= std::min(paper.h, r.h) * kPartsLevel.Num;
+      const bool across = level && -overlapX * kPartsGap.Den <= wider * kPartsGap.Num;
+      const bool above = overlapX * kPartsLevel.Den >= std::min(paper.w, r.w) * kPartsLevel.Num &&
+                         -overlapY * kPartsGap.Den <= std::max(paper.h, r.h) * kPartsGap.Num;
       // An open book whose gutter is shaded far into its pages: two pages of
       // like size side by side, a spread wider than high, parted by a band of
       // shade up to half a page wide.
       const int spreadW = std::max(paper.x + paper.w, r.x + r.w) - std::min(paper.x, r.x);
-      const bool likePages = narrower * 3 >= wider * 2 && std::min(paper.h, r.h) * 10 >= std::max(paper.h, r.h) * 9;
-      const bool gutter = level && likePages && overlapX < 0 && -overlapX * 2 <= narrower &&
+      const bool likePages =
+          narrower * kPagesWidthLike.Den >= wider * kPagesWidthLike.Num &&
+          std::min(paper.h, r.h) * kPagesHeightLike.Den >= std::max(paper.h, r.h) * kPagesHeightLike.Num;
+      const bool gutter = level && likePages && overlapX < 0 &&
+                          -overlapX * kGutterWidest.Den <= narrower * kGutterWidest.Num &&
                           spreadW > std::max(paper.h, r.h);
       if (!across && !above && !gutter) continue;
-      if ((gutter && -overlapX * 20 > wider) ||
-          (across && !above && overlapX <= 0 && -overlapX * 20 <= wider && narrower * 3 >= wider * 2))
+      if ((gutter && -overlapX * kFoldGap.Den > wider * kFoldGap.Num) ||
+          (across && !above && overlapX <= 0 && -overlapX * kFoldGap.Den <= wider * kFoldGap.Num &&
+           narrower * kPagesWidthLike.Den >= wider * kPagesWidthLike.Num))
         AFold = r.x > paper.x ? (paper.x + paper.w + r.x) / 2 : (r.x + r.w + paper.x) / 2;
       const int x = std::min(paper.x, r.x), y = std::min(paper.y, r.y);
       paper = TRect{x, y, std::max(paper.x + paper.w, r.x + r.w) - x, std::max(paper.y + paper.h, r.y + r.h) - y};
@@ -112,13 +119,13 @@ bool IsKeystoned(const TCorners& AC) {
   auto side = [&](int a, int b) { return std::hypot(AC.X[a] - AC.X[b], AC.Y[a] - AC.Y[b]); };
   const double top = side(0, 1), bottom = side(3, 2), left = side(0, 3), right = side(1, 2);
   const double longest = std::max({top, bottom, left, right});
-  return longest > 0 && (std::fabs(top - bottom) > 0.03 * longest || std::fabs(left - right) > 0.03 * longest);
+  return longest > 0 &&
+         (std::fabs(top - bottom) > kKeystone * longest || std::fabs(left - right) > kKeystone * longest);
 }
 
 // The paper lying on a dark desk: the largest light region, when there is
 // desk around it. False for a scan or an area picture, which are all page.
 // ACorners: the sheet's corners, when it is one sheet, not pages joined.
-constexpr int kPaperReduce = 4;
 bool FindPaper(Pix* AGrey, TRect& APaper, bool AAllowWhole, int* AFold, TCorners* ACorners, bool* AOneSheet) {
   const int w = pixGetWidth(AGrey), h = pixGetHeight(AGrey);
   // The lightest of each 4x4 cell: the print vanishes into its paper.
@@ -126,10 +133,10 @@ bool FindPaper(Pix* AGrey, TRect& APaper, bool AAllowWhole, int* AFold, TCorners
   if (!small) return false;
   int gap = 0;
   const int level = OtsuLevel(small.P, gap);
-  if (gap < 60) return false;  // no dark desk against light paper
+  if (gap < kDeskGap) return false;  // no dark desk against light paper
   TPix dark(pixThresholdToBinary(small.P, level));
   TPix light(dark ? pixInvert(nullptr, dark.P) : nullptr);
-  TPix opened(light ? pixOpenBrick(nullptr, light.P, 3, 3) : nullptr);
+  TPix opened(light ? pixOpenBrick(nullptr, light.P, kPaperOpen, kPaperOpen) : nullptr);
   Boxa* boxes = opened ? pixConnCompBB(opened.P, 4) : nullptr;
   if (!boxes) return false;
   std::vector<TRect> parts;
@@ -145,8 +152,11 @@ bool FindPaper(Pix* AGrey, TRect& APaper, bool AAllowWhole, int* AFold, TCorners
   const long long bestArea = static_cast<long long>(whole.w) * whole.h;
   const int bx = whole.x, by = whole.y, bw = whole.w, bh = whole.h;
   const int sw = pixGetWidth(small.P), sh = pixGetHeight(small.P);
-  if (bestArea * 5 < static_cast<long long>(sw) * sh) return false;  // no sheet of paper
-  if (!AAllowWhole && bw * 100 >= sw * 97 && bh * 100 >= sh * 97) return false;  // paper everywhere
+  // No sheet of paper.
+  if (bestArea * kPaperLeast.Den < static_cast<long long>(sw) * sh * kPaperLeast.Num) return false;
+  if (!AAllowWhole && bw * kPaperEverywhere.Den >= sw * kPaperEverywhere.Num &&
+      bh * kPaperEverywhere.Den >= sh * kPaperEverywhere.Num)
+    return false;  // paper everywhere
   APaper.x = bx * kPaperReduce;
   APaper.y = by * kPaperReduce;
   APaper.w = std::min(bw * kPaperReduce, w - APaper.x);
@@ -173,7 +183,7 @@ static std::vector<float> ColumnLight(Pix* AGrey, int AFrom, int ATo) {
   std::vector<float> raw(w), light(w);
   for (int x = 0; x < w; ++x) numaGetFValue(columns, x, &raw[x]);
   numaDestroy(&columns);
-  const int half = std::max(1, w / 100);
+  const int half = std::max(1, w / kColumnLightSpan);
   for (int x = 0; x < w; ++x) {
     float sum = 0;
     const int from = std::max(0, x - half), to = std::min(w - 1, x + half);
@@ -195,19 +205,19 @@ int FindFold(Pix* AGrey) {
   if (light.empty()) return -1;
   const float paper = MiddleOf(light);
   int fold = -1;
-  for (int x = w * 35 / 100; x < w * 65 / 100; ++x)
+  for (int x = w * kFoldFromPercent / 100; x < w * kFoldToPercent / 100; ++x)
     if (fold < 0 || light[x] < light[fold]) fold = x;
-  if (fold < 0 || light[fold] > 0.8f * paper) return -1;
+  if (fold < 0 || light[fold] > kFoldDark * paper) return -1;
   // Narrow: a picture or a dark column of print is wider than a fold.
   int from = fold, to = fold;
-  while (from > 0 && light[from - 1] < 0.9f * paper) --from;
-  while (to + 1 < w && light[to + 1] < 0.9f * paper) ++to;
-  if (to - from + 1 > w / 8) return -1;
+  while (from > 0 && light[from - 1] < kFoldShade * paper) --from;
+  while (to + 1 < w && light[to + 1] < kFoldShade * paper) ++to;
+  if (to - from + 1 > w / kFoldWidest) return -1;
   // A fold runs from the top of the pages to their bottom; a dark stroke in a
   // photograph stops short of the page's edges.
-  for (const auto& [top, bottom] : {std::pair{0, h / 8}, std::pair{h - h / 8, h}}) {
+  for (const auto& [top, bottom] : {std::pair{0, h / kFoldEnds}, std::pair{h - h / kFoldEnds, h}}) {
     const std::vector<float> edge = ColumnLight(AGrey, top, bottom);
-    if (edge.empty() || edge[fold] > 0.9f * MiddleOf(edge)) return -1;
+    if (edge.empty() || edge[fold] > kFoldShade * MiddleOf(edge)) return -1;
   }
   return fold;
 }
@@ -245,19 +255,18 @@ TPix Unslant(Pix* APix, const TCorners& AC, int AW, int AH) {
 // than any stroke, and out round its edges, the page is lifted by it instead.
 // APaper: the picture is paper cut out of the desk, so dark reaching in past
 // its rim is shadow however deep, not desk.
-constexpr int kTileW = 10, kTileH = 15;
 static void LiftShadows(Pix* AGrey, Pix* AFlat, bool APaper) {
   const int w = pixGetWidth(AGrey), h = pixGetHeight(AGrey);
-  const int stroke = std::max(15, std::min(w, h) / 25) | 1;
+  const int stroke = std::max(kStrokeLeast, std::min(w, h) / kStrokeShare) | 1;
   Pix* map = nullptr;
-  if (w < 8 * stroke || h < 8 * stroke || pixGetBackgroundGrayMap(AGrey, nullptr, kTileW, kTileH, 60, 40, &map) != 0)
+  if (w < kShadowPageStrokes * stroke || h < kShadowPageStrokes * stroke ||
+      pixGetBackgroundGrayMap(AGrey, nullptr, kTileW, kTileH, kBackgroundPrint, kBackgroundCount, &map) != 0)
     return;
-  TPix tiles(map), smooth(pixBlockconv(tiles.P, 2, 1));
+  TPix tiles(map), smooth(pixBlockconv(tiles.P, kBackgroundSmoothX, kBackgroundSmoothY));
   // Looked for at a quarter of the size (the lightest of each 4x4 cell), so
   // a page without a shadow costs little.
-  constexpr int kReduce = 4;
-  const int strokeSmall = std::max(3, stroke / kReduce) | 1;
-  TPix small(smooth ? pixScaleGrayMinMax(AGrey, kReduce, kReduce, L_CHOOSE_MAX) : nullptr);
+  const int strokeSmall = std::max(kShadowStrokeLeast, stroke / kShadowReduce) | 1;
+  TPix small(smooth ? pixScaleGrayMinMax(AGrey, kShadowReduce, kShadowReduce, L_CHOOSE_MAX) : nullptr);
   TPix levelSmall(small ? pixCloseGray(small.P, strokeSmall, strokeSmall) : nullptr);
   if (!levelSmall) return;
   const int sw = pixGetWidth(levelSmall.P), sh = pixGetHeight(levelSmall.P);
@@ -271,15 +280,17 @@ static void LiftShadows(Pix* AGrey, Pix* AFlat, bool APaper) {
   // Paper cut out of the desk is all paper but for a rim the cut may have
   // left (a corner of desk turned in): dark reaching further in is shadow,
   // however deep.
-  const int rimW = std::max(2, std::min(sw, sh) / 30);
+  const int rimW = std::max(kRimLeast, std::min(sw, sh) / kRimShare);
   for (int y = 0; y < sh; ++y) {
-    const l_uint32* tileRow = tile + static_cast<size_t>(std::min(th - 1, y * kReduce / kTileH)) * wplT;
+    const l_uint32* tileRow = tile + static_cast<size_t>(std::min(th - 1, y * kShadowReduce / kTileH)) * wplT;
     for (int x = 0; x < sw; ++x) {
-      const int light = GET_DATA_BYTE(tileRow, std::min(tw - 1, x * kReduce / kTileW));
+      const int light = GET_DATA_BYTE(tileRow, std::min(tw - 1, x * kShadowReduce / kTileW));
       const int paper = GET_DATA_BYTE(levSmall + static_cast<size_t>(y) * wplL, x);
-      // Darker than a third of the paper's light: desk, or a deep shadow.
-      if (paper * 3 <= light) SET_DATA_BIT(deskBits + static_cast<size_t>(y) * wplS, x);
-      else if (paper * 100 < light * 90) SET_DATA_BIT(mark + static_cast<size_t>(y) * wplS, x);
+      // No lighter than kDeskLight of the paper's light: desk, or a deep shadow.
+      if (paper * kDeskLight.Den <= light * kDeskLight.Num)
+        SET_DATA_BIT(deskBits + static_cast<size_t>(y) * wplS, x);
+      else if (paper * kShadowLight.Den < light * kShadowLight.Num)
+        SET_DATA_BIT(mark + static_cast<size_t>(y) * wplS, x);
     }
   }
   // Desk lies round the paper: a dark photograph printed on the page is no desk.
@@ -296,12 +307,12 @@ static void LiftShadows(Pix* AGrey, Pix* AFlat, bool APaper) {
     pixOr(shadow.P, shadow.P, deep.P);
   }
   // A stroke is as large as it is; a shadow's edge runs across the page.
-  const int across = std::min(sw, sh) / 2;
+  const int across = std::min(sw, sh) * kShadowAcross.Num / kShadowAcross.Den;
   // The marks along an edge break where the smoothed light steps from tile to tile.
-  TPix joined(pixDilateBrick(nullptr, shadow.P, 2 * strokeSmall + 1, 2 * strokeSmall + 1));
+  TPix joined(pixDilateBrick(nullptr, shadow.P, kShadowJoin * strokeSmall + 1, kShadowJoin * strokeSmall + 1));
   if (!joined) return;
   // Along the paper's edge its light falls off into the desk's: no shadow.
-  TPix nearDesk(pixDilateBrick(nullptr, desk.P, 4 * strokeSmall + 1, 4 * strokeSmall + 1));
+  TPix nearDesk(pixDilateBrick(nullptr, desk.P, kDeskNear * strokeSmall + 1, kDeskNear * strokeSmall + 1));
   if (!nearDesk) return;
   pixSubtract(joined.P, joined.P, nearDesk.P);
   // A shadow falls across the paper from beyond it (the picture's edge or
@@ -315,10 +326,10 @@ static void LiftShadows(Pix* AGrey, Pix* AFlat, bool APaper) {
   TPix edges(pixSelectBySize(fromBeyond.P, across, across, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, nullptr));
   l_int32 none = 1;
   if (!edges || pixZero(edges.P, &none) != 0 || none) return;
-  TPix near(pixDilateBrick(nullptr, edges.P, 2 * strokeSmall + 1, 2 * strokeSmall + 1));
-  TPix wide(near ? pixExpandReplicate(near.P, kReduce) : nullptr);
+  TPix near(pixDilateBrick(nullptr, edges.P, kShadowJoin * strokeSmall + 1, kShadowJoin * strokeSmall + 1));
+  TPix wide(near ? pixExpandReplicate(near.P, kShadowReduce) : nullptr);
   // The page's own size: the reduced search leaves out the last few rows and
-  // columns where a side is not a multiple of kReduce.
+  // columns where a side is not a multiple of kShadowReduce.
   TPix lift(wide ? pixCreate(w, h, 1) : nullptr);
   if (lift) pixRasterop(lift.P, 0, 0, w, h, PIX_SRC, wide.P, 0, 0);
   // The paper's level at full size, so the shadow's edge is lifted where it is.
@@ -332,7 +343,7 @@ static void LiftShadows(Pix* AGrey, Pix* AFlat, bool APaper) {
   l_uint32* flat = pixGetData(AFlat);
   // The shadow's grain is raised with its print: a median of each pixel's
   // neighbours is lifted, which keeps the strokes' edges.
-  TPix soft(pixMedianFilter(AGrey, 3, 3));
+  TPix soft(pixMedianFilter(AGrey, kShadowMedian, kShadowMedian));
   if (soft) grey = pixGetData(soft.P), wplG = pixGetWpl(soft.P);
   // The closing finds the lightest of the paper's grain, not its middle: the
   // grain's spread, the same in shadow and out of it, is taken off the level
@@ -355,7 +366,7 @@ static void LiftShadows(Pix* AGrey, Pix* AFlat, bool APaper) {
       if (!GET_DATA_BIT(maskRow, x)) continue;
       const int v = GET_DATA_BYTE(grey + static_cast<size_t>(y) * wplG, x);
       const int bg = std::max(1, int(GET_DATA_BYTE(lev + static_cast<size_t>(y) * wplLev, x)) - spread);
-      SET_DATA_BYTE(flat + static_cast<size_t>(y) * wplF, x, std::min(255, v * 250 / bg));
+      SET_DATA_BYTE(flat + static_cast<size_t>(y) * wplF, x, std::min(255, v * kFlatWhite / bg));
     }
   }
 }
@@ -363,7 +374,7 @@ static void LiftShadows(Pix* AGrey, Pix* AFlat, bool APaper) {
 // The share of a flattened page's pixels that are print, the dark parts
 // touching its edge (desk, the paper's edge) left out.
 static double InkShare(Pix* AFlat) {
-  TPix dark(pixThresholdToBinary(AFlat, 180));
+  TPix dark(pixThresholdToBinary(AFlat, kInkLevel));
   TPix ink(dark ? pixRemoveBorderConnComps(dark.P, 8) : nullptr);
   l_int32 n = 0;
   if (!ink || pixCountPixels(ink.P, &n, nullptr) != 0) return 0;
@@ -371,23 +382,24 @@ static double InkShare(Pix* AFlat) {
 }
 
 // A grey page flattened onto white, however the light fell on it. The
-// flattening takes what is darker than 60 for print and the rest for paper:
+// flattening takes what is darker than kBackgroundPrint for print and the rest for paper:
 // light ink on grey paper (a pencil, a faded copy) is then taken for paper
 // and lifted away with it. Where a closing, which needs no level for print,
 // leaves three times the print, the paper's level is had from it instead.
 TPix Flatten(Pix* AGrey, bool APaper) {
-  TPix flat(pixBackgroundNorm(AGrey, nullptr, nullptr, kTileW, kTileH, 60, 40, 250, 2, 1));
+  TPix flat(pixBackgroundNorm(AGrey, nullptr, nullptr, kTileW, kTileH, kBackgroundPrint, kBackgroundCount, kFlatWhite,
+                                kBackgroundSmoothX, kBackgroundSmoothY));
   if (!flat) return TPix(pixClone(AGrey));
   const double share = InkShare(flat.P);
-  if (share < 0.01) {
-    TPix closed(pixBackgroundNormMorph(AGrey, nullptr, 4, 11, 250));
+  if (share < kFaintInk) {
+    TPix closed(pixBackgroundNormMorph(AGrey, nullptr, kClosingReduce, kClosingSize, kFlatWhite));
     const double closedShare = closed ? InkShare(closed.P) : 0;
-    if (closedShare >= 0.001 && closedShare > 3 * share) {
+    if (closedShare >= kClosedInkLeast && closedShare > kClosedInkTimes * share) {
       // Its print still light: stretched so the print is dark again.
       // Its grain, raised with it, smoothed; the middle of what the closing
       // found to be print taken for black, the middle of the paper for white.
-      TPix smooth(pixBlockconv(closed.P, 1, 1));
-      TPix marks(pixThresholdToBinary(closed.P, 180));
+      TPix smooth(pixBlockconv(closed.P, kFaintSmooth, kFaintSmooth));
+      TPix marks(pixThresholdToBinary(closed.P, kInkLevel));
       TPix print(marks ? pixRemoveBorderConnComps(marks.P, 8) : nullptr);
       l_uint32 ink = 0, paper = 255;
       l_float32 inkLevel = 0;
@@ -398,7 +410,8 @@ TPix Flatten(Pix* AGrey, bool APaper) {
         ink = static_cast<l_uint32>(inkLevel);
         pixGetRankValue(smooth.P, 2, 0.5f, &paper);
       }
-      TPix stretched(smooth && ink + 20 < paper ? pixGammaTRC(nullptr, smooth.P, 1.0f, ink, paper) : nullptr);
+      TPix stretched(smooth && ink + kFaintContrast < paper ? pixGammaTRC(nullptr, smooth.P, 1.0f, ink, paper)
+                                                            : nullptr);
       return stretched ? std::move(stretched) : std::move(closed);
     }
   }

@@ -182,7 +182,7 @@ static bool BlocksSideBySide(tesseract::TessBaseAPI& api, Pix* APage, int ADpi) 
       const TRect &a = blocks[i], &b = blocks[j];
       const int across = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
       const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x;
-      if (apart && across * 2 > std::min(a.h, b.h)) return true;
+      if (apart && across * kBlocksLevel.Den > std::min(a.h, b.h) * kBlocksLevel.Num) return true;
     }
   return false;
 }

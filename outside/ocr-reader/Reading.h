@@ -10,14 +10,7 @@
 #include "Layout.h"
 #include "Paper.h"
 #include "TextPdf.h"
-
-// A reading with at least this mean word confidence is print read the right
-// way: it is taken without trying another mode or another way round.
-constexpr int kClear = 75;
-
-// Print read the wrong way up reads below this; blurred or Korean print the
-// right way up often reads above it without reaching kClear.
-constexpr int kPrint = 60;
+#include "Thresholds.h"
 
 // How many times the engine has read since the program started: the
 // engine's reading is the reader's cost, and a page read more ways than it
@@ -36,24 +29,6 @@ bool ReadRectangle(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const TRec
 // that reads surer. Empty text with AConf 0 when nothing was read.
 bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const std::vector<TColumn>& AColumns,
                  std::string& AText, int& AConf, std::vector<TTextWord>* AWords = nullptr);
-
-// A block of the engine's layout counts as a column of text where it is at
-// least 1/N of the page's width: five columns of a newspaper page are.
-constexpr int kNarrowestColumn = 8;
-
-// The engine's own layout reading of a whole page holds at least this share
-// of its ink within its words' boxes, or it dropped lines.
-constexpr double kLayoutCovers = 0.9;
-
-// A block the engine's layout calls a picture is left out of the reading
-// where less than this share of its ink's changes along the rows lie in
-// lines of print: a photograph's do not, a page of print taken for a
-// picture (a camera's grey page, a band of shadow) does.
-constexpr double kPictureLines = 0.5;
-
-// A block the engine takes for lines running down the page is judged so
-// only where it is at least this many lines of print high.
-constexpr int kPictureLinesHigh = 4;
 
 // A page whose blocks of text the engine's layout sets side by side is read
 // in that layout, where the reading holds the page's print (AInk) and reads

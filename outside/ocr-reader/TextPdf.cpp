@@ -11,6 +11,8 @@
 #include <sstream>
 #include <utility>
 
+#include "Thresholds.h"
+
 namespace {
 
 // Numbers in content and dictionaries: two decimals, never an exponent.
@@ -90,10 +92,6 @@ bool ReadFile(const std::string& APath, std::string& AOut) {
   return !in.bad();
 }
 
-// Every glyph of the text is drawn invisibly, so they all have one width;
-// each word is then stretched to the width it has on the picture.
-constexpr int kGlyphWidth = 500;
-
 }  // namespace
 
 char32_t NextCodePoint(const std::string& s, size_t& i) {
@@ -162,7 +160,7 @@ bool MakePdfPicture(Pix* APix, const std::string& AJpegFile, bool ACameFromJpeg,
   if (ACameFromJpeg) {
     l_uint8* data = nullptr;
     size_t size = 0;
-    if (pixWriteMemJpeg(&data, &size, pix, 90, 0) == 0 && data) {
+    if (pixWriteMemJpeg(&data, &size, pix, kPdfJpegQuality, 0) == 0 && data) {
       AOut.Filter = TPdfPicture::Jpeg;
       AOut.Data.assign(reinterpret_cast<const char*>(data), size);
       ok = true;
@@ -297,7 +295,7 @@ bool TTextPdf::AddPage(const TPdfPicture& APicture, double ADpi, const std::vect
       // words closer than a tenth of their size for one: where the print
       // stands closer, the word gives up its end to a quarter of its size.
       const int gap = i + 1 < AWords.size() ? AWords[i + 1].Left - right : 0;
-      const int space = w.SpaceAfter ? std::max(gap, (bottom - top + 3) / 4) : 0;
+      const int space = w.SpaceAfter ? std::max(gap, (bottom - top + kSpaceLeast - 1) / kSpaceLeast) : 0;
       const int end = w.SpaceAfter ? std::max(right - (space - std::max(gap, 0)), (left + right + 1) / 2) : right;
       const double glyph = fontSize * kGlyphWidth / 1000.0;
       text << "1 0 0 1 " << Num(left * toPt) << ' ' << Num(height - bottom * toPt) << " Tm "
