@@ -17,16 +17,22 @@ struct TPageRecord {
   Pix* Picture = nullptr;
   int OwnDpi = 0;
 
+  // How the page is made out of the picture; each stage adds its part:
+  // finding the paper the cut (Paper, Outer, Slanted, Slant) and the quarter
+  // turn of a line running down the page (Quads); which way up a page's turn
+  // and skew (Quads, Angle); straightening the cut inside the paper's edge
+  // (Inner); reading the enlargement (Scale) and the turn of a lone line
+  // that read poorly as it lay (Quads).
+  TPageGeometry Geo;
   // Find the paper: the page cut out of the desk (grey), and whether it holds
   // one line alone, across it or running down it (Sideways: turned a
   // quarter by Geo.Quads to lie across).
-  TPageGeometry Geo;
   TPix Cut;
   bool Line = false;
   bool Sideways = false;
-  // The cut page flattened (not turned), where a stage after needs it: the
-  // lines are found and the turn is sought on it. For a lone line, where it
-  // lies on that page.
+  // The cut page flattened, turned as its lone line lies, where a stage after
+  // needs it: a page's turn is sought on it, and a page nothing changes
+  // after is read as it. For a lone line, where it lies on that page.
   TPix CutFlat;
   TLoneLine Lone;
 
