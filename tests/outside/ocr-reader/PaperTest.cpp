@@ -7,37 +7,16 @@
 #include <cmath>
 #include <functional>
 
+#include "StagePictures.h"
+
+using namespace stagepictures;
+
 namespace {
-
-// An 8 bpp picture of AW x AH whose every pixel is AValue(x, y).
-TPix Grey(int AW, int AH, const std::function<int(int, int)>& AValue) {
-  TPix pix(pixCreate(AW, AH, 8));
-  for (int y = 0; y < AH; ++y)
-    for (int x = 0; x < AW; ++x) pixSetPixel(pix.P, x, y, std::clamp(AValue(x, y), 0, 255));
-  return pix;
-}
-
-// A little grain, the same every run.
-int Grain(int x, int y) { return int((x * 7919u + y * 104729u) % 13) - 6; }
 
 // Lines of "words" down a page, each of strokes 3 pixels wide, as print stands.
 bool IsPrint(int x, int y) {
   return x >= 100 && x < 1100 && y >= 150 && y < 1450 && (y - 150) % 48 < 18 && (x - 100) % 42 < 30 &&
          (x - 100) % 42 % 9 < 3;
-}
-
-double MeanWhere(Pix* APix, const std::function<bool(int, int)>& AWhere) {
-  double sum = 0;
-  long n = 0;
-  for (int y = 0; y < int(pixGetHeight(APix)); ++y)
-    for (int x = 0; x < int(pixGetWidth(APix)); ++x) {
-      if (!AWhere(x, y)) continue;
-      l_uint32 v = 0;
-      pixGetPixel(APix, x, y, &v);
-      sum += v;
-      ++n;
-    }
-  return n ? sum / n : -1;
 }
 
 }  // namespace

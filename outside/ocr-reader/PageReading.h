@@ -1,0 +1,23 @@
+// Reader.exe's reading stage over the page record: the page made ready for
+// the engine (small print enlarged, an open book parted at its fold) and
+// read as its record says: a lone line along its length, an open book page
+// by page in columns, any other page in the engine's layout.
+#pragma once
+
+#include <tesseract/baseapi.h>
+
+#include <string>
+#include <vector>
+
+#include "PageRecord.h"
+#include "TextPdf.h"
+
+// Lines of print lower than this many pixels are enlarged before reading.
+constexpr int kSmallLine = 14;
+
+// Reads the record's page; empty text when it is blank. False when the
+// engine failed. With AWords, the words read too, in the page's pixels.
+// A turn the reading takes, and an enlargement, are kept in the record's
+// geometry and page.
+bool ReadRecordedPage(tesseract::TessBaseAPI& api, TPageRecord& ARecord, std::string& AText,
+                      std::vector<TTextWord>* AWords);
