@@ -10,7 +10,7 @@ namespace {
 // down it (ASideways); looked at inside its edges, where no desk is left in
 // its corners, at half size, so it costs little.
 bool HoldsLoneLine(Pix* ASheet, bool& ASideways) {
-  const int w = pixGetWidth(ASheet), h = pixGetHeight(ASheet), inset = std::max(w, h) / 25;
+  const int w = pixGetWidth(ASheet), h = pixGetHeight(ASheet), inset = std::max(w, h) / kSheetLineInset;
   TPix inner(Clip(ASheet, TRect{inset, inset, w - 2 * inset, h - 2 * inset}));
   TPix half(inner ? pixScaleAreaMap2(inner.P) : nullptr);
   TPix flat(half ? Flatten(half.P) : TPix());
@@ -55,7 +55,7 @@ bool FindPage(TPageRecord& ARecord) {
     // A strip cut tightly round one line of heavy print can pass for paper on
     // a desk: where the whole picture is a lone line along its length, it is
     // all page.
-    if (w >= 3 * h || h >= 3 * w) {
+    if (w >= kStripShape * h || h >= kStripShape * w) {
       TPix flat(Flatten(grey.P));
       TPix along(flat && h > w ? pixRotateOrth(flat.P, 1) : flat ? pixClone(flat.P) : nullptr);
       if (along && FindLoneLine(along.P, ARecord.Lone)) {

@@ -4,14 +4,7 @@
 #pragma once
 
 #include "PageRecord.h"
-
-// A sheet's corners are found on a picture reduced four times: a strip
-// narrower than this has no corners to trust, and is cut out as it lies.
-constexpr double kLeastCornered = 100;
-// Skew in degrees from which a sheet is straightened by its corners: the
-// skew search over its lines reaches 7 degrees, and its measure fails
-// before that on a page of few lines.
-constexpr double kFarSkew = 5;
+#include "Thresholds.h"
 
 // Fills in the record's picture resolution, Geo's paper (Paper, Outer,
 // Slanted, Slant), the page as cut (Cut) and the lone-line verdict (Line,

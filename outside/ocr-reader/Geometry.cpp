@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "PageRecord.h"
+#include "Thresholds.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ bool StraightenPage(TPageRecord& ARecord) {
     TRect again{0, 0, pixGetWidth(page.P), pixGetHeight(page.P)};
     int fold = -1;
     FindPaper(page.P, again, true, &fold);
-    const int inset = std::max(again.w, again.h) / 100;
+    const int inset = std::max(again.w, again.h) / kPaperInset;
     geo.Inner = TRect{again.x + inset, again.y + inset, again.w - 2 * inset, again.h - 2 * inset};
     if (geo.Inner.w <= 0 || geo.Inner.h <= 0) geo.Inner = TRect{0, 0, pixGetWidth(page.P), pixGetHeight(page.P)};
     else if (fold > geo.Inner.x && fold < geo.Inner.x + geo.Inner.w) ARecord.Fold = fold - geo.Inner.x;

@@ -2,8 +2,10 @@
 
 #include <utility>
 
+#include "Thresholds.h"
+
 bool EvenlyLit(Pix* AGrey) {
-  TPix cells(pixScaleGrayMinMax(AGrey, 32, 32, L_CHOOSE_MAX));
+  TPix cells(pixScaleGrayMinMax(AGrey, kEvenCell, kEvenCell, L_CHOOSE_MAX));
   Numa* histo = cells ? pixGetGrayHistogram(cells.P, 1) : nullptr;
   if (!histo) return false;
   double h[256] = {}, total = 0;
@@ -20,7 +22,7 @@ bool EvenlyLit(Pix* AGrey) {
       if ((sum += h[i]) >= AShare * total) return i;
     return 255;
   };
-  return total > 0 && level(0.5) >= 200 && level(0.95) - level(0.05) <= 12;
+  return total > 0 && level(0.5) >= kEvenPaper && level(0.95) - level(0.05) <= kEvenSpread;
 }
 
 bool EvenTheLight(TPageRecord& ARecord) {

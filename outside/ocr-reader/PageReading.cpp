@@ -25,7 +25,7 @@ bool EnlargeSmallPrint(TPageRecord& ARecord) {
 // of junk).
 void WhitenFold(TPageRecord& ARecord) {
   const int fold = ARecord.Fold * ARecord.Geo.Scale, ph = pixGetHeight(ARecord.Page.P);
-  const int pw = pixGetWidth(ARecord.Page.P), half = std::max(4, pw / 40);
+  const int pw = pixGetWidth(ARecord.Page.P), half = std::max(4, pw / kFoldSeam);
   const int from = std::max(0, fold - half), to = std::min(pw, fold + half);
   Box* seam = boxCreate(from, 0, to - from, ph);
   pixSetInRectArbitrary(ARecord.Page.P, seam, 255);
@@ -87,7 +87,7 @@ bool ReadLoneLine(tesseract::TessBaseAPI& api, TPageRecord& ARecord, std::string
     std::vector<TTextWord> other;
     int c = 0;
     if (!turned || !read(turned.P, text, c, other)) continue;
-    if (bothWays ? c <= conf : c < kPrint || c <= conf + (quads % 2 ? 20 : 10)) continue;
+    if (bothWays ? c <= conf : c < kPrint || c <= conf + (quads % 2 ? kLineTurnSideways : kTurnBetter)) continue;
     AText = std::move(text), conf = c, words = std::move(other);
     ARecord.Geo.Quads = (ARecord.Geo.Quads + quads) % 4;
     ARecord.Page = std::move(turned);

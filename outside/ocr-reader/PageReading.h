@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "PageRecord.h"
+#include "Thresholds.h"
 #include "TextPdf.h"
-
-// Lines of print lower than this many pixels are enlarged before reading.
-constexpr int kSmallLine = 14;
 
 // Reads the record's page; empty text when it is blank. False when the
 // engine failed. With AWords, the words read too, in the page's pixels.

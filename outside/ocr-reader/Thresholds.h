@@ -76,6 +76,32 @@ inline constexpr TShare kFoldGap{1, 20};
 // read less (0.997 -> 0.961, 0.998 -> 0.953); at 0.06 no frame moves.
 inline constexpr double kKeystone = 0.03;
 
+// A sheet's corners are found on a picture reduced four times: a strip
+// narrower than this many pixels has no corners to trust, and is cut out as
+// it lies. 2290d8d; which frame: not traced.
+inline constexpr double kLeastCornered = 100;
+
+// Skew in degrees from which a sheet is straightened by its corners: the
+// skew search over its lines reaches 7 degrees, and its measure fails before
+// that on a page of few lines; below it the lines tell the skew finer
+// (corners everywhere cost mixed-b5-1280-skew1 and eng-a4-1280-skew-2 a fifth
+// of their text). eng-a4-2048-skew8, kor-b5-2048-skew-7.5 (73f19ca).
+inline constexpr double kFarSkew = 5;
+
+// A sheet is looked at for one line alone inside an inset of 1/N of its
+// longer side, past its edges' shade. line-eng-a5-2048-skew1,
+// line-kor-a5-2048-skew-1 (73f19ca).
+inline constexpr int kSheetLineInset = 25;
+
+// A picture at least this many times longer one way than the other that is
+// one line across is a strip cut round the line, not paper on a desk.
+// line-eng-c059-tight, line-eng-liberation-tight (fb07462).
+inline constexpr int kStripShape = 3;
+
+// Once straight, the paper is cut again inside its edge by 1/N of its longer
+// side. First camera set (3ecdd4b); which frame: not traced.
+inline constexpr int kPaperInset = 100;
+
 // ---- Paper: the fold of an open book too light to part its pages ---------
 
 // The light of each column is averaged over a 1/Nth of the width each side.
@@ -101,6 +127,13 @@ inline constexpr float kFoldShade = 0.9f;
 inline constexpr int kFoldWidest = 8, kFoldEnds = 8;
 
 // ---- Light: the page flattened, a shadow lifted --------------------------
+
+// A page is evenly lit where the lightest of each cell (this many pixels
+// square) is, at the median, at least kEvenPaper, and the middle 90 % of the
+// cells lie within kEvenSpread levels: such a page is read as it is, since
+// flattening thins serif strokes. clean-kor-myeongjo12-a4,
+// clean-kor-unbatang12-a4 (6d6b768).
+inline constexpr int kEvenCell = 32, kEvenPaper = 200, kEvenSpread = 12;
 
 // The background is measured over tiles this wide and high. First camera
 // set (3ecdd4b); which frame: not traced.
@@ -299,11 +332,27 @@ inline constexpr double kBandLines = 0.5;
 // First camera set (3ecdd4b); which frame: not traced.
 inline constexpr int kTurnBetter = 10;
 
+// A line alone is turned upside down only where that reads kTurnBetter
+// surer, and a quarter only where it reads kLineTurnSideways surer: Latin
+// capitals on their side read fairly sure as junk.
+// line-eng-liberation-upside-down, line-mixed-unbatang-side (6d6b768).
+inline constexpr int kLineTurnSideways = 20;
+
 // The lines' skew is taken where Leptonica is at least this sure of it and
 // it is at least this many degrees. 3ecdd4b; which frame: not traced.
 inline constexpr float kSkewConf = 1.5f, kSkewLeast = 0.1f;
 
 // ---- Reading --------------------------------------------------------------
+
+// Lines of print lower than this many pixels are enlarged twice before
+// reading: the engine reads lines some 20 to 40 pixels high best.
+// mixed-b5-1280-skew1, eng-a4-1280-skew-2 (67fc17d).
+inline constexpr int kSmallLine = 14;
+
+// An open book's fold is whitened 1/N of the spread's width each side (at
+// least 4 pixels): a shaded gutter's grain otherwise reads as junk letters.
+// book-eng-liberation-b5x2-2048-gutter0.2 (21ee145).
+inline constexpr int kFoldSeam = 40;
 
 // A reading with at least this mean word confidence is print read the right
 // way: it is taken without trying another mode or another way round.
