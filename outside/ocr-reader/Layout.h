@@ -75,3 +75,11 @@ TPix LoneLineInk(Pix* AFlat, const TLoneLine& ALine);
 // Whether a lone line's Latin print stands upright (1), hangs upside down
 // (-1), or does not tell (0).
 int LineStands(Pix* AInk);
+
+// A photograph is at least this many lines of print high and wide, and ink
+// fills at least this share of it.
+constexpr int kPhotographLines = 4;
+constexpr double kPhotographInk = 0.5;
+
+// Photographs whitened on the page and taken out of its ink.
+void WhitenPhotographs(Pix* APage, Pix* AInk);

@@ -184,12 +184,23 @@ struct TPreparedPage {
   int Fold = -1;          // x of an open book's fold on the page before enlarging; -1 for one page
 };
 
-// Light falling evenly on light paper: the lightest of each cell of the page
-// hardly varies. The engine reads such a page best as it is; flattening the
-// light there thins the strokes of serif print.
+// Light falling evenly on light paper: the lightest of each cell of the
+// page's margins hardly varies. The engine reads such a page best as it is;
+// flattening the light there thins the strokes of serif print, and turns a
+// photograph to grain that reads as lines. Light falling unevenly, or a
+// shadow, reaches the page's edges; a photograph printed on it lies inside
+// them, so only the margins are judged.
 bool EvenlyLit(Pix* AGrey) {
   TPix cells(pixScaleGrayMinMax(AGrey, 32, 32, L_CHOOSE_MAX));
-  Numa* histo = cells ? pixGetGrayHistogram(cells.P, 1) : nullptr;
+  const int cw = cells ? pixGetWidth(cells.P) : 0, ch = cells ? pixGetHeight(cells.P) : 0;
+  // A sixteenth of the shorter side: inside any page's margin.
+  const int margin = std::max(1, std::min(cw, ch) / 16);
+  TPix margins(cells ? pixCreate(cw, ch, 1) : nullptr);
+  if (!margins) return false;
+  pixSetAll(margins.P);
+  if (cw > 2 * margin && ch > 2 * margin)
+    pixRasterop(margins.P, margin, margin, cw - 2 * margin, ch - 2 * margin, PIX_CLR, nullptr, 0, 0);
+  Numa* histo = pixGetGrayHistogramMasked(cells.P, margins.P, 0, 0, 1);
   if (!histo) return false;
   double h[256] = {}, total = 0;
   for (int i = 0; i < 256; ++i) {
@@ -320,7 +331,8 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
   // A clean, evenly lit page is read as it is, as the engine reads it. A lone
   // line is read flattened, and where that reads below clear as it is too
   // (Plain): either reading garbles some lines the other reads right.
-  AOut.Page = !AOut.Line && EvenlyLit(page.P) ? TPix(pixCopy(nullptr, page.P)) : Flatten(page.P, geo.Paper);
+  const bool asItIs = !AOut.Line && EvenlyLit(page.P);
+  AOut.Page = asItIs ? TPix(pixCopy(nullptr, page.P)) : Flatten(page.P, geo.Paper);
   if (!AOut.Page) return false;
   TLoneLine lone;
   if (AOut.Line && FindLoneLine(AOut.Page.P, lone)) {
@@ -332,6 +344,9 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
   }
   if (!AOut.Ink) return false;
   AOut.Blank = !HoldsPrint(AOut.Page.P);
+  // Read as it is, a photograph's darks are solid ink; flattened, what is
+  // left dark is shade over print (a book's gutter) and is read.
+  if (asItIs) WhitenPhotographs(AOut.Page.P, AOut.Ink.P);
   RemoveRules(AOut.Page.P, AOut.Ink.P);
   // The engine reads lines of print best some 20 to 40 pixels high; a frame
   // from further away is enlarged.
