@@ -1100,6 +1100,20 @@ TEST_F(ReaderRun, KoreanBesideAPhotographIsReadUpright) {
   }
 }
 
+// A band of shadow over one end of a sheet, on the paper alone or on the desk
+// beyond it too, deeper than a third of the paper's light: the shadowed end is
+// paper, found by the sheet's sides running on into it, and read. Floors: the
+// engine's better mode (--psm 6) less 0.03. Before: the shadowed end was cut
+// off as desk (0.723, 0.459). The generator's fourth such frame, a shadow at
+// 0.20 over a bottom margin without print, is not held to its floor: the grain
+// of that margin, lifted, reads as lines of junk.
+TEST_F(ReaderRun, AShadowOverASheetsEdgeIsPaper) {
+  ReadAboveFloors({{"edge-shadow-kor-nanumsquare-a4-2048-band0.30", 0.789 - 0.03},
+                   {"edge-shadow-eng-c059-a4-2048-band0.20", 0.997 - 0.03},
+                   {"edge-shadow-eng-libsans-b5-2048-band0.30-desk", 0.946 - 0.03}},
+                  0.02);
+}
+
 // A page of words laid side by side on one line, each touching the next, as
 // a PDF's bytes; ASpaces says after which a space was read.
 static std::string WordLinePdf(const QStringList& AWords, const std::vector<bool>& ASpaces) {
