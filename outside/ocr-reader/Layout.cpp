@@ -454,3 +454,31 @@ int LineStands(Pix* AInk) {
   if (kLean.Den * below > kLean.Num * above && below * 100 > all * kLeanPercent) return -1;
   return 0;
 }
+
+// A photograph on the page, as its ink gives it: a region many lines of
+// print high and wide that ink fills at least half of. Print, even dense
+// Korean print, fills far less of its lines' area, with paper between its
+// lines; a table's rules less still. On a page read as it is, unflattened,
+// a photograph's darks are solid ink; its grain would read as junk and its
+// dark runs as rules.
+void WhitenPhotographs(Pix* APage, Pix* AInk) {
+  const int line = LineHeight(AInk);
+  if (line <= 0) return;
+  // Letters and words join into lines, but lines stay apart.
+  TPix closed(pixCloseSafeBrick(nullptr, AInk, line / 2 | 1, line / 2 | 1));
+  Boxa* boxes = closed ? pixConnCompBB(closed.P, 8) : nullptr;
+  for (int i = 0; boxes && i < boxaGetCount(boxes); ++i) {
+    TRect r;
+    boxaGetBoxGeometry(boxes, i, &r.x, &r.y, &r.w, &r.h);
+    if (r.w < kPhotographLines * line || r.h < kPhotographLines * line) continue;
+    TPix part(Clip(AInk, r));
+    l_int32 inked = 0;
+    if (!part || pixCountPixels(part.P, &inked, nullptr) != 0) continue;
+    if (inked < kPhotographInk * r.w * r.h) continue;
+    Box* box = boxCreate(r.x, r.y, r.w, r.h);
+    pixSetInRectArbitrary(APage, box, 255);
+    pixClearInRect(AInk, box);
+    boxDestroy(&box);
+  }
+  boxaDestroy(&boxes);
+}

@@ -75,3 +75,6 @@ TPix LoneLineInk(Pix* AFlat, const TLoneLine& ALine);
 // Whether a lone line's Latin print stands upright (1), hangs upside down
 // (-1), or does not tell (0).
 int LineStands(Pix* AInk);
+
+// Photographs whitened on the page and taken out of its ink.
+void WhitenPhotographs(Pix* APage, Pix* AInk);

@@ -1,12 +1,21 @@
 #include "Light.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Thresholds.h"
 
 bool EvenlyLit(Pix* AGrey) {
   TPix cells(pixScaleGrayMinMax(AGrey, kEvenCell, kEvenCell, L_CHOOSE_MAX));
-  Numa* histo = cells ? pixGetGrayHistogram(cells.P, 1) : nullptr;
+  const int cw = cells ? pixGetWidth(cells.P) : 0, ch = cells ? pixGetHeight(cells.P) : 0;
+  // A sixteenth of the shorter side: inside any page's margin.
+  const int margin = std::max(1, std::min(cw, ch) / 16);
+  TPix margins(cells ? pixCreate(cw, ch, 1) : nullptr);
+  if (!margins) return false;
+  pixSetAll(margins.P);
+  if (cw > 2 * margin && ch > 2 * margin)
+    pixRasterop(margins.P, margin, margin, cw - 2 * margin, ch - 2 * margin, PIX_CLR, nullptr, 0, 0);
+  Numa* histo = pixGetGrayHistogramMasked(cells.P, margins.P, 0, 0, 1);
   if (!histo) return false;
   double h[256] = {}, total = 0;
   for (int i = 0; i < 256; ++i) {
@@ -50,6 +59,9 @@ bool EvenTheLight(TPageRecord& ARecord) {
   }
   if (!ARecord.Ink) return false;
   ARecord.Blank = !HoldsPrint(ARecord.Page.P);
+  // Read as it is, a photograph's darks are solid ink; flattened, what is
+  // left dark is shade over print (a book's gutter) and is read.
+  if (ARecord.EvenlyLit) WhitenPhotographs(ARecord.Page.P, ARecord.Ink.P);
   RemoveRules(ARecord.Page.P, ARecord.Ink.P);
   return true;
 }

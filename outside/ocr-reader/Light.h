@@ -6,9 +6,12 @@
 
 #include "PageRecord.h"
 
-// Light falling evenly on light paper: the lightest of each cell of the page
-// hardly varies. The engine reads such a page best as it is; flattening the
-// light there thins the strokes of serif print.
+// Light falling evenly on light paper: the lightest of each cell of the
+// page's margins hardly varies. The engine reads such a page best as it is;
+// flattening the light there thins the strokes of serif print, and turns a
+// photograph to grain that reads as lines. Light falling unevenly, or a
+// shadow, reaches the page's edges; a photograph printed on it lies inside
+// them, so only the margins are judged.
 bool EvenlyLit(Pix* AGrey);
 
 // From the record's straight page: Page (as it is where evenly lit, else

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "Thresholds.h"
 
@@ -123,6 +124,114 @@ bool IsKeystoned(const TCorners& AC) {
          (std::fabs(top - bottom) > kKeystone * longest || std::fabs(left - right) > kKeystone * longest);
 }
 
+// A shadow that crosses a sheet's edge darkens its paper there below the
+// desk's light elsewhere, so the sheet's light alone cuts that part off as
+// desk. In the same rows the paper stays clearly lighter than the desk
+// beside it (a shadow reaching past the sheet darkens the desk beyond as
+// well), and the sheet's sides run on straight. From the lit part ALight
+// (1 bpp) upward, its sides are followed as lines; between them the pixels
+// of ALevel clearly lighter than the desk just beyond both sides are paper,
+// until a row holds few: the sheet's edge. ALevel: the picture at ALight's
+// scale, print and grain evened out.
+static void FollowSidesUp(Pix* ALevel, Pix* ALight) {
+  const int w = pixGetWidth(ALight), h = pixGetHeight(ALight), wpl = pixGetWpl(ALight);
+  l_uint32* bits = pixGetData(ALight);
+  std::vector<int> left(h, -1), right(h, -1);
+  int top = -1, bottom = -1;
+  for (int y = 0; y < h; ++y) {
+    const l_uint32* row = bits + static_cast<size_t>(y) * wpl;
+    for (int x = 0; x < w; ++x)
+      if (GET_DATA_BIT(row, x)) {
+        if (left[y] < 0) left[y] = x;
+        right[y] = x;
+      }
+    if (left[y] >= 0) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  }
+  const int tall = bottom - top + 1;
+  if (top < 0 || tall < 16) return;
+  // The sides, fitted below a shadow over the top: over the second quarter
+  // of the lit part's height; they must run straight there.
+  const int from = top + tall / 4, to = top + tall / 2;
+  auto fit = [&](const std::vector<int>& AX, double& AAt, double& ASlope) {
+    double n = 0, sy = 0, sx = 0, syy = 0, sxy = 0;
+    for (int y = from; y < to; ++y)
+      if (AX[y] >= 0) n += 1, sy += y, sx += AX[y], syy += double(y) * y, sxy += double(y) * AX[y];
+    if (n < 4 || n * syy - sy * sy <= 0) return false;
+    ASlope = (n * sxy - sy * sx) / (n * syy - sy * sy);
+    AAt = (sx - ASlope * sy) / n;
+    double off = 0;
+    for (int y = from; y < to; ++y)
+      if (AX[y] >= 0) off += std::fabs(AX[y] - (AAt + ASlope * y));
+    return off / n <= 2;
+  };
+  double la = 0, lb = 0, ra = 0, rb = 0;
+  if (!fit(left, la, lb) || !fit(right, ra, rb)) return;
+  const int lwpl = pixGetWpl(ALevel);
+  const l_uint32* level = pixGetData(ALevel);
+  const int gap = 2, reach = std::max(3, w / 50);
+  auto deskBeside = [&](const l_uint32* ARow, int AFrom, int ATo) {
+    std::vector<int> v;
+    for (int x = std::max(0, AFrom); x < std::min(w, ATo); ++x) v.push_back(GET_DATA_BYTE(ARow, x));
+    if (int(v.size()) < reach / 2 + 1) return -1;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    // Black brought in by a turn of the picture is no desk.
+    return v[v.size() / 2] > 0 ? int(v[v.size() / 2]) : -2;
+  };
+  // A side is the sheet's edge where the paper just inside it is clearly
+  // lighter than the desk just beyond. Where a shadow's edge crosses a side,
+  // the desk and the paper beside it lie in the light and in the shadow over
+  // a row or two; a "side" beyond which the desk is as light as within is no
+  // sheet's: the edge of a shadow lying across the desk.
+  int sideless = 0, last = top;
+  std::vector<std::pair<int, std::vector<int>>> found;  // rows and the paper found in them
+  for (int y = from; y >= 0; --y) {
+    const int l = int(std::lround(la + lb * y)), r = int(std::lround(ra + rb * y));
+    if (r - l < 2 * (gap + reach)) break;
+    const l_uint32* row = level + static_cast<size_t>(y) * lwpl;
+    const l_uint32* lit = bits + static_cast<size_t>(y) * wpl;
+    const int deskL = deskBeside(row, l - gap - reach, l - gap), deskR = deskBeside(row, r + gap + 1, r + gap + 1 + reach);
+    if (deskL < 0 && deskR < 0) break;
+    auto clearlyLighter = [&](int AValue, int ADesk) { return AValue >= kPaperOverDesk * ADesk + 4; };
+    const bool edges = (deskL < 0 || clearlyLighter(deskBeside(row, l + gap, l + gap + reach), deskL)) &&
+                       (deskR < 0 || clearlyLighter(deskBeside(row, r - gap - reach + 1, r - gap + 1), deskR));
+    sideless = edges ? 0 : sideless + 1;
+    if (sideless > 2) break;
+    std::vector<int> paper;
+    int held = 0;
+    for (int x = std::max(0, l); x <= std::min(w - 1, r); ++x) {
+      const double desk = deskL < 0 ? deskR : deskR < 0 ? deskL : deskL + double(deskR - deskL) * (x - l) / (r - l);
+      if (GET_DATA_BIT(lit, x)) ++held;
+      else if (clearlyLighter(GET_DATA_BYTE(row, x), int(desk))) paper.push_back(x);
+    }
+    // A sheet lying askew ends in rows it crosses only in part.
+    if (4 * (held + int(paper.size())) < r - l + 1) break;
+    last = y;
+    found.emplace_back(y, std::move(paper));
+  }
+  // The sheet's edge is blurred over a row or two: no deeper than that, what
+  // was found beyond the lit part is that blur, not paper in a shadow.
+  if (top - last <= kEdgeBlur) return;
+  for (const auto& [y, paper] : found) {
+    l_uint32* out = bits + static_cast<size_t>(y) * wpl;
+    for (const int x : paper) SET_DATA_BIT(out, x);
+  }
+}
+
+// The sheet's lit part followed into a shadow over any of its edges.
+static void FollowSidesIntoShade(Pix* ALevel, Pix* ALight) {
+  for (int quads = 0; quads < 4; ++quads) {
+    TPix level(pixRotateOrth(ALevel, quads)), light(pixRotateOrth(ALight, quads));
+    if (!level || !light) return;
+    FollowSidesUp(level.P, light.P);
+    TPix back(pixRotateOrth(light.P, (4 - quads) % 4));
+    if (!back) return;
+    pixCopy(ALight, back.P);
+  }
+}
+
 // The paper lying on a dark desk: the largest light region, when there is
 // desk around it. False for a scan or an area picture, which are all page.
 // ACorners: the sheet's corners, when it is one sheet, not pages joined.
@@ -148,7 +257,23 @@ bool FindPaper(Pix* AGrey, TRect& APaper, bool AAllowWhole, int* AFold, TCorners
   boxaDestroy(&boxes);
   if (parts.empty()) return false;
   int fold = -1;
-  const TRect whole = JoinPaperParts(parts, fold);
+  const TRect lit = JoinPaperParts(parts, fold);
+  const TRect largest = *std::max_element(parts.begin(), parts.end(), [](const TRect& a, const TRect& b) {
+    return static_cast<long long>(a.w) * a.h < static_cast<long long>(b.w) * b.h;
+  });
+  const bool oneSheet = largest.x == lit.x && largest.y == lit.y && largest.w == lit.w && largest.h == lit.h;
+  // The sheet's lit parts, followed into a shadow over its edges.
+  TPix sheet(pixCreate(pixGetWidth(opened.P), pixGetHeight(opened.P), 1));
+  TPix even(sheet ? pixScaleGrayRankCascade(AGrey, 3, 3, 0, 0) : nullptr);
+  if (!even) return false;
+  pixRasterop(sheet.P, lit.x, lit.y, lit.w, lit.h, PIX_SRC, opened.P, lit.x, lit.y);
+  if (pixGetWidth(even.P) == pixGetWidth(sheet.P) && pixGetHeight(even.P) == pixGetHeight(sheet.P))
+    FollowSidesIntoShade(even.P, sheet.P);
+  Box* bounds = nullptr;
+  if (pixClipToForeground(sheet.P, nullptr, &bounds) != 0 || !bounds) return false;
+  TRect whole;
+  boxGetGeometry(bounds, &whole.x, &whole.y, &whole.w, &whole.h);
+  boxDestroy(&bounds);
   const long long bestArea = static_cast<long long>(whole.w) * whole.h;
   const int bx = whole.x, by = whole.y, bw = whole.w, bh = whole.h;
   const int sw = pixGetWidth(small.P), sh = pixGetHeight(small.P);
@@ -162,13 +287,59 @@ bool FindPaper(Pix* AGrey, TRect& APaper, bool AAllowWhole, int* AFold, TCorners
   APaper.w = std::min(bw * kPaperReduce, w - APaper.x);
   APaper.h = std::min(bh * kPaperReduce, h - APaper.y);
   if (AFold) *AFold = fold < 0 ? -1 : fold * kPaperReduce + kPaperReduce / 2;
-  const TRect largest = *std::max_element(parts.begin(), parts.end(), [](const TRect& a, const TRect& b) {
-    return static_cast<long long>(a.w) * a.h < static_cast<long long>(b.w) * b.h;
-  });
-  const bool oneSheet = largest.x == bx && largest.y == by && largest.w == bw && largest.h == bh;
   if (AOneSheet) *AOneSheet = oneSheet;
-  if (ACorners && oneSheet) *ACorners = CornersOf(opened.P, whole, kPaperReduce);
+  if (ACorners && oneSheet) *ACorners = CornersOf(sheet.P, whole, kPaperReduce);
   return true;
+}
+
+// The row of a grey picture, from AFrom on towards its last row, where the
+// paper in a shadow ends: the first row clearly darker than the paper's
+// (each row's light that of the lightest quarter of its middle half, which
+// even a line of dense print leaves to its paper). Its height where none is.
+static int PaperEndsDown(Pix* AGrey, int AFrom) {
+  const int w = pixGetWidth(AGrey), h = pixGetHeight(AGrey), wpl = pixGetWpl(AGrey);
+  const l_uint32* data = pixGetData(AGrey);
+  std::vector<int> light;
+  for (int y = std::max(0, AFrom); y < h; ++y) {
+    const l_uint32* row = data + static_cast<size_t>(y) * wpl;
+    std::vector<int> v;
+    for (int x = w / 4; x < 3 * w / 4; x += 2) v.push_back(GET_DATA_BYTE(row, x));
+    if (v.empty()) return h;
+    std::nth_element(v.begin(), v.begin() + v.size() * 3 / 4, v.end());
+    light.push_back(v[v.size() * 3 / 4]);
+  }
+  if (light.empty()) return h;
+  // The paper's light: that of the rows nearest the lit part, which the
+  // shadow covers first.
+  std::vector<int> near(light.begin(), light.begin() + std::max<size_t>(1, light.size() / 3));
+  std::nth_element(near.begin(), near.begin() + near.size() / 2, near.end());
+  const int paper = near[near.size() / 2];
+  for (size_t i = 0; i < light.size(); ++i)
+    if (kPaperOverDesk * light[i] + 4 <= paper) return std::max(0, AFrom) + int(i);
+  return h;
+}
+
+TRect FindPaperAgain(Pix* AStraight, float AAngle, int& AFold) {
+  const int w = pixGetWidth(AStraight), h = pixGetHeight(AStraight);
+  TRect again{0, 0, w, h};
+  AFold = -1;
+  FindPaper(AStraight, again, true, &AFold);
+  const int longer = std::max(w, h);
+  const int rim = int(longer * std::fabs(std::sin(AAngle * 3.14159265 / 180))) + longer / 50;
+  // Each end cut deeper than a rim: the paper runs on in the shadow to where
+  // the desk begins, looked for with that end turned to the bottom.
+  const int cut[4] = {again.y, w - again.x - again.w, h - again.y - again.h, again.x};  // top, right, bottom, left
+  for (int quads = 0; quads < 4; ++quads) {
+    if (cut[quads] <= rim || pixGetDepth(AStraight) != 8) continue;
+    TPix turned(pixRotateOrth(AStraight, (6 - quads) % 4));  // that end at the bottom
+    if (!turned) continue;
+    const int th = pixGetHeight(turned.P), end = th - PaperEndsDown(turned.P, th - cut[quads]);
+    if (quads == 0) again.h += again.y - end, again.y = end;
+    else if (quads == 1) again.w = w - end - again.x;
+    else if (quads == 2) again.h = h - end - again.y;
+    else again.w += again.x - end, again.x = end;
+  }
+  return again;
 }
 
 // The light of each column of rows [AFrom, ATo), averaged over a fiftieth of

@@ -58,6 +58,12 @@ bool IsKeystoned(const TCorners& AC);
 bool FindPaper(Pix* AGrey, TRect& APaper, bool AAllowWhole = false, int* AFold = nullptr,
                TCorners* ACorners = nullptr, bool* AOneSheet = nullptr);
 
+// The paper found again on a picture of paper already cut out of the desk
+// and then turned AAngle degrees straight: the desk left lies in rims no
+// wider than the turn's corners; an end cut off deeper than that is paper in
+// a shadow, kept up to where the desk begins. AFold as FindPaper's.
+TRect FindPaperAgain(Pix* AStraight, float AAngle, int& AFold);
+
 // The fold of an open book whose fold is too light to part its pages on the
 // desk: a narrow upright band down the middle of a spread (wider than high)
 // clearly darker than the paper beside it. Its x, or -1.

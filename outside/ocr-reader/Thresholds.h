@@ -102,6 +102,15 @@ inline constexpr int kStripShape = 3;
 // side. First camera set (3ecdd4b); which frame: not traced.
 inline constexpr int kPaperInset = 100;
 
+// Under a shadow over the sheet's edge, paper is this many times lighter than
+// the desk just beyond its sides (plus 4 levels); a find of kEdgeBlur rows or
+// fewer past the lit part is the edge's blur, not paper.
+// edge-shadow-kor-nanumsquare-a4-2048-band0.30,
+// edge-shadow-eng-libsans-b5-2048-band0.30-desk; the blur:
+// line-eng-a5-2048-skew1 (8276af6).
+inline constexpr double kPaperOverDesk = 1.25;
+inline constexpr int kEdgeBlur = 2;
+
 // ---- Paper: the fold of an open book too light to part its pages ---------
 
 // The light of each column is averaged over a 1/Nth of the width each side.
@@ -129,8 +138,8 @@ inline constexpr int kFoldWidest = 8, kFoldEnds = 8;
 // ---- Light: the page flattened, a shadow lifted --------------------------
 
 // A page is evenly lit where the lightest of each cell (this many pixels
-// square) is, at the median, at least kEvenPaper, and the middle 90 % of the
-// cells lie within kEvenSpread levels: such a page is read as it is, since
+// square) of its margins is, at the median, at least kEvenPaper, and the
+// middle 90 % of those cells lie within kEvenSpread levels: such a page is read as it is, since
 // flattening thins serif strokes. clean-kor-myeongjo12-a4,
 // clean-kor-unbatang12-a4 (6d6b768).
 inline constexpr int kEvenCell = 32, kEvenPaper = 200, kEvenSpread = 12;
@@ -348,6 +357,13 @@ inline constexpr float kSkewConf = 1.5f, kSkewLeast = 0.1f;
 // reading: the engine reads lines some 20 to 40 pixels high best.
 // mixed-b5-1280-skew1, eng-a4-1280-skew-2 (67fc17d).
 inline constexpr int kSmallLine = 14;
+
+// On a page read as it is, a photograph is at least this many lines of print
+// high and wide, and ink fills at least this share of it (a photograph
+// 0.58-0.996, a table or flattened grain 0.10). photo-kor-gothic-a4-clean,
+// photo-kor-barun-houses-a4-clean (172b02d).
+inline constexpr int kPhotographLines = 4;
+inline constexpr double kPhotographInk = 0.5;
 
 // An open book's fold is whitened 1/N of the spread's width each side (at
 // least 4 pixels): a shaded gutter's grain otherwise reads as junk letters.

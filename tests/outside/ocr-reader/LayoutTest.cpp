@@ -206,3 +206,59 @@ TEST(ReaderLayout, ALatinLineSaysWhichWayUpItStands) {
     EXPECT_EQ(LineStands(turned.P), c.stands) << c.what;
   }
 }
+
+// A photograph read unflattened: its darks are solid ink, which the engine
+// reads as junk and the rules' search as rules, shredding it into marks.
+// It is whitened whole; print, however tightly set, and a table's rules and
+// words are left as they are.
+TEST(ReaderLayout, APhotographIsWhitenedAndPrintIsNot) {
+  auto lines = [](int AFrom, int ATo, int APitch) {
+    std::vector<TRect> marks;
+    for (int y = AFrom; y + 20 <= ATo; y += APitch) AddLine(marks, 60, y, 880, 20);
+    return marks;
+  };
+  // Dark shapes over two thirds of the picture, in patches of every size.
+  std::vector<TRect> photo = lines(40, 400, 32);
+  for (int y = 440; y < 900; y += 5)
+    for (int x = 100; x < 800; x += 7)
+      if ((x / 7 + y / 5) % 3 != 0) photo.push_back({x, y, 7, 5});
+  for (const TRect& r : lines(940, 1300, 32)) photo.push_back(r);
+  std::vector<TRect> table = lines(40, 400, 32);
+  for (int y = 440; y <= 900; y += 46) table.push_back({60, y, 880, 3});
+  for (int x = 60; x <= 940; x += 220) table.push_back({x, 440, 3, 463});
+  for (int y = 452; y < 900; y += 46)
+    for (int x = 80; x < 940; x += 220) AddLine(table, x, y, 150, 20);
+  struct Case {
+    const char* what;
+    std::vector<TRect> marks;
+    TRect photo;  // whitened; w 0: nothing
+  };
+  const Case cases[] = {
+      {"a photograph between paragraphs", photo, {100, 440, 700, 460}},
+      {"print set tight, lines 1.25 of their height apart", lines(40, 1300, 25), {}},
+      {"a table of rules and words", table, {}},
+  };
+  for (const Case& c : cases) {
+    TPix page = PageWith(1000, 1400, c.marks);
+    TPix ink = InkOf(page.P);
+    ASSERT_TRUE(ink) << c.what;
+    TPix before(pixCopy(nullptr, ink.P));
+    WhitenPhotographs(page.P, ink.P);
+    // What the photograph held is gone from page and ink; all else is kept.
+    TPix gone(pixXor(nullptr, before.P, ink.P));
+    l_int32 inPhoto = 0, lost = 0, left = 0;
+    pixCountPixels(gone.P, &lost, nullptr);
+    TPix kept(Clip(ink.P, c.photo));
+    if (kept) pixCountPixels(kept.P, &left, nullptr);
+    TPix held(Clip(before.P, c.photo));
+    if (held) pixCountPixels(held.P, &inPhoto, nullptr);
+    EXPECT_EQ(lost, inPhoto) << c.what;
+    EXPECT_EQ(left, 0) << c.what;
+    TPix pageInk(pixThresholdToBinary(page.P, 128));
+    TPix differs(pageInk ? pixXor(nullptr, pageInk.P, ink.P) : nullptr);
+    l_int32 differ = -1;
+    if (differs) pixCountPixels(differs.P, &differ, nullptr);
+    EXPECT_EQ(differ, 0) << c.what << ": the page and its ink differ";
+    if (c.photo.w > 0) EXPECT_GT(inPhoto, 100000) << c.what;
+  }
+}

@@ -182,3 +182,71 @@ TEST(ReaderPaper, AFoldIsFoundOnlyDownTheMiddleOfASpread) {
     else EXPECT_NEAR(found, c.fold, 6) << c.what;
   }
 }
+
+// A band of shadow over one end of a sheet lying a little askew on the
+// desk, its edge slanting across the sheet: deeper than a third of the
+// paper's light it is darker than the lit desk, yet it is paper, lighter
+// than the desk beside it in the same rows. The sheet is found whole, its
+// corners where they lie, and so again when its box is cut out of the
+// picture. Before: the shadowed end was cut off as desk.
+TEST(ReaderPaper, ASheetIsFoundWholeUnderAShadowOverItsEdge) {
+  constexpr double kW = 420, kH = 600, kCx = 510, kCy = 360, kTurn = 2 * M_PI / 180;
+  // Where a point of the frame lies on the sheet, from its top left corner.
+  auto onSheet = [&](int x, int y, double& u, double& v) {
+    const double dx = x - kCx, dy = y - kCy;
+    u = dx * std::cos(kTurn) + dy * std::sin(kTurn) + kW / 2;
+    v = -dx * std::sin(kTurn) + dy * std::cos(kTurn) + kH / 2;
+    return u >= 0 && u < kW && v >= 0 && v < kH;
+  };
+  struct Case {
+    const char* what;
+    double light;  // the shadow's, a share of the light elsewhere
+    bool desk;     // the shadow falls on the desk beyond the sheet too
+    bool top;      // over the sheet's top edge, else its bottom one
+  };
+  const Case cases[] = {
+      {"over the top edge and the desk, at 0.30", 0.30, true, true},
+      {"over the top edge and the desk, at 0.20", 0.20, true, true},
+      {"over the bottom edge and the desk, at 0.25", 0.25, true, false},
+      {"over the top edge of the paper alone, at 0.30", 0.30, false, true},
+  };
+  for (const Case& c : cases) {
+    TPix frame = Grey(1024, 768, [&](int x, int y) {
+      double u = 0, v = 0;
+      const bool paper = onSheet(x, y, u, v);
+      // The shadow's edge runs 170 pixels in from the sheet's end, slanting.
+      const double edge = 170 + (x - (kCx - kW / 2)) * 0.08;
+      const bool shaded = c.top ? y < kCy - kH / 2 + edge : y > kCy + kH / 2 - edge;
+      const int light = paper ? (IsPrint(int(u * 3), int(v * 2)) ? 30 : 225) : 45;
+      return int(shaded && (paper || c.desk) ? light * c.light : light) + Grain(x, y);
+    });
+    TRect found;
+    TCorners corners;
+    bool oneSheet = false;
+    ASSERT_TRUE(FindPaper(frame.P, found, false, nullptr, &corners, &oneSheet)) << c.what;
+    EXPECT_TRUE(oneSheet) << c.what;
+    const double u[4] = {0, kW, kW, 0}, v[4] = {0, 0, kH, kH};
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (int k = 0; k < 4; ++k) {
+      const double du = u[k] - kW / 2, dv = v[k] - kH / 2;
+      const double x = kCx + du * std::cos(kTurn) - dv * std::sin(kTurn), y = kCy + du * std::sin(kTurn) + dv * std::cos(kTurn);
+      // Within a few cells of the search, which runs at a quarter of the size.
+      EXPECT_NEAR(corners.X[k], x, 14) << c.what << ", corner " << k;
+      EXPECT_NEAR(corners.Y[k], y, 14) << c.what << ", corner " << k;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    EXPECT_NEAR(found.x, left, 8) << c.what;
+    EXPECT_NEAR(found.y, top, 8) << c.what;
+    EXPECT_NEAR(found.x + found.w, right, 8) << c.what;
+    EXPECT_NEAR(found.y + found.h, bottom, 8) << c.what;
+    // Cut out of the picture and turned straight, as the reader does, the
+    // sheet is found whole again.
+    TPix cut = Clip(frame.P, found);
+    TPix sheet(cut ? pixRotate(cut.P, -kTurn, L_ROTATE_AREA_MAP, L_BRING_IN_BLACK, 0, 0) : nullptr);
+    ASSERT_TRUE(sheet) << c.what;
+    int fold = 0;
+    const TRect again = FindPaperAgain(sheet.P, -2, fold);
+    EXPECT_NEAR(again.h, kH, 16) << c.what;
+    EXPECT_EQ(fold, -1) << c.what;
+  }
+}

@@ -1077,19 +1077,41 @@ TEST_F(ReaderRun, APageWithAPhotographIsReadRoundIt) {
 // On the clean page the photograph, flattened to grain, read better on its
 // side than the band of lines read upright, and the page was read turned a
 // quarter: 0.01, its PDF lying on its side (the engine's --psm 3: 0.91).
-// Upright it read 0.44, the photograph's grain read as junk: the pictures
-// the engine's layout finds are left out where that reads surer (0.59;
-// parts of the grain the layout leaves out are still read, and the caption
-// as Latin).
+// Upright it read 0.44, the photograph's grain read as junk, and 0.59 with
+// the pictures the engine's layout finds left out, the caption read as
+// Latin. A clean page is now judged evenly lit by its margins, not by the
+// photograph, read as it is, and its photograph whitened: the engine's
+// better mode less 0.03. A street of houses in another sans and text shows
+// it is no one photograph's mend (before: 0.665 on the clean page).
 TEST_F(ReaderRun, KoreanBesideAPhotographIsReadUpright) {
-  ReadAboveFloors({{"photo-kor-gothic-a4-2048-skew-2", 0.533 - 0.03}, {"photo-kor-batang-a4-2048-skew-2", 0.465 - 0.03}},
+  ReadAboveFloors({{"photo-kor-gothic-a4-2048-skew-2", 0.533 - 0.03},
+                   {"photo-kor-batang-a4-2048-skew-2", 0.465 - 0.03},
+                   {"photo-kor-gothic-a4-clean", 0.912 - 0.03},         // --psm 3
+                   {"photo-kor-barun-houses-a4-clean", 0.979 - 0.03},   // --psm 6
+                   {"photo-kor-barun-houses-a4-2048-skew-2", 0.930 - 0.03}},  // --psm 3
                   0.05);
-  const QString name = "photo-kor-gothic-a4-clean";
-  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), {name}));
-  const TScores s = ReadFrame(name);
-  EXPECT_GE(s.Text, 0.55);
-  const QSizeF size = PdfPageSize(OCRResultName(FDir.File(name + ".jpg"), ocrPDF));
-  EXPECT_GT(size.height(), size.width() * 1.2) << size.width() << " x " << size.height();
+  for (const QString name : {"photo-kor-gothic-a4-clean", "photo-kor-barun-houses-a4-clean"}) {
+    const QSizeF size = PdfPageSize(OCRResultName(FDir.File(name + ".jpg"), ocrPDF));
+    EXPECT_GT(size.height(), size.width() * 1.2) << name.toStdString() << ": " << size.width() << " x " << size.height();
+    // The caption is read as Korean.
+    const QString text = Squeezed(QString::fromUtf8(FDir.Read(name + ".txt")));
+    const QString caption = Squeezed(QString::fromUtf8(FDir.Read(name + ".truth")).section('\n', 0, 0));
+    EXPECT_TRUE(text.contains(caption.left(3))) << name.toStdString() << ": " << text.left(40).toStdString();
+  }
+}
+
+// A band of shadow over one end of a sheet, on the paper alone or on the desk
+// beyond it too, deeper than a third of the paper's light: the shadowed end is
+// paper, found by the sheet's sides running on into it, and read. Floors: the
+// engine's better mode (--psm 6) less 0.03. Before: the shadowed end was cut
+// off as desk (0.723, 0.459). The generator's fourth such frame, a shadow at
+// 0.20 over a bottom margin without print, is not held to its floor: the grain
+// of that margin, lifted, reads as lines of junk.
+TEST_F(ReaderRun, AShadowOverASheetsEdgeIsPaper) {
+  ReadAboveFloors({{"edge-shadow-kor-nanumsquare-a4-2048-band0.30", 0.789 - 0.03},
+                   {"edge-shadow-eng-c059-a4-2048-band0.20", 0.997 - 0.03},
+                   {"edge-shadow-eng-libsans-b5-2048-band0.30-desk", 0.946 - 0.03}},
+                  0.02);
 }
 
 // A page of words laid side by side on one line, each touching the next, as

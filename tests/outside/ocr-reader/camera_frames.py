@@ -240,8 +240,9 @@ def page_of(kind):
     raise ValueError(kind)
 
 
-def camera_frame(page, size, skew, turn, fill, seed, mask=None):
-    """The page on a desk as a camera of the given size frames it; mask: where the paper is, if not all of it."""
+def camera_frame(page, size, skew, turn, fill, seed, mask=None, shadow=None):
+    """The page on a desk as a camera of the given size frames it; mask: where the paper is, if not all of it;
+    shadow: a band of shadow over the frame, desk and paper alike (shadow_band's light, middle, height, angle)."""
     rnd = random.Random(seed)
     fw, fh = size
     if turn:
@@ -261,6 +262,8 @@ def camera_frame(page, size, skew, turn, fill, seed, mask=None):
     y = (fh - ps[1]) // 2 + rnd.randint(-fh // 60, fh // 60)
     x, y = max(0, min(fw - ps[0], x)), max(0, min(fh - ps[1], y))
     desk.paste(page, (x, y), mask)
+    if shadow:
+        desk = shadow_band(desk, *shadow)
     # Light falling off to about 60 % across the frame from one side.
     side = 2 * max(size)
     light = Image.linear_gradient("L").resize((side, side))
@@ -573,6 +576,8 @@ def grey_page(ink, paper):
 def condition_frame(name):
     """The frame and its truth for a frame of the block below."""
     seed = sum(name.encode())
+    if name.startswith("edge-shadow-"):
+        return edge_shadow_frame(name)
     if name.startswith("book-"):
         fold, size, skew, *spread_of = CONDITIONS[name]
         spread, truth = book_spread(fold, seed, *spread_of)
@@ -627,6 +632,60 @@ CONDITIONS = {
     "grey-a4-2048-ink90-paper200": (90, 200),
 }
 # ---- end of the block ----
+
+
+# ---- A shadow over a sheet's edge (on the paper alone, or on the desk beyond it too), and Korean beside a
+# photograph of another kind (a street of houses), in fonts and texts of their own.
+NANUM_SQUARE = FONTS + "nanum/NanumSquareR.ttf"
+NANUM_BARUN = FONTS + "nanum/NanumBarunGothic.ttf"
+
+
+def houses_photo(pw, ph, rnd):
+    """A street of houses under a pale sky: walls, roofs and rows of dark windows, hard straight edges."""
+    photo = Image.new("RGB", (pw, ph), (205, 218, 232))
+    pd = ImageDraw.Draw(photo)
+    x = 0.0
+    while x < pw:
+        w, top = rnd.uniform(0.12, 0.25) * pw, rnd.uniform(0.25, 0.5) * ph
+        pd.rectangle([x, top, x + w, ph], fill=tuple(rnd.randint(90, 200) for _ in range(3)))
+        pd.polygon([(x - 8, top), (x + w / 2, top - rnd.uniform(0.05, 0.15) * ph), (x + w + 8, top)],
+                   fill=tuple(rnd.randint(40, 120) for _ in range(3)))
+        win = w / 7
+        for wy in range(round(top + win), round(ph * 0.85 - 2 * win), round(2.2 * win)):
+            for k in range(3):
+                wx = x + win * (1 + 2 * k)
+                pd.rectangle([wx, wy, wx + win, wy + 1.4 * win], fill=(30, 35, 45))
+        x += w
+    pd.rectangle([0, ph * 0.9, pw, ph], fill=(70, 70, 75))
+    return photo.filter(ImageFilter.GaussianBlur(1.5))
+
+
+def edge_shadow_frame(name):
+    paper, texts, fontpath, points, size, skew, band, over_desk = EDGE_SHADOWS[name]
+    page, truth = text_page(paper, texts, fontpath, points)
+    seed = sum(name.encode())
+    if over_desk:
+        return camera_frame(page, size, skew, 0, 0.88, seed, shadow=band), truth
+    return camera_frame(shadow_band(page, *band), size, skew, 0, 0.88, seed), truth
+
+
+# name: (paper, texts, font, points, frame size, skew, (the shadow's light, its middle as a share of the page's
+# height, or of the frame's where it falls on the desk too, its height, its angle), whether it falls on the desk too)
+EDGE_SHADOWS = {
+    "edge-shadow-kor-nanumsquare-a4-2048-band0.30": ("A4", KOREAN[4:19], NANUM_SQUARE, 11, (2048, 1536), 1.5,
+                                                     (0.30, 0.06, 0.16, 5), False),
+    "edge-shadow-eng-c059-a4-2048-band0.20": ("A4", ENGLISH[2:17], C059, 11, (2048, 1536), -2.0,
+                                              (0.20, 0.93, 0.2, -4), False),
+    "edge-shadow-eng-libsans-b5-2048-band0.30-desk": ("B5", ENGLISH[5:20], SANS_EN_LIB, 11, (2048, 1536), 1.0,
+                                                      (0.30, 0.1, 0.14, -5), True),
+    "edge-shadow-kor-barun-b5-1920-band0.20-desk": ("B5", KOREAN[8:23], NANUM_BARUN, 11, (1920, 1080), -1.0,
+                                                    (0.20, 0.9, 0.16, 4), True),
+}
+CONDITIONS.update({name: None for name in EDGE_SHADOWS})
+HOUSES = (houses_photo, 0.5, "골목길의 오후 (2024년 5월)", " ".join(KOREAN[6:12]), NANUM_BARUN, NANUM_BARUN)
+CONDITIONS["photo-kor-barun-houses-a4-clean"] = HOUSES
+CONDITIONS["photo-kor-barun-houses-a4-2048-skew-2"] = HOUSES
+# ---- end of the shadows over an edge and the street of houses ----
 
 
 # ---- The held-out set: other fonts, other texts, other seeds. No decision of the reader is tuned on
