@@ -51,7 +51,7 @@ bool FindPage(TPageRecord& ARecord) {
   TRect paper{};
   TCorners corners;
   bool oneSheet = false;
-  if (FindPaper(grey.P, paper, false, nullptr, &corners, &oneSheet)) {
+  if (FindPaper(grey.P, paper, false, nullptr, &corners, &oneSheet, &ARecord.Shaded)) {
     // A strip cut tightly round one line of heavy print can pass for paper on
     // a desk: where the whole picture is a lone line along its length, it is
     // all page.

@@ -55,7 +55,7 @@ bool StraightenPage(TPageRecord& ARecord) {
   if (page && geo.Paper) {
     // Once straight, the paper is cut again, tightly and a little inside its edge.
     int fold = -1;
-    const TRect again = FindPaperAgain(page.P, geo.Angle, fold);
+    const TRect again = FindPaperAgain(page.P, geo.Angle, fold, ARecord.Shaded);
     const int inset = std::max(again.w, again.h) / kPaperInset;
     geo.Inner = TRect{again.x + inset, again.y + inset, again.w - 2 * inset, again.h - 2 * inset};
     if (geo.Inner.w <= 0 || geo.Inner.h <= 0) geo.Inner = TRect{0, 0, pixGetWidth(page.P), pixGetHeight(page.P)};

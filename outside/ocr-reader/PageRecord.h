@@ -30,6 +30,9 @@ struct TPageRecord {
   TPix Cut;
   bool Line = false;
   bool Sideways = false;
+  // The sheet runs on under a shadow over one of its edges, darker there
+  // than the desk elsewhere: cut again once straight, it is kept whole.
+  bool Shaded = false;
   // The cut page flattened, turned as its lone line lies, where a stage after
   // needs it: a page's turn is sought on it, and a page nothing changes
   // after is read as it. For a lone line, where it lies on that page.

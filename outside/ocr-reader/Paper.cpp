@@ -220,22 +220,29 @@ static void FollowSidesUp(Pix* ALevel, Pix* ALight) {
   }
 }
 
-// The sheet's lit part followed into a shadow over any of its edges.
-static void FollowSidesIntoShade(Pix* ALevel, Pix* ALight) {
+// The sheet's lit part followed into a shadow over any of its edges; true
+// where the sheet ran on into one.
+static bool FollowSidesIntoShade(Pix* ALevel, Pix* ALight) {
+  l_int32 before = 0, after = 0;
+  pixCountPixels(ALight, &before, nullptr);
   for (int quads = 0; quads < 4; ++quads) {
     TPix level(pixRotateOrth(ALevel, quads)), light(pixRotateOrth(ALight, quads));
-    if (!level || !light) return;
+    if (!level || !light) break;
     FollowSidesUp(level.P, light.P);
     TPix back(pixRotateOrth(light.P, (4 - quads) % 4));
-    if (!back) return;
+    if (!back) break;
     pixCopy(ALight, back.P);
   }
+  pixCountPixels(ALight, &after, nullptr);
+  return after > before;
 }
 
 // The paper lying on a dark desk: the largest light region, when there is
 // desk around it. False for a scan or an area picture, which are all page.
 // ACorners: the sheet's corners, when it is one sheet, not pages joined.
-bool FindPaper(Pix* AGrey, TRect& APaper, bool AAllowWhole, int* AFold, TCorners* ACorners, bool* AOneSheet) {
+bool FindPaper(Pix* AGrey, TRect& APaper, bool AAllowWhole, int* AFold, TCorners* ACorners, bool* AOneSheet,
+               bool* AShaded) {
+  if (AShaded) *AShaded = false;
   const int w = pixGetWidth(AGrey), h = pixGetHeight(AGrey);
   // The lightest of each 4x4 cell: the print vanishes into its paper.
   TPix small(pixScaleGrayMinMax(AGrey, kPaperReduce, kPaperReduce, L_CHOOSE_MAX));
@@ -268,7 +275,7 @@ bool FindPaper(Pix* AGrey, TRect& APaper, bool AAllowWhole, int* AFold, TCorners
   if (!even) return false;
   pixRasterop(sheet.P, lit.x, lit.y, lit.w, lit.h, PIX_SRC, opened.P, lit.x, lit.y);
   if (pixGetWidth(even.P) == pixGetWidth(sheet.P) && pixGetHeight(even.P) == pixGetHeight(sheet.P))
-    FollowSidesIntoShade(even.P, sheet.P);
+    if (FollowSidesIntoShade(even.P, sheet.P) && AShaded) *AShaded = true;
   Box* bounds = nullptr;
   if (pixClipToForeground(sheet.P, nullptr, &bounds) != 0 || !bounds) return false;
   TRect whole;
@@ -319,7 +326,7 @@ static int PaperEndsDown(Pix* AGrey, int AFrom) {
   return h;
 }
 
-TRect FindPaperAgain(Pix* AStraight, float AAngle, int& AFold) {
+TRect FindPaperAgain(Pix* AStraight, float AAngle, int& AFold, bool AShaded) {
   const int w = pixGetWidth(AStraight), h = pixGetHeight(AStraight);
   TRect again{0, 0, w, h};
   AFold = -1;
@@ -330,7 +337,7 @@ TRect FindPaperAgain(Pix* AStraight, float AAngle, int& AFold) {
   // the desk begins, looked for with that end turned to the bottom.
   const int cut[4] = {again.y, w - again.x - again.w, h - again.y - again.h, again.x};  // top, right, bottom, left
   for (int quads = 0; quads < 4; ++quads) {
-    if (cut[quads] <= rim || pixGetDepth(AStraight) != 8) continue;
+    if (!AShaded || cut[quads] <= rim || pixGetDepth(AStraight) != 8) continue;
     TPix turned(pixRotateOrth(AStraight, (6 - quads) % 4));  // that end at the bottom
     if (!turned) continue;
     const int th = pixGetHeight(turned.P), end = th - PaperEndsDown(turned.P, th - cut[quads]);

@@ -54,15 +54,17 @@ bool IsKeystoned(const TCorners& AC);
 // JoinPaperParts joins to it), when there is desk around it. False for a
 // scan or an area picture, which are all page. AFold: an open book's fold,
 // -1 for one sheet; ACorners: the sheet's corners, when it is one sheet
-// (AOneSheet), not pages joined.
+// (AOneSheet), not pages joined; AShaded: whether the sheet runs on under
+// a shadow over an edge, darker there than the desk elsewhere.
 bool FindPaper(Pix* AGrey, TRect& APaper, bool AAllowWhole = false, int* AFold = nullptr,
-               TCorners* ACorners = nullptr, bool* AOneSheet = nullptr);
+               TCorners* ACorners = nullptr, bool* AOneSheet = nullptr, bool* AShaded = nullptr);
 
 // The paper found again on a picture of paper already cut out of the desk
 // and then turned AAngle degrees straight: the desk left lies in rims no
-// wider than the turn's corners; an end cut off deeper than that is paper in
-// a shadow, kept up to where the desk begins. AFold as FindPaper's.
-TRect FindPaperAgain(Pix* AStraight, float AAngle, int& AFold);
+// wider than the turn's corners; where the sheet was found running on under
+// a shadow (AShaded), an end cut off deeper than that is paper in the
+// shadow, kept up to where the desk begins. AFold as FindPaper's.
+TRect FindPaperAgain(Pix* AStraight, float AAngle, int& AFold, bool AShaded);
 
 // The fold of an open book whose fold is too light to part its pages on the
 // desk: a narrow upright band down the middle of a spread (wider than high)

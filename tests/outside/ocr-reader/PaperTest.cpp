@@ -222,9 +222,10 @@ TEST(ReaderPaper, ASheetIsFoundWholeUnderAShadowOverItsEdge) {
     });
     TRect found;
     TCorners corners;
-    bool oneSheet = false;
-    ASSERT_TRUE(FindPaper(frame.P, found, false, nullptr, &corners, &oneSheet)) << c.what;
+    bool oneSheet = false, shaded = false;
+    ASSERT_TRUE(FindPaper(frame.P, found, false, nullptr, &corners, &oneSheet, &shaded)) << c.what;
     EXPECT_TRUE(oneSheet) << c.what;
+    EXPECT_TRUE(shaded) << c.what;
     const double u[4] = {0, kW, kW, 0}, v[4] = {0, 0, kH, kH};
     double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
     for (int k = 0; k < 4; ++k) {
@@ -245,7 +246,7 @@ TEST(ReaderPaper, ASheetIsFoundWholeUnderAShadowOverItsEdge) {
     TPix sheet(cut ? pixRotate(cut.P, -kTurn, L_ROTATE_AREA_MAP, L_BRING_IN_BLACK, 0, 0) : nullptr);
     ASSERT_TRUE(sheet) << c.what;
     int fold = 0;
-    const TRect again = FindPaperAgain(sheet.P, -2, fold);
+    const TRect again = FindPaperAgain(sheet.P, -2, fold, shaded);
     EXPECT_NEAR(again.h, kH, 16) << c.what;
     EXPECT_EQ(fold, -1) << c.what;
   }
