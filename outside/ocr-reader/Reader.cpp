@@ -21,6 +21,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -182,7 +183,20 @@ struct TPreparedPage {
   TPix Plain;             // of a lone line: the page not flattened
   bool Blank = false;     // no print: nothing to read
   int Fold = -1;          // x of an open book's fold on the page before enlarging; -1 for one page
+  bool Read = false;      // read already, while telling which way up it lies: Text, Words
+  std::string Text;
+  std::vector<TTextWord> Words;
 };
+
+// A page of print as prepared (not a lone line): its columns, or the
+// engine's layout. AGiveUpBelow as for ReadPageLayout.
+bool ReadPrintedPage(tesseract::TessBaseAPI& api, TPreparedPage& APrepared, std::string& AText, int& AConf,
+                     std::vector<TTextWord>* AWords, int AGiveUpBelow = 0) {
+  if (APrepared.Fold >= 0)
+    return ReadColumns(api, APrepared.Page.P, APrepared.Dpi, APrepared.Columns, AText, AConf, AWords, AGiveUpBelow);
+  return ReadPageLayout(api, APrepared.Page.P, APrepared.Ink.P, APrepared.Dpi, APrepared.Columns, AText, AConf, AWords,
+                        AGiveUpBelow);
+}
 
 // Light falling evenly on light paper: the lightest of each cell of the page
 // hardly varies. The engine reads such a page best as it is; flattening the
@@ -226,6 +240,78 @@ bool HoldsLoneLine(Pix* ASheet) {
   TPix down(flat ? pixRotateOrth(flat.P, 1) : nullptr);
   TLoneLine line;
   return down && (FindLoneLine(flat.P, line) || FindLoneLine(down.P, line));
+}
+
+// The rest of a page's preparation once which way up it lies is known
+// (AOut.Geo's turn and skew): turned, straightened, cut out again, its light
+// evened, its ink, rules and columns found. APaper: the grey page as cut out
+// of the desk, not turned.
+bool FinishPage(Pix* APix, Pix* APaper, TPreparedPage& AOut) {
+  TPageGeometry& geo = AOut.Geo;
+  TPix page(pixClone(APaper));
+  if (geo.Quads) page = TPix(pixRotateOrth(page.P, geo.Quads));
+  if (page && geo.Angle != 0) page = Straighten(page.P, geo.Angle, geo.Paper);
+  if (page && geo.Paper) {
+    // Once straight, the paper is cut again, tightly and a little inside its edge.
+    TRect again{0, 0, pixGetWidth(page.P), pixGetHeight(page.P)};
+    int fold = -1;
+    FindPaper(page.P, again, true, &fold);
+    const int inset = std::max(again.w, again.h) / 100;
+    geo.Inner = TRect{again.x + inset, again.y + inset, again.w - 2 * inset, again.h - 2 * inset};
+    if (geo.Inner.w <= 0 || geo.Inner.h <= 0) geo.Inner = TRect{0, 0, pixGetWidth(page.P), pixGetHeight(page.P)};
+    else if (fold > geo.Inner.x && fold < geo.Inner.x + geo.Inner.w) AOut.Fold = fold - geo.Inner.x;
+    page = Clip(page.P, geo.Inner);
+    if (page && AOut.Fold < 0) AOut.Fold = FindFold(page.P);
+  }
+  if (!page) return false;
+  AOut.Dpi = ResolutionOf(APix, page.P, geo.Paper);
+  // A clean, evenly lit page is read as it is, as the engine reads it. A lone
+  // line is read flattened, and where that reads below clear as it is too
+  // (Plain): either reading garbles some lines the other reads right.
+  AOut.Page = !AOut.Line && EvenlyLit(page.P) ? TPix(pixCopy(nullptr, page.P)) : Flatten(page.P, geo.Paper);
+  if (!AOut.Page) return false;
+  TLoneLine lone;
+  if (AOut.Line && FindLoneLine(AOut.Page.P, lone)) {
+    AOut.Ink = LoneLineInk(AOut.Page.P, lone);
+    AOut.Plain = TPix(pixCopy(nullptr, page.P));
+    if (AOut.Plain) LoneLineInk(AOut.Plain.P, lone);
+  } else {
+    AOut.Ink = InkOf(AOut.Page.P);
+  }
+  if (!AOut.Ink) return false;
+  AOut.Blank = !HoldsPrint(AOut.Page.P);
+  RemoveRules(AOut.Page.P, AOut.Ink.P);
+  // The engine reads lines of print best some 20 to 40 pixels high; a frame
+  // from further away is enlarged.
+  const int line = LineHeight(AOut.Ink.P);
+  if (line > 0 && line < kSmallLine) {
+    geo.Scale = 2;
+    AOut.Page = TPix(pixScaleGrayLI(AOut.Page.P, 2, 2));
+    if (AOut.Plain) AOut.Plain = TPix(pixScaleGrayLI(AOut.Plain.P, 2, 2));
+    AOut.Ink = !AOut.Page ? TPix() : AOut.Line ? MarksOf(AOut.Page.P) : InkOf(AOut.Page.P);
+    if (!AOut.Ink) return false;
+    AOut.Dpi *= 2;
+  }
+  if (AOut.Fold < 0) {
+    AOut.Columns = FindColumns(AOut.Ink.P);
+    return true;
+  }
+  // An open book: the fold whitened (its darkest line reads as a column of
+  // bars, and the grain of a shaded gutter, raised with its light, as specks
+  // of junk), then the left page's columns and the right page's.
+  const int fold = AOut.Fold * geo.Scale, ph = pixGetHeight(AOut.Page.P), pw = pixGetWidth(AOut.Page.P);
+  const int half = std::max(4, pw / 40);
+  const int from = std::max(0, fold - half), to = std::min(pw, fold + half);
+  Box* seam = boxCreate(from, 0, to - from, ph);
+  pixSetInRectArbitrary(AOut.Page.P, seam, 255);
+  pixClearInRect(AOut.Ink.P, seam);
+  boxDestroy(&seam);
+  for (const TRect side : {TRect{0, 0, fold, ph}, TRect{fold, 0, pw - fold, ph}}) {
+    TPix ink(Clip(AOut.Ink.P, side));
+    if (!ink) return false;
+    for (const TColumn& c : FindColumns(ink.P)) AOut.Columns.push_back({c.X + side.x, c.W});
+  }
+  return true;
 }
 
 bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& AOut) {
@@ -298,72 +384,36 @@ bool PreparePageForReading(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage
     if (!AOut.Line && HoldsPrint(flat.P)) {
       TPix ink = InkOf(flat.P, false);
       if (!ink) return false;
-      FindTurnAndSkew(api, flat.P, ink.P, AOut.Dpi, geo.Quads, geo.Angle);
+      // The page itself is read upright first: read clear, no band need be
+      // read to tell which way up it lies. The pages made on the way are
+      // kept, read or not, for the way round found.
+      std::vector<TPreparedPage> made;
+      const TReadTurnedPage readTurned = [&](int AQuads, float AAngle, int AGiveUpBelow) {
+        TPreparedPage turned;
+        turned.Geo = geo;
+        turned.Geo.Quads = AQuads, turned.Geo.Angle = AAngle;
+        if (!FinishPage(APix, page.P, turned)) return -2;
+        int conf = -2;
+        // Print small enough to be enlarged reads below clear any way round.
+        if (!turned.Blank && turned.Geo.Scale == 1) {
+          if (!ReadPrintedPage(api, turned, turned.Text, conf, &turned.Words, AGiveUpBelow) || conf < AGiveUpBelow) {
+            conf = -1;
+            turned.Text.clear(), turned.Words.clear();
+          }
+          turned.Read = conf >= 0;
+        }
+        made.push_back(std::move(turned));
+        return conf;
+      };
+      FindTurnAndSkew(api, flat.P, ink.P, AOut.Dpi, geo.Quads, geo.Angle, readTurned);
+      for (TPreparedPage& m : made)
+        if (m.Geo.Quads == geo.Quads && m.Geo.Angle == geo.Angle) {
+          AOut = std::move(m);
+          return true;
+        }
     }
   }
-  if (geo.Quads) page = TPix(pixRotateOrth(page.P, geo.Quads));
-  if (page && geo.Angle != 0) page = Straighten(page.P, geo.Angle, geo.Paper);
-  if (page && geo.Paper) {
-    // Once straight, the paper is cut again, tightly and a little inside its edge.
-    TRect again{0, 0, pixGetWidth(page.P), pixGetHeight(page.P)};
-    int fold = -1;
-    FindPaper(page.P, again, true, &fold);
-    const int inset = std::max(again.w, again.h) / 100;
-    geo.Inner = TRect{again.x + inset, again.y + inset, again.w - 2 * inset, again.h - 2 * inset};
-    if (geo.Inner.w <= 0 || geo.Inner.h <= 0) geo.Inner = TRect{0, 0, pixGetWidth(page.P), pixGetHeight(page.P)};
-    else if (fold > geo.Inner.x && fold < geo.Inner.x + geo.Inner.w) AOut.Fold = fold - geo.Inner.x;
-    page = Clip(page.P, geo.Inner);
-    if (page && AOut.Fold < 0) AOut.Fold = FindFold(page.P);
-  }
-  if (!page) return false;
-  AOut.Dpi = ResolutionOf(APix, page.P, geo.Paper);
-  // A clean, evenly lit page is read as it is, as the engine reads it. A lone
-  // line is read flattened, and where that reads below clear as it is too
-  // (Plain): either reading garbles some lines the other reads right.
-  AOut.Page = !AOut.Line && EvenlyLit(page.P) ? TPix(pixCopy(nullptr, page.P)) : Flatten(page.P, geo.Paper);
-  if (!AOut.Page) return false;
-  TLoneLine lone;
-  if (AOut.Line && FindLoneLine(AOut.Page.P, lone)) {
-    AOut.Ink = LoneLineInk(AOut.Page.P, lone);
-    AOut.Plain = TPix(pixCopy(nullptr, page.P));
-    if (AOut.Plain) LoneLineInk(AOut.Plain.P, lone);
-  } else {
-    AOut.Ink = InkOf(AOut.Page.P);
-  }
-  if (!AOut.Ink) return false;
-  AOut.Blank = !HoldsPrint(AOut.Page.P);
-  RemoveRules(AOut.Page.P, AOut.Ink.P);
-  // The engine reads lines of print best some 20 to 40 pixels high; a frame
-  // from further away is enlarged.
-  const int line = LineHeight(AOut.Ink.P);
-  if (line > 0 && line < kSmallLine) {
-    geo.Scale = 2;
-    AOut.Page = TPix(pixScaleGrayLI(AOut.Page.P, 2, 2));
-    if (AOut.Plain) AOut.Plain = TPix(pixScaleGrayLI(AOut.Plain.P, 2, 2));
-    AOut.Ink = !AOut.Page ? TPix() : AOut.Line ? MarksOf(AOut.Page.P) : InkOf(AOut.Page.P);
-    if (!AOut.Ink) return false;
-    AOut.Dpi *= 2;
-  }
-  if (AOut.Fold < 0) {
-    AOut.Columns = FindColumns(AOut.Ink.P);
-    return true;
-  }
-  // An open book: the fold whitened (its darkest line reads as a column of
-  // bars, and the grain of a shaded gutter, raised with its light, as specks
-  // of junk), then the left page's columns and the right page's.
-  const int fold = AOut.Fold * geo.Scale, ph = pixGetHeight(AOut.Page.P), pw = pixGetWidth(AOut.Page.P);
-  const int half = std::max(4, pw / 40);
-  const int from = std::max(0, fold - half), to = std::min(pw, fold + half);
-  Box* seam = boxCreate(from, 0, to - from, ph);
-  pixSetInRectArbitrary(AOut.Page.P, seam, 255);
-  pixClearInRect(AOut.Ink.P, seam);
-  boxDestroy(&seam);
-  for (const TRect side : {TRect{0, 0, fold, ph}, TRect{fold, 0, pw - fold, ph}}) {
-    TPix ink(Clip(AOut.Ink.P, side));
-    if (!ink) return false;
-    for (const TColumn& c : FindColumns(ink.P)) AOut.Columns.push_back({c.X + side.x, c.W});
-  }
-  return true;
+  return FinishPage(APix, page.P, AOut);
 }
 
 // A lone line read along its length: as it lies, flattened and where that reads
@@ -437,8 +487,12 @@ bool ReadPreparedPage(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& APr
     return true;
   }
   if (APrepared.Line) return ReadLoneLine(api, APrepared, AText, AWords);
-  if (APrepared.Fold >= 0) return ReadColumns(api, APrepared.Page.P, APrepared.Dpi, APrepared.Columns, AText, conf, AWords);
-  return ReadPageLayout(api, APrepared.Page.P, APrepared.Ink.P, APrepared.Dpi, APrepared.Columns, AText, conf, AWords);
+  if (APrepared.Read) {
+    AText = std::move(APrepared.Text);
+    if (AWords) AWords->insert(AWords->end(), APrepared.Words.begin(), APrepared.Words.end());
+    return true;
+  }
+  return ReadPrintedPage(api, APrepared, AText, conf, AWords);
 }
 
 bool ReadPage(tesseract::TessBaseAPI& api, Pix* APix, TPreparedPage& APrepared, std::string& AText,

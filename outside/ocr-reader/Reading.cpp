@@ -120,7 +120,7 @@ bool ReadRectangle(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const TRec
 // reading is kept. Empty text with AConf 0 when nothing was read. With
 // AWords, the kept readings' words too, for the PDF's text.
 bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const std::vector<TColumn>& AColumns,
-                 std::string& AText, int& AConf, std::vector<TTextWord>* AWords) {
+                 std::string& AText, int& AConf, std::vector<TTextWord>* AWords, int AGiveUpBelow) {
   AText.clear();
   AConf = 0;
   long long weighted = 0, letters = 0;
@@ -131,6 +131,10 @@ bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const std::v
     std::vector<TTextWord> words, otherWords;
     if (!ReadRectangle(api, APage, ADpi, column, tesseract::PSM_SINGLE_BLOCK, text, conf, AWords ? &words : nullptr))
       return false;
+    if (conf < AGiveUpBelow) {
+      AConf = conf;
+      return true;
+    }
     if (conf < kClear) {
       std::string other;
       int otherConf = 0;
@@ -255,21 +259,26 @@ static bool LeavePicturesOut(const std::vector<TBlock>& ALayout, Pix* APage, Pix
 // reads a column best. ALayout: the engine's layout of the page.
 static bool ReadPrintLayout(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk, int ADpi,
                             const std::vector<TColumn>& AColumns, std::string& AText, int& AConf,
-                            std::vector<TTextWord>* AWords, std::vector<TBlock>& ALayout) {
+                            std::vector<TTextWord>* AWords, std::vector<TBlock>& ALayout, int AGiveUpBelow) {
   ALayout = EngineLayout(api, APage, ADpi);
   if (!BlocksSideBySide(ALayout, pixGetWidth(APage)))
-    return ReadColumns(api, APage, ADpi, AColumns, AText, AConf, AWords);
+    return ReadColumns(api, APage, ADpi, AColumns, AText, AConf, AWords, AGiveUpBelow);
   std::string text;
   int conf = 0;
   std::vector<TTextWord> words;
   if (!ReadSetPicture(api, 0, 0, text, conf, &words)) return false;
+  if (conf < AGiveUpBelow) {
+    AConf = conf;
+    return true;
+  }
   const double covered = InkCovered(AInk, words);
   const bool whole = covered >= kLayoutCovers;
   if (!whole || conf < kClear) {
     std::string other;
     int otherConf = 0;
     std::vector<TTextWord> otherWords;
-    if (!ReadColumns(api, APage, ADpi, AColumns, other, otherConf, AWords ? &otherWords : nullptr)) return false;
+    if (!ReadColumns(api, APage, ADpi, AColumns, other, otherConf, AWords ? &otherWords : nullptr, AGiveUpBelow))
+      return false;
     if (!whole || otherConf >= conf) {
       AText = std::move(other), AConf = otherConf;
       if (AWords) AWords->insert(AWords->end(), otherWords.begin(), otherWords.end());
@@ -285,17 +294,18 @@ static bool ReadPrintLayout(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk, 
 // again with the pictures left out, and the surer reading kept: a picture's
 // grain read as print, and the caption beside it read with it as one block.
 bool ReadPageLayout(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk, int ADpi, const std::vector<TColumn>& AColumns,
-                    std::string& AText, int& AConf, std::vector<TTextWord>* AWords) {
+                    std::string& AText, int& AConf, std::vector<TTextWord>* AWords, int AGiveUpBelow) {
   TPix page, ink;
   const size_t first = AWords ? AWords->size() : 0;
   std::vector<TBlock> layout;
-  if (!ReadPrintLayout(api, APage, AInk, ADpi, AColumns, AText, AConf, AWords, layout)) return false;
-  if (AConf >= kClear || !LeavePicturesOut(layout, APage, AInk, page, ink)) return true;
+  if (!ReadPrintLayout(api, APage, AInk, ADpi, AColumns, AText, AConf, AWords, layout, AGiveUpBelow)) return false;
+  if (AConf >= kClear || AConf < AGiveUpBelow || !LeavePicturesOut(layout, APage, AInk, page, ink)) return true;
   // Read again without the pictures; the surer reading kept.
   std::string text;
   int conf = 0;
   std::vector<TTextWord> words;
-  if (!ReadPrintLayout(api, page.P, ink.P, ADpi, FindColumns(ink.P), text, conf, AWords ? &words : nullptr, layout))
+  if (!ReadPrintLayout(api, page.P, ink.P, ADpi, FindColumns(ink.P), text, conf, AWords ? &words : nullptr, layout,
+                       AGiveUpBelow))
     return false;
   if (conf > AConf) {
     AText = std::move(text), AConf = conf;
