@@ -82,6 +82,20 @@ void FindTurnAndSkew(tesseract::TessBaseAPI& api, Pix* AFlat, Pix* AInk, int ADp
       return;
     }
   }
+  // A band read poorly is not read again inverted, as the engine reads
+  // light print on dark: grain and print the wrong way up read as noise
+  // either way, and print the right way up reads clear the first time.
+  struct TNoInverting {
+    tesseract::TessBaseAPI& Api;
+    double Was = 0;
+    explicit TNoInverting(tesseract::TessBaseAPI& AApi) : Api(AApi) {
+      if (!Api.GetDoubleVariable("invert_threshold", &Was)) Was = -1;
+      if (Was > 0) Api.SetVariable("invert_threshold", "0");
+    }
+    ~TNoInverting() {
+      if (Was > 0) Api.SetVariable("invert_threshold", std::to_string(Was).c_str());
+    }
+  } noInverting(api);
   for (size_t i = from; i < tries.size(); ++i) {
     if (i == 2 && likelier && bestConf >= kPrint) break;
     const int quads = tries[i];
