@@ -7,13 +7,17 @@ For each frame (made by tests/outside/ocr-reader/camera_frames.py when
 FRAME_DIR lacks it): the engine's program with --psm 3 and --psm 6, and the
 reader's text and PDF (its text layer through pdftotext -raw), each scored as the
 difflib ratio of the whitespace-free NFKC text against the truth. One OpenMP
-thread each; the reader's text run and the engine's --psm 6 run follow each
-other, and their CPU time (user + system of the child) is compared.
+thread each; the engine's two runs and the reader's text run follow each
+other, so the machine's load falls on all three alike, and the reader's CPU
+time (user + system of the child) is compared with each of the engine's.
 --held-out: the held-out frames (other fonts, texts and seeds, which no
 decision of the reader is tuned on), their goal rows named so.
 Prints the table, then the speed rows: the camera frames, one-line areas,
-and every page the engine's --psm 6 reads (score > 0.5), each as the sum of
-the reader's CPU time over the engine's.
+and every page the engine reads (score > 0.5), each as the sum of the
+reader's CPU time over the engine's, against --psm 3 (the goal's yardstick:
+the engine's own page layout) and against --psm 6. A page counts against a
+mode only where that mode reads it: on a camera frame --psm 3 often takes
+the page for a picture and reads little of it, in a fraction of the time.
 """
 import difflib
 import os
@@ -65,11 +69,13 @@ def main(argv):
     if missing:
         subprocess.run(["/usr/bin/python3", GENERATOR, frames] + missing, check=True)
     work = tempfile.mkdtemp(prefix="camera-set-out-")
-    print("| frame | psm 3 | psm 6 | reader text | reader PDF | reader exit | CPU reader/psm 6 |")
-    print("|---|---|---|---|---|---|---|")
-    total_reader = total_engine = 0.0
-    worst = (0.0, "")
-    groups = {"one-line areas": [0.0, 0.0], "pages --psm 6 reads (> 0.5)": [0.0, 0.0]}
+    print("| frame | psm 3 | psm 6 | reader text | reader PDF | reader exit | CPU reader/psm 3 | CPU reader/psm 6 |")
+    print("|---|---|---|---|---|---|---|---|")
+    modes = ("3", "6")
+    # Per yardstick: the reader's CPU seconds and the engine's, summed; the worst frame's ratio.
+    camera = {m: [0.0, 0.0] for m in modes}
+    worst = {m: (0.0, "") for m in modes}
+    groups = {m: {"one-line areas": [0.0, 0.0], f"pages --psm {m} reads (> 0.5)": [0.0, 0.0]} for m in modes}
     for name in names:
         src = f"{frames}/{name}.jpg"
         truth = read(f"{frames}/{name}.truth")
@@ -86,26 +92,33 @@ def main(argv):
         # The layer in the order it is drawn: the order search and copy follow.
         layer = subprocess.run(["pdftotext", "-raw", pdf, "-"], capture_output=True, text=True).stdout \
             if os.path.exists(pdf) else ""
-        ratio = cpu / psm["6"][1]
-        group = "one-line areas" if name.startswith(("line-", "area-cut-")) else \
-            "pages --psm 6 reads (> 0.5)" if psm["6"][0] > 0.5 else None
-        if group:
-            groups[group][0] += cpu
-            groups[group][1] += psm["6"][1]
-        if not name.startswith(("clean-", "line-", "area-", "held-clean-")):
-            total_reader += cpu
-            total_engine += psm["6"][1]
-            worst = max(worst, (ratio, name))
+        for m in modes:
+            engine = psm[m][1]
+            group = "one-line areas" if name.startswith(("line-", "area-cut-")) else \
+                f"pages --psm {m} reads (> 0.5)" if psm[m][0] > 0.5 else None
+            if group:
+                groups[m][group][0] += cpu
+                groups[m][group][1] += engine
+            if not name.startswith(("clean-", "line-", "area-", "held-clean-")):
+                camera[m][0] += cpu
+                camera[m][1] += engine
+                # Against --psm 3 only the frames it reads: where it reads little its time says nothing.
+                if engine > 0 and (m == "6" or psm[m][0] > 0.5):
+                    worst[m] = max(worst[m], (cpu / engine, name))
+        ratios = " | ".join(f"{cpu:.2f}/{psm[m][1]:.2f} s = {cpu / psm[m][1] if psm[m][1] > 0 else 0:.2f}"
+                            for m in modes)
         print(f"| {name} | {psm['3'][0]:.3f} | {psm['6'][0]:.3f} | {text:.3f} | {score(truth, layer):.3f} | {code} "
-              f"| {cpu:.2f}/{psm['6'][1]:.2f} s = {ratio:.2f} |", flush=True)
-    if total_engine > 0:
-        print()
-        goal_row(f"ocr: Reader.exe / tesseract --psm 6, {label}camera frames, text, CPU", total_reader / total_engine,
-                 1.3)
-        goal_row(f"ocr: Reader.exe / tesseract --psm 6, {label}worst frame ({worst[1]})", worst[0], 1.6)
-    for group, (reader_cpu, engine_cpu) in groups.items():
-        if engine_cpu > 0:
-            goal_row(f"ocr: Reader.exe / tesseract --psm 6, {label}{group}, CPU", reader_cpu / engine_cpu, 1.3)
+              f"| {ratios} |", flush=True)
+    print()
+    for m in modes:
+        if camera[m][1] > 0:
+            goal_row(f"ocr: Reader.exe / tesseract --psm {m}, {label}camera frames, text, CPU",
+                     camera[m][0] / camera[m][1], 1.3)
+            which = "worst frame" if m == "6" else "worst frame it reads"
+            goal_row(f"ocr: Reader.exe / tesseract --psm {m}, {label}{which} ({worst[m][1]})", worst[m][0], 1.6)
+        for group, (reader_cpu, engine_cpu) in groups[m].items():
+            if engine_cpu > 0:
+                goal_row(f"ocr: Reader.exe / tesseract --psm {m}, {label}{group}, CPU", reader_cpu / engine_cpu, 1.3)
     return 0
 
 

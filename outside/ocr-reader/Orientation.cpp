@@ -15,7 +15,8 @@
 // way, and only upside down is left to tell. A band of lines is read each way
 // still in doubt, the likelier first, until one reads as print: print read
 // the wrong way up is noise.
-void FindTurnAndSkew(tesseract::TessBaseAPI& api, Pix* AFlat, Pix* AInk, int ADpi, int& AQuads, float& AAngle) {
+void FindTurnAndSkew(tesseract::TessBaseAPI& api, Pix* AFlat, Pix* AInk, int ADpi, int& AQuads, float& AAngle,
+                     const TReadTurnedPage& AReadPage) {
   AQuads = 0;
   AAngle = 0;
   // From the middle of the page, away from any desk left in its corners.
@@ -45,6 +46,11 @@ void FindTurnAndSkew(tesseract::TessBaseAPI& api, Pix* AFlat, Pix* AInk, int ADp
   const bool likelier = gaps[likely] >= kGapsLines && gaps[likely] >= kWayTimes * gaps[1 - likely] && longLines;
   std::vector<int> tries{likely, likely + 2};
   if (!sure) tries.insert(tries.end(), {1 - likely, 3 - likely});
+  // The skew of the lines once turned.
+  auto skewOf = [&](int AQuadsTried) {
+    const int axis = AQuadsTried % 2;
+    return conf[axis] >= kSkewConf && std::fabs(angle[axis]) >= kSkewLeast ? angle[axis] : 0.f;
+  };
   // Each way round reads its own busiest band; where that band is mostly a
   // photograph's grain rather than lines of print, the busiest band of lines
   // the likeliest way round is read instead, turned each way: grain reads as
@@ -56,8 +62,43 @@ void FindTurnAndSkew(tesseract::TessBaseAPI& api, Pix* AFlat, Pix* AInk, int ADp
     TPix likelyFlat(pixRotateOrth(AFlat, likely));
     if (likelyFlat) band = Clip(likelyFlat.P, lines);
   }
+  // Pages mostly lie upright: a page whose lines do not run down it is read
+  // upright, and read clear it lies so. Read below clear, the other ways are
+  // tried as ever, by their bands. Where the lines run across for sure, a
+  // reading below print leaves it unfinished and the page is read upside
+  // down, kept where that reads as print; else every way is tried by its
+  // band. A page with a photograph reads below clear even upright: it is
+  // told by its band of lines alone.
   int bestConf = -1;
-  for (size_t i = 0; i < tries.size(); ++i) {
+  size_t from = 0;
+  if (AReadPage && likely == 0 && !band) {
+    const int c = AReadPage(0, skewOf(0), sure ? kPrint : 0);
+    if (c >= kClear) {
+      AQuads = 0, AAngle = skewOf(0);
+      return;
+    }
+    if (c >= 0) {
+      bestConf = c, from = 1;
+    } else if (c == -1 && sure && AReadPage(2, skewOf(2), kPrint) >= 0) {
+      AQuads = 2, AAngle = skewOf(2);
+      return;
+    }
+  }
+  // A band read poorly is not read again inverted, as the engine reads
+  // light print on dark: grain and print the wrong way up read as noise
+  // either way, and print the right way up reads clear the first time.
+  struct TNoInverting {
+    tesseract::TessBaseAPI& Api;
+    double Was = 0;
+    explicit TNoInverting(tesseract::TessBaseAPI& AApi) : Api(AApi) {
+      if (!Api.GetDoubleVariable("invert_threshold", &Was)) Was = -1;
+      if (Was > 0) Api.SetVariable("invert_threshold", "0");
+    }
+    ~TNoInverting() {
+      if (Was > 0) Api.SetVariable("invert_threshold", std::to_string(Was).c_str());
+    }
+  } noInverting(api);
+  for (size_t i = from; i < tries.size(); ++i) {
     if (i == 2 && likelier && bestConf >= kPrint) break;
     const int quads = tries[i];
     std::string text;
@@ -81,6 +122,5 @@ void FindTurnAndSkew(tesseract::TessBaseAPI& api, Pix* AFlat, Pix* AInk, int ADp
     if (bestConf < 0 || c > bestConf + kTurnBetter) bestConf = c, AQuads = quads;
     if (c >= kClear) break;
   }
-  const int axis = AQuads % 2;
-  if (conf[axis] >= kSkewConf && std::fabs(angle[axis]) >= kSkewLeast) AAngle = angle[axis];
+  AAngle = skewOf(AQuads);
 }

@@ -98,17 +98,36 @@ bool ReadLoneLine(tesseract::TessBaseAPI& api, TPageRecord& ARecord, std::string
 
 }  // namespace
 
-bool ReadRecordedPage(tesseract::TessBaseAPI& api, TPageRecord& ARecord, std::string& AText,
-                      std::vector<TTextWord>* AWords) {
+bool MakeReadyForEngine(TPageRecord& ARecord) {
+  if (ARecord.Ready) return true;
   if (!EnlargeSmallPrint(ARecord)) return false;
   if (ARecord.Fold >= 0) WhitenFold(ARecord);
+  if (!ARecord.Blank && !ARecord.Line && !FindPageColumns(ARecord)) return false;
+  ARecord.Ready = true;
+  return true;
+}
+
+bool ReadPrintedPage(tesseract::TessBaseAPI& api, TPageRecord& ARecord, std::string& AText, int& AConf,
+                     std::vector<TTextWord>* AWords, int AGiveUpBelow) {
+  if (ARecord.Fold >= 0)
+    return ReadColumns(api, ARecord.Page.P, ARecord.Dpi, ARecord.Columns, AText, AConf, AWords, AGiveUpBelow);
+  return ReadPageLayout(api, ARecord.Page.P, ARecord.Ink.P, ARecord.Dpi, ARecord.Columns, AText, AConf, AWords,
+                        AGiveUpBelow);
+}
+
+bool ReadRecordedPage(tesseract::TessBaseAPI& api, TPageRecord& ARecord, std::string& AText,
+                      std::vector<TTextWord>* AWords) {
+  if (!MakeReadyForEngine(ARecord)) return false;
   if (ARecord.Blank) {
     AText.clear();
     return true;
   }
   if (ARecord.Line) return ReadLoneLine(api, ARecord, AText, AWords);
-  if (!FindPageColumns(ARecord)) return false;
+  if (ARecord.Read) {
+    AText = std::move(ARecord.Text);
+    if (AWords) AWords->insert(AWords->end(), ARecord.Words.begin(), ARecord.Words.end());
+    return true;
+  }
   int conf = 0;
-  if (ARecord.Fold >= 0) return ReadColumns(api, ARecord.Page.P, ARecord.Dpi, ARecord.Columns, AText, conf, AWords);
-  return ReadPageLayout(api, ARecord.Page.P, ARecord.Ink.P, ARecord.Dpi, ARecord.Columns, AText, conf, AWords);
+  return ReadPrintedPage(api, ARecord, AText, conf, AWords);
 }

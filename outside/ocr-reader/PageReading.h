@@ -13,6 +13,15 @@
 #include "Thresholds.h"
 #include "TextPdf.h"
 
+// The page made ready for the engine: small print enlarged, an open book's
+// fold whitened, the columns of a page of print found. Once only.
+bool MakeReadyForEngine(TPageRecord& ARecord);
+
+// A page of print, ready: an open book in its columns, any other page in the
+// engine's layout. AGiveUpBelow as for ReadPageLayout.
+bool ReadPrintedPage(tesseract::TessBaseAPI& api, TPageRecord& ARecord, std::string& AText, int& AConf,
+                     std::vector<TTextWord>* AWords, int AGiveUpBelow = 0);
+
 // Reads the record's page; empty text when it is blank. False when the
 // engine failed. With AWords, the words read too, in the page's pixels.
 // A turn the reading takes, and an enlargement, are kept in the record's

@@ -6,11 +6,13 @@
 
 #include <leptonica/allheaders.h>
 
+#include <string>
 #include <vector>
 
 #include "Geometry.h"
 #include "Layout.h"
 #include "Paper.h"
+#include "TextPdf.h"
 
 struct TPageRecord {
   // As it came: the picture and the resolution it declares (0: none).
@@ -53,6 +55,13 @@ struct TPageRecord {
   bool Blank = false;  // no print: nothing to read
   int Dpi = 300;
 
-  // Read: the page's columns, each side of an open book's fold.
+  // Read: the page's columns, each side of an open book's fold; Ready once
+  // the page is made ready for the engine (enlarged, its fold whitened, its
+  // columns found). Read: read already while telling which way up it lies,
+  // its Text and Words kept.
   std::vector<TColumn> Columns;
+  bool Ready = false;
+  bool Read = false;
+  std::string Text;
+  std::vector<TTextWord> Words;
 };

@@ -143,8 +143,10 @@ bool ReadPage(tesseract::TessBaseAPI& api, Pix* APix, TPageRecord& ARecord, std:
               std::vector<TTextWord>* AWords = nullptr) {
   const int before = GReadings;
   ARecord.Picture = APix;
-  const bool read = FindPage(ARecord) && FindWayUp(api, ARecord) && StraightenPage(ARecord) &&
-                    EvenTheLight(ARecord) && ReadRecordedPage(api, ARecord, AText, AWords);
+  // A page the way-up stage read upright is straightened, lit and read already.
+  const bool read = FindPage(ARecord) && FindWayUp(api, ARecord) &&
+                    (ARecord.Ready || (StraightenPage(ARecord) && EvenTheLight(ARecord))) &&
+                    ReadRecordedPage(api, ARecord, AText, AWords);
   NoteReadings(GReadings - before);
   return read;
 }

@@ -85,6 +85,21 @@ static void CollectWords(tesseract::TessBaseAPI& api, int ADx, int ADy, std::vec
   PlaceLineWords(line, bases, blanks, AWords);
 }
 
+// Reads the picture the engine holds, in the mode it holds, the words moved
+// by (ADx, ADy) onto the page. A layout the engine made of that picture in
+// that mode is read as it stands, not made again.
+static bool ReadSetPicture(tesseract::TessBaseAPI& api, int ADx, int ADy, std::string& AText, int& AConf,
+                           std::vector<TTextWord>* AWords) {
+  ++GReadings;
+  if (api.Recognize(nullptr) != 0) return false;
+  std::unique_ptr<char[]> text(api.GetUTF8Text());
+  if (!text) return false;
+  AText = text.get();
+  AConf = api.MeanTextConf();
+  if (AWords) CollectWords(api, ADx, ADy, *AWords);
+  return true;
+}
+
 // Reads a rectangle of a page in one mode; false when the engine failed.
 // The rectangle is cut out rather than set with SetRectangle: the engine
 // takes its lines from the whole picture whenever the rectangle is as wide
@@ -97,14 +112,7 @@ bool ReadRectangle(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const TRec
   api.SetImage(part.P);
   api.SetSourceResolution(ADpi);
   api.SetPageSegMode(AMode);
-  ++GReadings;
-  if (api.Recognize(nullptr) != 0) return false;
-  std::unique_ptr<char[]> text(api.GetUTF8Text());
-  if (!text) return false;
-  AText = text.get();
-  AConf = api.MeanTextConf();
-  if (AWords) CollectWords(api, ARect.x, ARect.y, *AWords);
-  return true;
+  return ReadSetPicture(api, ARect.x, ARect.y, AText, AConf, AWords);
 }
 
 // Each column as one block of lines; where that reads as noise (a picture, a
@@ -112,7 +120,7 @@ bool ReadRectangle(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const TRec
 // reading is kept. Empty text with AConf 0 when nothing was read. With
 // AWords, the kept readings' words too, for the PDF's text.
 bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const std::vector<TColumn>& AColumns,
-                 std::string& AText, int& AConf, std::vector<TTextWord>* AWords) {
+                 std::string& AText, int& AConf, std::vector<TTextWord>* AWords, int AGiveUpBelow) {
   AText.clear();
   AConf = 0;
   long long weighted = 0, letters = 0;
@@ -123,6 +131,10 @@ bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const std::v
     std::vector<TTextWord> words, otherWords;
     if (!ReadRectangle(api, APage, ADpi, column, tesseract::PSM_SINGLE_BLOCK, text, conf, AWords ? &words : nullptr))
       return false;
+    if (conf < AGiveUpBelow) {
+      AConf = conf;
+      return true;
+    }
     if (conf < kClear) {
       std::string other;
       int otherConf = 0;
@@ -154,29 +166,37 @@ static double InkCovered(Pix* AInk, const std::vector<TTextWord>& AWords) {
   return double(covered) / all;
 }
 
-// The engine's automatic layout of a page, without reading it.
-static tesseract::PageIterator* EngineLayout(tesseract::TessBaseAPI& api, Pix* APage, int ADpi) {
+// A block of the engine's layout of a page.
+struct TBlock {
+  tesseract::PolyBlockType Type;
+  TRect Box;
+};
+
+// The engine's automatic layout of a page, without reading it. The engine
+// keeps it: a reading of the page in that mode that follows at once reads
+// this layout rather than making it again.
+static std::vector<TBlock> EngineLayout(tesseract::TessBaseAPI& api, Pix* APage, int ADpi) {
   api.SetImage(APage);
   api.SetSourceResolution(ADpi);
   api.SetPageSegMode(tesseract::PSM_AUTO);
-  return api.AnalyseLayout();
+  std::vector<TBlock> blocks;
+  std::unique_ptr<tesseract::PageIterator> it(api.AnalyseLayout());
+  if (!it) return blocks;
+  do {
+    int l = 0, t = 0, r = 0, b = 0;
+    if (it->BoundingBox(tesseract::RIL_BLOCK, &l, &t, &r, &b)) blocks.push_back({it->BlockType(), {l, t, r - l, b - t}});
+  } while (it->Next(tesseract::RIL_BLOCK));
+  return blocks;
 }
 
 // Whether the engine's layout of a page sets blocks of text side by side:
 // columns, which only its layout reads one after the other. Its layout
 // alone costs little beside a reading. Only blocks as wide as a column
 // count: the grain of grey paper makes small blocks anywhere.
-static bool BlocksSideBySide(tesseract::TessBaseAPI& api, Pix* APage, int ADpi) {
-  const int pw = pixGetWidth(APage);
-  std::unique_ptr<tesseract::PageIterator> it(EngineLayout(api, APage, ADpi));
-  if (!it) return false;
+static bool BlocksSideBySide(const std::vector<TBlock>& ALayout, int APageWidth) {
   std::vector<TRect> blocks;
-  do {
-    if (!PTIsTextType(it->BlockType())) continue;
-    int l = 0, t = 0, r = 0, b = 0;
-    if (it->BoundingBox(tesseract::RIL_BLOCK, &l, &t, &r, &b) && (r - l) * kNarrowestColumn >= pw)
-      blocks.push_back(TRect{l, t, r - l, b - t});
-  } while (it->Next(tesseract::RIL_BLOCK));
+  for (const TBlock& block : ALayout)
+    if (PTIsTextType(block.Type) && block.Box.w * kNarrowestColumn >= APageWidth) blocks.push_back(block.Box);
   for (size_t i = 0; i < blocks.size(); ++i)
     for (size_t j = i + 1; j < blocks.size(); ++j) {
       const TRect &a = blocks[i], &b = blocks[j];
@@ -192,27 +212,21 @@ static bool BlocksSideBySide(tesseract::TessBaseAPI& api, Pix* APage, int ADpi) 
 // page, grey paper or a band of shadow: such a block is left out only where
 // little of its ink lies in lines of print. The pictures are whitened on
 // copies of the page and its ink; false where there were none.
-static bool LeavePicturesOut(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk, int ADpi, TPix& APageOut,
+static bool LeavePicturesOut(const std::vector<TBlock>& ALayout, Pix* APage, Pix* AInk, TPix& APageOut,
                              TPix& AInkOut) {
-  std::unique_ptr<tesseract::PageIterator> it(EngineLayout(api, APage, ADpi));
-  if (!it) return false;
   std::vector<TRect> pictures;
   const int line = std::max(1, LineHeight(AInk));
-  do {
-    const tesseract::PolyBlockType type = it->BlockType();
+  for (const auto& [type, box] : ALayout) {
     if (type != tesseract::PT_FLOWING_IMAGE && type != tesseract::PT_HEADING_IMAGE &&
         type != tesseract::PT_PULLOUT_IMAGE && type != tesseract::PT_VERTICAL_TEXT)
       continue;
-    int l = 0, t = 0, r = 0, b = 0;
-    if (!it->BoundingBox(tesseract::RIL_BLOCK, &l, &t, &r, &b)) continue;
-    const TRect box{l, t, r - l, b - t};
     // A block of lines running down an upright page is a picture's grain
     // only where it stands many lines high: the engine takes words of a
     // line apart into such blocks too.
     if (type == tesseract::PT_VERTICAL_TEXT && box.h < kPictureLinesHigh * line) continue;
     TPix ink(Clip(AInk, box));
     if (ink && LineShare(ink.P, TRect{0, 0, box.w, box.h}) < kPictureLines) pictures.push_back(box);
-  } while (it->Next(tesseract::RIL_BLOCK));
+  }
   if (pictures.empty()) return false;
   // The engine's blocks leave parts of a photograph out; the strips of ink
   // that fill many lines' height over them are the rest of it.
@@ -242,23 +256,29 @@ static bool LeavePicturesOut(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk,
 // where that reading left print out of its words (lines dropped) or reads
 // below clear, the page's own columns are read too and the surer kept.
 // Any other page is read as its columns, as the engine's single block mode
-// reads a column best.
+// reads a column best. ALayout: the engine's layout of the page.
 static bool ReadPrintLayout(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk, int ADpi,
                             const std::vector<TColumn>& AColumns, std::string& AText, int& AConf,
-                            std::vector<TTextWord>* AWords) {
-  if (!BlocksSideBySide(api, APage, ADpi)) return ReadColumns(api, APage, ADpi, AColumns, AText, AConf, AWords);
-  const TRect all{0, 0, pixGetWidth(APage), pixGetHeight(APage)};
+                            std::vector<TTextWord>* AWords, std::vector<TBlock>& ALayout, int AGiveUpBelow) {
+  ALayout = EngineLayout(api, APage, ADpi);
+  if (!BlocksSideBySide(ALayout, pixGetWidth(APage)))
+    return ReadColumns(api, APage, ADpi, AColumns, AText, AConf, AWords, AGiveUpBelow);
   std::string text;
   int conf = 0;
   std::vector<TTextWord> words;
-  if (!ReadRectangle(api, APage, ADpi, all, tesseract::PSM_AUTO, text, conf, &words)) return false;
+  if (!ReadSetPicture(api, 0, 0, text, conf, &words)) return false;
+  if (conf < AGiveUpBelow) {
+    AConf = conf;
+    return true;
+  }
   const double covered = InkCovered(AInk, words);
   const bool whole = covered >= kLayoutCovers;
   if (!whole || conf < kClear) {
     std::string other;
     int otherConf = 0;
     std::vector<TTextWord> otherWords;
-    if (!ReadColumns(api, APage, ADpi, AColumns, other, otherConf, AWords ? &otherWords : nullptr)) return false;
+    if (!ReadColumns(api, APage, ADpi, AColumns, other, otherConf, AWords ? &otherWords : nullptr, AGiveUpBelow))
+      return false;
     if (!whole || otherConf >= conf) {
       AText = std::move(other), AConf = otherConf;
       if (AWords) AWords->insert(AWords->end(), otherWords.begin(), otherWords.end());
@@ -274,16 +294,18 @@ static bool ReadPrintLayout(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk, 
 // again with the pictures left out, and the surer reading kept: a picture's
 // grain read as print, and the caption beside it read with it as one block.
 bool ReadPageLayout(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk, int ADpi, const std::vector<TColumn>& AColumns,
-                    std::string& AText, int& AConf, std::vector<TTextWord>* AWords) {
+                    std::string& AText, int& AConf, std::vector<TTextWord>* AWords, int AGiveUpBelow) {
   TPix page, ink;
   const size_t first = AWords ? AWords->size() : 0;
-  if (!ReadPrintLayout(api, APage, AInk, ADpi, AColumns, AText, AConf, AWords)) return false;
-  if (AConf >= kClear || !LeavePicturesOut(api, APage, AInk, ADpi, page, ink)) return true;
+  std::vector<TBlock> layout;
+  if (!ReadPrintLayout(api, APage, AInk, ADpi, AColumns, AText, AConf, AWords, layout, AGiveUpBelow)) return false;
+  if (AConf >= kClear || AConf < AGiveUpBelow || !LeavePicturesOut(layout, APage, AInk, page, ink)) return true;
   // Read again without the pictures; the surer reading kept.
   std::string text;
   int conf = 0;
   std::vector<TTextWord> words;
-  if (!ReadPrintLayout(api, page.P, ink.P, ADpi, FindColumns(ink.P), text, conf, AWords ? &words : nullptr))
+  if (!ReadPrintLayout(api, page.P, ink.P, ADpi, FindColumns(ink.P), text, conf, AWords ? &words : nullptr, layout,
+                       AGiveUpBelow))
     return false;
   if (conf > AConf) {
     AText = std::move(text), AConf = conf;

@@ -27,13 +27,16 @@ bool ReadRectangle(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const TRec
 
 // Each column as one block of lines, or in the single-column mode where
 // that reads surer. Empty text with AConf 0 when nothing was read.
+// AGiveUpBelow: a reading of the engine's below it ends the reading there,
+// unfinished, with that confidence: the page may lie another way round.
 bool ReadColumns(tesseract::TessBaseAPI& api, Pix* APage, int ADpi, const std::vector<TColumn>& AColumns,
-                 std::string& AText, int& AConf, std::vector<TTextWord>* AWords = nullptr);
+                 std::string& AText, int& AConf, std::vector<TTextWord>* AWords = nullptr, int AGiveUpBelow = 0);
 
 // A page whose blocks of text the engine's layout sets side by side is read
 // in that layout, where the reading holds the page's print (AInk) and reads
 // clear; else, and for any other page, as the columns AColumns, the surer
 // reading kept. Read below clear, it is read again without the pictures the
-// engine's layout finds there, where they hold little print.
+// engine's layout finds there, where they hold little print. AGiveUpBelow
+// as for ReadColumns: AConf below it, the reading was left unfinished.
 bool ReadPageLayout(tesseract::TessBaseAPI& api, Pix* APage, Pix* AInk, int ADpi, const std::vector<TColumn>& AColumns,
-                    std::string& AText, int& AConf, std::vector<TTextWord>* AWords = nullptr);
+                    std::string& AText, int& AConf, std::vector<TTextWord>* AWords = nullptr, int AGiveUpBelow = 0);

@@ -504,9 +504,11 @@ TEST_F(ReaderRun, AnyFailureExitsNonZeroWithoutOutput) {
 // or --psm 6) reads it, less 0.03; the figures are those modes' own on
 // these frames. Before: English skewed 2.5 degrees 0.59, the Korean page
 // 0.33, and the mixed page at 1920x1080 "nothing read" (exit 7).
-// An upright page is read twice: a band of lines to tell which way up it
-// lies, then the page; read on its side first, it takes a third reading
-// and twice the engine's time, which its text does not show.
+// An upright page is read once: the page itself, read clear upright, tells
+// which way up it lies (before: twice, a band of lines read first to tell
+// it). Read on its side first, it would take more readings and twice the
+// engine's time, which its text does not show. Small print reads below
+// clear every way round, so its band is read each way still in doubt.
 TEST_F(ReaderRun, CameraFramesAreReadAsWellAsTheEngineReadsThem) {
   struct Case {
     const char* name;
@@ -514,9 +516,9 @@ TEST_F(ReaderRun, CameraFramesAreReadAsWellAsTheEngineReadsThem) {
     int readings;
   };
   const Case cases[] = {
-      {"eng-a4-2048-skew2.5", 0.993 - 0.03, 2},
-      {"kor-b5-2048-skew1", 0.974 - 0.03, 2},
-      {"mixed-b5-1920-skew1.5", 0.931 - 0.03, 2},
+      {"eng-a4-2048-skew2.5", 0.993 - 0.03, 1},
+      {"kor-b5-2048-skew1", 0.974 - 0.03, 1},
+      {"mixed-b5-1920-skew1.5", 0.931 - 0.03, 1},
       // Small print at 1280 x 720 neither mode reads (0.00 and 0.11): the
       // reader's own figures less 0.03. Straightened by its corners rather
       // than its lines, the English page lost a third of that (0.44).
@@ -557,15 +559,22 @@ TEST_F(ReaderRun, TwoColumnPagesOnTheDeskAreReadColumnByColumn) {
 // gutter, so the columns are those of the engine's own layout of the page.
 // Before: read straight across, a line from each column in turn (0.79 and
 // 0.91; the engine's --psm 3 reads the English frame 0.995). An upright page
-// is still read twice, the way it lies and the page.
+// is read once in the engine's layout, which tells which way up it lies too
+// (before: a band read first). The English page's print is small enough to
+// be enlarged, which reads below clear any way round: a band tells it first.
 TEST_F(ReaderRun, ColumnsUnderAHeadingAreReadColumnByColumn) {
-  const QStringList names{"kor2head-a4-2048-skew1", "eng2head-a4-2048-skew-1.5"};
+  const struct {
+    const char* name;
+    int readings;
+  } cases[] = {{"kor2head-a4-2048-skew1", 1}, {"eng2head-a4-2048-skew-1.5", 2}};
+  QStringList names;
+  for (const auto& c : cases) names << c.name;
   ASSERT_TRUE(MakeCameraFrames(FDir.Path(), names));
-  for (const QString& name : names) {
-    const TScores s = ReadFrame(name);
-    EXPECT_GE(s.Text, 0.95) << name.toStdString();
-    EXPECT_GE(s.Pdf, s.Text - 0.02) << name.toStdString();
-    EXPECT_EQ(s.Readings, 2) << name.toStdString();
+  for (const auto& c : cases) {
+    const TScores s = ReadFrame(c.name);
+    EXPECT_GE(s.Text, 0.95) << c.name;
+    EXPECT_GE(s.Pdf, s.Text - 0.02) << c.name;
+    EXPECT_EQ(s.Readings, c.readings) << c.name;
   }
 }
 
