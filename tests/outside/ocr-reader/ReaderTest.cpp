@@ -1220,14 +1220,16 @@ TEST_F(ReaderRun, APaperTooSmallToCutInsideItsEdgeIsReadWhole) {
   EXPECT_GT(size.width(), 20 * size.height()) << size.width() << " x " << size.height();
 }
 
-// ---- Every frame of the generator's set, one case each so they run side by side.
-// The engine's own program reads the same frame in its automatic layout
+// Every frame the generator makes, one case each so they run side by side.
+// The engine's own program reads the same frame with its automatic layout
 // (--psm 3) and as one block (--psm 6); the reader's text reads at least the
-// better of them less 0.03, and its PDF's text layer (pdftotext -raw) holds
-// that text. Readings: how many times the reader reads the frame for its
-// text; a page read on its side first, or every way round, takes more and
-// no score shows it. A frame the reader reads below the engine today holds
-// its own floor (its figure now less 0.03) and the reason.
+// better of the two less 0.03, and its PDF's text layer (pdftotext -raw)
+// holds that text. Readings: how many times the reader reads the frame for
+// its text; a page read on its side first, or every way round, takes more,
+// which no score shows. A frame the reader reads below the engine today
+// holds its own floor (its figure now less 0.03) and the reason. Blank
+// paper is "nothing read". Each case prints its figures, so the table can be
+// read from the log.
 struct TFrameRow {
   const char* Name;
   int Readings;
@@ -1338,10 +1340,6 @@ TEST_P(CameraFrameTable, ReadsAtLeastAsTheEngineReadsIt) {
   EnvGuard threads("OMP_THREAD_LIMIT", "1");
   const QString frame = FDir.File(name + ".jpg");
   const QString truth = Squeezed(QString::fromUtf8(FDir.Read(name + ".truth")));
-  double engine[2];
-  for (const int psm : {3, 6})
-    engine[psm == 6] = Match(truth, Squeezed(Tool("tesseract", {frame, "stdout", "--psm", QString::number(psm), "-l",
-                                                                "kor+eng"})));
   if (truth.isEmpty()) {
     // Blank paper: nothing read, and a PDF page without a layer.
     {
@@ -1352,15 +1350,23 @@ TEST_P(CameraFrameTable, ReadsAtLeastAsTheEngineReadsIt) {
     const TOCRReaderResult pdf = Read(frame, ocrPDF);
     ASSERT_TRUE(pdf.Ok());
     EXPECT_EQ(Squeezed(Tool("pdftotext", {"-raw", pdf.OutputPath, "-"})).toStdString(), "");
-    const int readings = QString::fromUtf8(FDir.Read(name + ".readings")).trimmed().toInt();
-    EXPECT_EQ(readings, row.Readings);
-    std::printf("frame %s: blank, readings %d\n", row.Name, readings);
+    const QString noted = QString::fromUtf8(FDir.Read(name + ".readings")).trimmed();
+    ASSERT_FALSE(noted.isEmpty()) << "no readings noted";
+    EXPECT_EQ(noted.toInt(), row.Readings);
+    std::printf("frame %s: blank, readings %d\n", row.Name, noted.toInt());
     return;
   }
+  double engine[2];
+  for (const int psm : {3, 6})
+    engine[psm == 6] = Match(truth, Squeezed(Tool("tesseract", {frame, "stdout", "--psm", QString::number(psm), "-l",
+                                                                "kor+eng"})));
   const TScores s = ReadFrame(name);
-  const double floor = row.Floor >= 0 ? row.Floor : std::max(engine[0], engine[1]) - 0.03;
-  std::printf("frame %s: psm3 %.3f psm6 %.3f text %.3f pdf %.3f readings %d floor %.3f%s%s\n", row.Name, engine[0],
-              engine[1], s.Text, s.Pdf, s.Readings, floor, row.Why ? " - " : "", row.Why ? row.Why : "");
+  const double engineFloor = std::max(engine[0], engine[1]) - 0.03;
+  const double floor = row.Floor >= 0 ? row.Floor : engineFloor;
+  std::printf("frame %s: psm3 %.3f psm6 %.3f text %.3f pdf %.3f readings %d floor %.3f", row.Name, engine[0], engine[1],
+              s.Text, s.Pdf, s.Readings, floor);
+  if (row.Why) std::printf(" (the engine's %.3f: %s)", engineFloor, row.Why);
+  std::printf("\n");
   EXPECT_GE(s.Text, floor) << row.Name << (row.Why ? ": " : "") << (row.Why ? row.Why : "");
   EXPECT_GE(s.Pdf, s.Text - kPdfSlack) << row.Name;
   EXPECT_EQ(s.Readings, row.Readings) << row.Name;
