@@ -866,7 +866,6 @@ def curled(spread, dip, reach_share):
     w, h = spread.size
     half, reach = w // 2, w // 2 * reach_share
     mask = Image.new("L", spread.size, 255)
-
     strips = []
     for x0 in range(0, w, 4):
         x1 = min(w, x0 + 4)
@@ -907,7 +906,7 @@ def hand_over(skin):
 
 
 def layout_frame(spec, seed):
-    """The frame (or clean page) and truth of a row of LAYOUTS or HELD_LAYOUTS; scanned: whether it is the
+    """A row of LAYOUTS or HELD_LAYOUTS: its frame (or its clean page), truth, and whether it is the
     300 dpi page itself."""
     kind, size, skew, *made = spec
     mask, desk, over = None, (48, 40, 34), None
@@ -934,7 +933,10 @@ def layout_frame(spec, seed):
 NEWS_KO = ("A4 across", NEWS_KOREAN, NANUM_BARUN, 10)
 NEWS_KO_LAYOUT = dict(columns=5, margin_mm=15, heading="시장 골목에 다시 불이 켜졌다", heading_font=NANUM_SQUARE_BOLD,
                       heading_scale=3, gutter_mm=5, balanced=True)
-# name: (kind, frame size or None for the 300 dpi page, skew, what the kind makes its page of)
+# name: (kind, frame size or None for the 300 dpi page, skew, then what the page is made of: the page
+# maker's arguments and keyword arguments; for a book the fold's light, the curl's dip, texts, font, points
+# and the shade's reach; for a covered sheet the hand's colour, for a sheet on a desk the desk's colour, then
+# the text page's arguments)
 LAYOUTS = {
     "news5-kor-barun-a4across-2048-skew1": ("news", (2048, 1536), 1.0, NEWS_KO, NEWS_KO_LAYOUT),
     "clean-news5-kor-barun-a4across": ("news", None, 0, NEWS_KO, NEWS_KO_LAYOUT),
