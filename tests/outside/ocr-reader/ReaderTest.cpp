@@ -25,6 +25,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <vector>
 
 using testsupport::EnvGuard;
@@ -1247,4 +1249,182 @@ TEST_F(ReaderRun, APaperTooSmallToCutInsideItsEdgeIsReadWhole) {
   // The strip itself, cut out of the desk: wider than high by far.
   const QSizeF size = PdfPageSize(pdf.OutputPath);
   EXPECT_GT(size.width(), 20 * size.height()) << size.width() << " x " << size.height();
+}
+
+// Every frame the generator makes, one case each so they run side by side.
+// The engine's own program reads the same frame with its automatic layout
+// (--psm 3) and as one block (--psm 6); the reader's text reads at least the
+// better of the two less 0.03, and its PDF's text layer (pdftotext -raw)
+// holds that text. Readings: how many times the reader reads the frame for
+// its text; a page read on its side first, or every way round, takes more,
+// which no score shows. A frame the reader reads below the engine today
+// holds its own floor (its figure now less 0.03) and the reason. Blank
+// paper is "nothing read". Each case prints its figures, so the table can be
+// read from the log.
+struct TFrameRow {
+  const char* Name;
+  int Readings;
+  double Floor = -1;
+  const char* Why = nullptr;
+};
+void PrintTo(const TFrameRow& ARow, std::ostream* AOut) { *AOut << ARow.Name; }
+
+const TFrameRow kFrameTable[] = {
+    // Pages on the desk: turned, skewed, at other frame sizes; clean scans.
+    {"eng-a4-2048-skew2.5", 2},
+    {"mixed-b5-2048-skew-2.5", 2},
+    {"kor-b5-2048-skew1", 2},
+    {"mixed-b5-2048-straight", 2},
+    {"mixed-b5-1920-skew1.5", 2},
+    {"kor-a4-2048-skew-1.5", 2},
+    {"kor2-a4-2048-skew1", 2},
+    {"eng2-a4-1920-skew-2", 2},
+    {"table-b5-2048-skew2", 2},
+    {"picture-a4-2048-skew-1", 2},
+    {"kor-b5-2048-turn90-skew1.5", 2},
+    {"kor-b5-2048-turn180-skew1", 3},
+    {"eng-a4-2048-turn180-skew2.5", 3},
+    {"eng-a4-1920-turn270-skew-1", 3},
+    {"mixed-b5-1280-skew1", 4},
+    {"eng-a4-1280-skew-2", 4},
+    {"kor2-a4-1920-turn90-skew-3", 2},
+    {"eng-a4-2048-skew8", 2},
+    {"kor-b5-2048-skew-7.5", 2},
+    {"mixed-b5-2048-skew15", 2},
+    {"kor2head-a4-2048-skew1", 2},
+    {"eng2head-a4-2048-skew-1.5", 2},
+    {"clean-kor2head-a4", 2},
+    {"line-eng-a5-2048-skew1", 1},
+    {"line-kor-a5-2048-skew-1", 1},
+    {"line-eng-a5-2048-turn90-skew1", 2},
+    {"line-kor-a5-2048-turn180", 3},
+    {"clean-korwide-a4", 2},
+    {"clean-eng-a4", 2},
+    {"clean-kor2-a4", 4},
+    // Areas cut from the live view, a heading alone, clean Korean pages, blank paper.
+    {"clean-heading-a4", 1},
+    {"clean-kor-myeongjo12-a4", 2},
+    {"clean-kor-unbatang12-a4", 2},
+    {"line-eng-liberation-tight", 1},
+    {"line-eng-c059-margin3", 1},
+    {"line-eng-bookman-tight", 1},
+    {"line-eng-liberation-margin3", 1},
+    {"line-mixed-unbatang-margin3", 1},
+    {"line-eng-c059-tight", 1},
+    {"line-eng-liberation-tight-large", 1},
+    {"area-cut-lines-eng", 1},
+    {"area-cut-lines-kor-unbatang", 1},
+    {"line-mixed-unbatang-side", 3},
+    {"area-cut-lines-kor-unbatang-side", 2},
+    {"line-eng-liberation-upside-down", 2},
+    {"line-eng-bookman-margin30-upside-down", 1},
+    {"area-blank-640", 0},
+    {"area-blank-flat-640", 0},
+    // Camera conditions: open books, photographs, keystone, shadows, grey paper.
+    {"book-b5x2-2048-fold0.45", 3},
+    {"book-b5x2-2048-fold0.35", 3},
+    {"book-b5x2-1920-fold0.55", 6},
+    {"book-eng-p052-b5x2-2048-fold0.35", 3},
+    {"book-kor-myeongjo-b5x2-2048-fold0.35", 3},
+    {"book-kor-unbatang-b5x2-2048-gutter0.25", 4},
+    {"book-eng-bookman-b5x2-1920-gutter0.3", 3},
+    {"book-eng-liberation-b5x2-2048-gutter0.2", 3},
+    {"photo-a4-2048-skew-2", 3},
+    {"photo-sky-a4-2048-skew-2", 2},
+    {"photo-night-a4-2048-skew-2", 2},
+    {"photo-kor-gothic-a4-2048-skew-2", 6},
+    {"photo-kor-gothic-a4-clean", 9, 0.594 - 0.03,
+     "the photograph's grain read as lines of junk, the caption as Latin; the engine's layout leaves the photograph out"},
+    {"photo-kor-batang-a4-2048-skew-2", 3},
+    {"keystone-a4-2048-0.10top", 2},
+    {"keystone-a4-2048-0.12bottom", 2},
+    {"shadow-b5-2048-band0.45", 2},
+    {"shadow-b5-2048-band0.30", 2},
+    {"shadow-b5-2048-band0.22", 2},
+    {"grey-a4-2048-ink110-paper185", 3},
+    {"grey-a4-2048-ink90-paper200", 3},
+    // A shadow over a sheet's edge, on the paper alone or on the desk too; Korean beside a street of houses.
+    {"edge-shadow-kor-nanumsquare-a4-2048-band0.30", -1},
+    {"edge-shadow-eng-c059-a4-2048-band0.20", -1},
+    {"edge-shadow-eng-libsans-b5-2048-band0.30-desk", -1},
+    {"edge-shadow-kor-barun-b5-1920-band0.20-desk", -1},
+    {"photo-kor-barun-houses-a4-clean", -1},
+    {"photo-kor-barun-houses-a4-2048-skew-2", -1},
+    // Layouts: five columns under a headline, a pull quote, a form, a receipt, headings alone, a curled book,
+    // a sheet partly under a hand, a sheet on a white desk.
+    {"news5-kor-barun-a4across-2048-skew1", 2},
+    {"clean-news5-kor-barun-a4across", 3},
+    {"magazine-eng-nimbusroman-a4-2048-skew-1", 2},
+    {"form-kor-square-a4-2048-skew1.5", 6, 0.080 - 0.03, "read upside down: the upright form turned round"},
+    {"receipt-kor-coding-2048-skew2", 4, 0.182 - 0.03, "read upside down: the upright receipt turned round"},
+    {"heading-kor-square-a4-2048-skew1", 1},
+    {"heading-eng-narrow-a4-2048-skew-1.5", 1},
+    {"book-eng-condensed-b5x2-2048-curl0.25", 3},
+    {"covered-kor-barun-a4-2048-hand", 2, 0.891 - 0.03, "Korean words read as Latin; the hand read as two lines of junk"},
+    {"whitedesk-kor-square-b5-2048-skew-1", 2},
+};
+
+// Figures of the layer are those of the text but for what pdftotext makes of
+// the gaps between words: a little slack.
+constexpr double kPdfSlack = 0.02;
+
+class CameraFrameTable : public ReaderRun, public ::testing::WithParamInterface<TFrameRow> {};
+
+TEST_P(CameraFrameTable, ReadsAtLeastAsTheEngineReadsIt) {
+  const TFrameRow& row = GetParam();
+  const QString name = QString::fromUtf8(row.Name);
+  ASSERT_TRUE(MakeCameraFrames(FDir.Path(), {name}));
+  // As the bench measures: one thread each, the same languages.
+  EnvGuard threads("OMP_THREAD_LIMIT", "1");
+  const QString frame = FDir.File(name + ".jpg");
+  const QString truth = Squeezed(QString::fromUtf8(FDir.Read(name + ".truth")));
+  if (truth.isEmpty()) {
+    // Blank paper: nothing read, and a PDF page without a layer.
+    {
+      EnvGuard readings("LUMIDESK_READER_READINGS", FDir.File(name + ".readings").toUtf8());
+      EXPECT_EQ(Read(frame, ocrText).Status, TOCRReaderStatus::NothingRead);
+    }
+    EXPECT_EQ(Read(frame, ocrWord).Status, TOCRReaderStatus::NothingRead);
+    const TOCRReaderResult pdf = Read(frame, ocrPDF);
+    ASSERT_TRUE(pdf.Ok());
+    EXPECT_EQ(Squeezed(Tool("pdftotext", {"-raw", pdf.OutputPath, "-"})).toStdString(), "");
+    const QString noted = QString::fromUtf8(FDir.Read(name + ".readings")).trimmed();
+    ASSERT_FALSE(noted.isEmpty()) << "no readings noted";
+    EXPECT_EQ(noted.toInt(), row.Readings);
+    std::printf("frame %s: blank, readings %d\n", row.Name, noted.toInt());
+    return;
+  }
+  double engine[2];
+  for (const int psm : {3, 6})
+    engine[psm == 6] = Match(truth, Squeezed(Tool("tesseract", {frame, "stdout", "--psm", QString::number(psm), "-l",
+                                                                "kor+eng"})));
+  const TScores s = ReadFrame(name);
+  const double engineFloor = std::max(engine[0], engine[1]) - 0.03;
+  const double floor = row.Floor >= 0 ? row.Floor : engineFloor;
+  std::printf("frame %s: psm3 %.3f psm6 %.3f text %.3f pdf %.3f readings %d floor %.3f", row.Name, engine[0], engine[1],
+              s.Text, s.Pdf, s.Readings, floor);
+  if (row.Why) std::printf(" (the engine's %.3f: %s)", engineFloor, row.Why);
+  std::printf("\n");
+  EXPECT_GE(s.Text, floor) << row.Name << (row.Why ? ": " : "") << (row.Why ? row.Why : "");
+  EXPECT_GE(s.Pdf, s.Text - kPdfSlack) << row.Name;
+  EXPECT_EQ(s.Readings, row.Readings) << row.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, CameraFrameTable, ::testing::ValuesIn(kFrameTable),
+                         [](const ::testing::TestParamInfo<TFrameRow>& AInfo) {
+                           std::string id = AInfo.param.Name;
+                           for (char& c : id)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return id;
+                         });
+
+// The table holds every frame the generator makes and no other: a frame
+// added without a row would be left unread. The held-out frames stay out.
+TEST(CameraFrameTableRows, AreTheGeneratorsFrames) {
+  QStringList listed = Tool("/usr/bin/python3", {CAMERA_FRAMES, "--list"}).split('\n', Qt::SkipEmptyParts);
+  ASSERT_FALSE(listed.isEmpty());
+  QStringList rows;
+  for (const TFrameRow& r : kFrameTable) rows << QString::fromUtf8(r.Name);
+  listed.sort(), rows.sort();
+  EXPECT_EQ(rows.join('\n').toStdString(), listed.join('\n').toStdString());
 }

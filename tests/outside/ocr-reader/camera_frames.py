@@ -26,7 +26,7 @@ SANS_KO = FONTS + "nanum/NanumGothic.ttf"
 SERIF_EN = FONTS + "dejavu/DejaVuSerif.ttf"
 SANS_EN_BOLD = FONTS + "dejavu/DejaVuSans-Bold.ttf"
 DPI = 300
-PAPER = {"A4": (210, 297), "B5": (176, 250), "A5": (148, 210)}
+PAPER = {"A4": (210, 297), "B5": (176, 250), "A5": (148, 210), "A4 across": (297, 210)}
 
 # Korean prose, one sentence a line; the reader's tests draw the first twenty.
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "korean_sentences.txt"), encoding="utf-8") as f:
@@ -99,21 +99,23 @@ def blank_page(paper):
     return Image.new("RGB", (w, h), "white")
 
 
-def text_page(paper, sentences, fontpath, points, columns=1, spacing=1.6, margin_mm=22, heading=None):
+def text_page(paper, sentences, fontpath, points, columns=1, spacing=1.6, margin_mm=22, heading=None,
+              heading_font=None, heading_scale=2, gutter_mm=8, balanced=False):
     """Sentences as running paragraphs (three sentences each) in one or more columns, under a heading
-    across them all where one is given; returns page, truth."""
+    across them all where one is given (in its own font and size if given); balanced: the columns
+    share the lines evenly, as a newspaper's do, instead of each filling the page; returns page, truth."""
     page = blank_page(paper)
     d = ImageDraw.Draw(page)
     fnt = font(fontpath, points)
     margin = round(margin_mm / 25.4 * DPI)
     top = margin
     if heading:
-        big = font(fontpath, points * 2)
+        big = font(heading_font or fontpath, points * heading_scale)
         while d.textlength(heading, font=big) > page.width - 2 * margin:
-            big = font(fontpath, big.size * 72 / DPI - 1)
+            big = font(heading_font or fontpath, big.size * 72 / DPI - 1)
         d.text((margin, margin), heading, font=big, fill=(20, 20, 20))
         top = margin + 2 * big.size
-    gutter = round(8 / 25.4 * DPI)
+    gutter = round(gutter_mm / 25.4 * DPI)
     colw = (page.width - 2 * margin - (columns - 1) * gutter) // columns
     step = round(points * DPI / 72 * spacing)
     lines = []
@@ -121,6 +123,8 @@ def text_page(paper, sentences, fontpath, points, columns=1, spacing=1.6, margin
         lines += wrap(d, " ".join(sentences[p:p + 3]), fnt, colw)
         lines.append("")
     per_column = (page.height - top - margin) // step
+    if balanced:
+        per_column = min(per_column, -(-len(lines) // columns))
     truth = [heading] if heading else []
     for c in range(columns):
         chunk = lines[c * per_column:(c + 1) * per_column]
@@ -240,8 +244,9 @@ def page_of(kind):
     raise ValueError(kind)
 
 
-def camera_frame(page, size, skew, turn, fill, seed, mask=None, shadow=None):
+def camera_frame(page, size, skew, turn, fill, seed, mask=None, desk_colour=(48, 40, 34), over=None, shadow=None):
     """The page on a desk as a camera of the given size frames it; mask: where the paper is, if not all of it;
+    over(frame, box): draws what lies over the paper (box: where the paper lies, left, top, width, height);
     shadow: a band of shadow over the frame, desk and paper alike (shadow_band's light, middle, height, angle)."""
     rnd = random.Random(seed)
     fw, fh = size
@@ -255,8 +260,8 @@ def camera_frame(page, size, skew, turn, fill, seed, mask=None, shadow=None):
     ps = (round(page.width * scale), round(page.height * scale))
     page = page.resize(ps, Image.LANCZOS)
     mask = mask.resize(ps, Image.LANCZOS)
-    # A dark desk with a grain of its own.
-    desk = Image.new("RGB", size, (48, 40, 34))
+    # A desk, dark unless told otherwise, with a grain of its own.
+    desk = Image.new("RGB", size, desk_colour)
     desk = ImageChops.add(desk, Image.effect_noise(size, 18).convert("RGB"), offset=-128)
     x = (fw - ps[0]) // 2 + rnd.randint(-fw // 50, fw // 50)
     y = (fh - ps[1]) // 2 + rnd.randint(-fh // 60, fh // 60)
@@ -264,6 +269,8 @@ def camera_frame(page, size, skew, turn, fill, seed, mask=None, shadow=None):
     desk.paste(page, (x, y), mask)
     if shadow:
         desk = shadow_band(desk, *shadow)
+    if over:
+        over(desk, (x, y) + ps)
     # Light falling off to about 60 % across the frame from one side.
     side = 2 * max(size)
     light = Image.linear_gradient("L").resize((side, side))
@@ -688,6 +695,339 @@ CONDITIONS["photo-kor-barun-houses-a4-2048-skew-2"] = HOUSES
 # ---- end of the shadows over an edge and the street of houses ----
 
 
+# ---- Layouts as a new user brings them: a newspaper page of five columns under a headline, a
+# magazine page with a pull quote, a form, a receipt, a heading alone on a sheet, an open book whose
+# pages curl into the gutter, a sheet partly covered by a hand, a sheet on a white desk. Fonts and
+# texts of their own; the held-out set has the same kinds in others.
+NEWS_KOREAN = [
+    "지난달 문을 닫았던 중앙시장 골목에 이번 주부터 다시 가게 불이 켜지기 시작했다.",
+    "상인회는 낡은 전선을 모두 바꾸고 골목 입구에 새 간판을 달았다고 밝혔다.",
+    "첫날 아침부터 채소와 생선을 사려는 주민들이 몰려 골목이 발 디딜 틈 없이 붐볐다.",
+    "시는 시장 주변 도로에 주차장 두 곳을 새로 만들고 주말에는 셔틀버스를 운행한다.",
+    "떡집을 운영하는 김 씨는 손님들이 돌아와서 삼십 년 장사 중 가장 기쁜 날이라고 말했다.",
+    "청년 상인 열두 명도 빈 점포를 빌려 수제 과자와 커피를 파는 가게를 열었다.",
+    "구청은 다음 달까지 시장 지붕을 고치고 화장실과 쉼터를 더 짓기로 했다.",
+    "한편 인근 초등학교 학생들은 시장 벽에 골목의 옛 모습을 담은 그림을 그렸다.",
+    "그림에는 장날마다 북적이던 사십 년 전 골목과 지금 상인들의 얼굴이 함께 담겼다.",
+    "시장 안 작은 도서관도 다시 문을 열어 저녁마다 어르신을 위한 글쓰기 수업을 한다.",
+    "상인회장은 골목이 살아나려면 젊은 손님이 자주 찾아와야 한다고 강조했다.",
+    "이를 위해 매달 마지막 토요일에는 밤늦게까지 먹거리 장터와 작은 공연을 연다.",
+    "첫 공연에는 동네 중학교 관악부가 나와 귀에 익은 노래 여러 곡을 들려주었다.",
+    "비가 오는 날에도 장을 볼 수 있도록 골목 전체에 투명한 천막을 씌울 계획이다.",
+    "시장 사람들은 올겨울 김장철이 골목이 다시 살아났는지 알려 줄 것이라고 말했다.",
+    "구청 누리집에는 가게마다 여는 시간과 파는 물건을 정리한 안내가 올라와 있다.",
+    "주민들은 골목 이름을 새로 지어 달라는 공모에 벌써 이백 건이 넘는 의견을 보냈다.",
+    "새 이름은 다음 달 주민 투표로 정해 골목 입구의 안내판에 새겨질 예정이다.",
+]
+NOTE_KOREAN = [
+    "다음 주 화요일부터 아파트 지하 주차장 바닥을 새로 칠하는 공사를 시작합니다.",
+    "공사 기간에는 지상 주차장과 학교 앞 공영 주차장을 이용해 주시기 바랍니다.",
+    "공사는 구역별로 사흘씩 진행되며 칠이 마르는 동안에는 차를 댈 수 없습니다.",
+    "구역마다 공사 날짜는 엘리베이터 안 게시판과 관리사무소 앞에 붙여 두었습니다.",
+    "냄새가 날 수 있으니 공사 기간에는 지하 창고 문을 닫아 두시기 바랍니다.",
+    "공사 중에 차를 옮기지 못하는 분은 미리 관리사무소에 연락해 주십시오.",
+    "감자 세 개와 양파 한 개를 잘게 썰어 버터를 두른 냄비에 볶는다.",
+    "양파가 투명해지면 우유 두 컵과 물 한 컵을 붓고 약한 불에서 이십 분 끓인다.",
+    "감자가 부드럽게 익으면 불을 끄고 조금 식힌 뒤 믹서로 곱게 간다.",
+    "다시 냄비에 붓고 소금과 후추로 간을 맞춘 다음 한소끔 더 끓인다.",
+    "그릇에 담고 잘게 썬 파와 구운 빵 조각을 얹으면 따뜻한 감자 수프가 된다.",
+    "남은 수프는 식혀서 냉장고에 넣어 두면 이틀 안에 다시 데워 먹을 수 있다.",
+]
+MAGAZINE_ENGLISH = [
+    "Five years ago the flat roof above the bus depot held nothing but gravel and pigeons.",
+    "Today it grows beans, tomatoes, herbs and enough lettuce for the school kitchen next door.",
+    "The garden began when a retired nurse asked the depot manager for a few empty crates.",
+    "She filled them with soil from her allotment and carried them up the fire stairs by hand.",
+    "By the second summer a dozen neighbours were climbing the same stairs every evening.",
+    "They rigged a pump to lift rain water from the gutters into a row of old bathtubs.",
+    "Engineers from the council checked that the roof could carry the extra weight safely.",
+    "Now the beds are lined with felt so that roots never reach the roof below them.",
+    "On Saturdays the gardeners sell what they cannot eat at a stall beside the ticket office.",
+    "The money pays for seeds, tools and a small shed where the children keep their boots.",
+    "Bees arrived on their own in the third year and now live in two hives by the chimney.",
+    "Other depots in the city have asked for plans, and two have already started digging.",
+    "The gardeners say the best harvest is not the food but the people they have met.",
+    "Visitors are welcome on the first Sunday of each month if they bring a pair of gloves.",
+]
+MAGAZINE_QUOTE = "We planted a few beans on a roof and ended up with a whole neighbourhood"
+BOOK_ENGLISH = [
+    "The house stood at the end of a lane that nobody in the village cared to mend.",
+    "In winter the ruts froze hard and in spring they filled with water the colour of tea.",
+    "Martha had lived there for forty years and knew every stone by the sound of her boots.",
+    "Each morning she walked to the post office, whether or not she expected a letter.",
+    "The clerk kept a chair by the stove for her and a cup that nobody else was allowed to use.",
+    "They spoke about the weather, the price of coal and the boys who had gone to the city.",
+    "One day in March a letter did come, in a hand she had not seen for many years.",
+    "She carried it home unopened and set it on the table beside the bread and the lamp.",
+    "For a whole day she looked at it while she swept the floor and mended a torn sleeve.",
+    "In the evening she opened it with a kitchen knife and read it slowly twice through.",
+    "Her brother wrote that he was coming home and asked whether the old room was free.",
+    "Martha laughed aloud in the empty kitchen, for the room had waited for him all along.",
+    "The next week she aired the blankets, beat the rug and painted the window frame blue.",
+    "Neighbours who saw her on the ladder shook their heads and offered to help her down.",
+    "She thanked them kindly and went on painting until the light was gone from the sky.",
+    "On the day he came the lane was dry at last and the cherry tree was white with flowers.",
+    "He stood at the gate a long time before he lifted the latch and walked up the path.",
+    "Neither of them said much that night, but the lamp burned late in both windows.",
+]
+
+NANUM_SQUARE_BOLD = FONTS + "nanum/NanumSquareB.ttf"
+NANUM_CODING = FONTS + "nanum/NanumGothicCoding.ttf"
+NIMBUS_ROMAN = URW + "NimbusRoman-Regular.otf"
+NIMBUS_ROMAN_BOLD = URW + "NimbusRoman-Bold.otf"
+NIMBUS_ROMAN_ITALIC = URW + "NimbusRoman-Italic.otf"
+SANS_NARROW_BOLD = FONTS + "liberation2/LiberationSansNarrow-Bold.ttf"
+SERIF_CONDENSED = FONTS + "dejavu/DejaVuSerifCondensed.ttf"
+
+
+def magazine_page(texts, fontpath, title, title_font, quote, quote_font):
+    """A4: a title across the page, two columns of 10 pt body text, and a pull quote between rules a third
+    of the way down the second column, larger and in a face of its own."""
+    page = blank_page("A4")
+    d = ImageDraw.Draw(page)
+    margin = round(20 / 25.4 * DPI)
+    gutter = round(7 / 25.4 * DPI)
+    colw = (page.width - 2 * margin - gutter) // 2
+    head = font(title_font, 26)
+    d.text((margin, margin), title, font=head, fill=(15, 15, 15))
+    top = margin + round(head.size * 1.8)
+    fnt, big = font(fontpath, 10), font(quote_font, 17)
+    step, quote_step = round(fnt.size * 1.55), round(big.size * 1.35)
+    lines = []
+    for p in range(0, len(texts), 3):
+        lines += wrap(d, " ".join(texts[p:p + 3]), fnt, colw) + [""]
+    quoted = wrap(d, quote, big, colw - big.size)
+    half = (len(lines) + len(quoted) * quote_step // step + 2) // 2
+    first, second = lines[:half], lines[half:]
+    before = len(second) // 3
+    truth = [title]
+    for i, line in enumerate(first):
+        d.text((margin, top + i * step), line, font=fnt, fill=(20, 20, 20))
+    truth += first
+    x, y = margin + colw + gutter, top
+    for line in second[:before]:
+        d.text((x, y), line, font=fnt, fill=(20, 20, 20))
+        y += step
+    y += step // 2
+    d.line([(x, y), (x + colw, y)], fill=(150, 40, 40), width=5)
+    y += step // 2
+    for line in quoted:
+        d.text((x + big.size // 2, y), line, font=big, fill=(150, 40, 40))
+        y += quote_step
+    y += step // 3
+    d.line([(x, y), (x + colw, y)], fill=(150, 40, 40), width=5)
+    y += step
+    for line in second[before:]:
+        d.text((x, y), line, font=fnt, fill=(20, 20, 20))
+        y += step
+    return page, "\n".join(truth + second[:before] + quoted + second[before:])
+
+
+def form_page(title, fields, choices, closing, label_font, value_font):
+    """A4: a form's title, a grid of labelled boxes (filled in where a value is given), a row of
+    tick boxes with their labels and a closing line."""
+    page = blank_page("A4")
+    d = ImageDraw.Draw(page)
+    margin = round(20 / 25.4 * DPI)
+    width = page.width - 2 * margin
+    head, label, value = font(label_font, 20), font(label_font, 12), font(value_font, 12)
+    d.text(((page.width - d.textlength(title, font=head)) / 2, margin), title, font=head, fill=(10, 10, 10))
+    truth = [title]
+    top, rowh, split = margin + round(head.size * 2.2), round(label.size * 2.6), margin + round(width * 0.28)
+    for r, (name, filled) in enumerate(fields):
+        y = top + r * rowh
+        d.rectangle([margin, y, split, y + rowh], fill=(228, 228, 228), outline=(30, 30, 30), width=3)
+        d.rectangle([split, y, margin + width, y + rowh], outline=(30, 30, 30), width=3)
+        d.text((margin + label.size * 0.6, y + (rowh - label.size) / 2), name, font=label, fill=(10, 10, 10))
+        if filled:
+            d.text((split + label.size * 0.8, y + (rowh - value.size) / 2), filled, font=value, fill=(20, 30, 90))
+        truth.append((name + " " + filled).strip())
+    y = top + len(fields) * rowh + rowh
+    x, box = margin, round(label.size * 0.8)
+    for choice in choices:
+        d.rectangle([x, y + label.size * 0.15, x + box, y + label.size * 0.15 + box], outline=(30, 30, 30), width=3)
+        d.text((x + box * 1.6, y), choice, font=label, fill=(10, 10, 10))
+        x += box * 3 + d.textlength(choice, font=label)
+    truth.append(" ".join(choices))
+    y += rowh * 2
+    for line in wrap(d, closing, label, width):
+        d.text((margin, y), line, font=label, fill=(10, 10, 10))
+        truth.append(line)
+        y += round(label.size * 1.6)
+    return page, "\n".join(truth)
+
+
+def receipt_strip(header, items, footer, fontpath):
+    """A receipt: a strip of paper 80 mm wide, its header centred, items with their count and amount in
+    columns, rules, the footer (the total first, larger); as long as it needs to be."""
+    fnt, big = font(fontpath, 9), font(fontpath, 13)
+    w = round(80 / 25.4 * DPI)
+    margin = round(6 / 25.4 * DPI)
+    step = round(fnt.size * 1.6)
+    page = Image.new("RGB", (w, 6 * w), "white")
+    d = ImageDraw.Draw(page)
+    y = margin + step
+    truth = []
+
+    def centred(text, f):
+        nonlocal y
+        d.text(((w - d.textlength(text, font=f)) / 2, y), text, font=f, fill=(30, 30, 30))
+        truth.append(text)
+        y += round(f.size * 1.6)
+
+    def rule():
+        nonlocal y
+        for x in range(margin, w - margin, 24):
+            d.line([(x, y + step // 3), (x + 12, y + step // 3)], fill=(60, 60, 60), width=3)
+        y += step
+
+    def row(cells, f=fnt):
+        nonlocal y
+        name, *rest = cells
+        d.text((margin, y), name, font=f, fill=(30, 30, 30))
+        right = w - margin
+        for cell, at in zip(reversed(rest), (right, right - w * 0.28)):
+            d.text((at - d.textlength(cell, font=f), y), cell, font=f, fill=(30, 30, 30))
+        truth.append(" ".join(cells))
+        y += round(f.size * 1.6)
+
+    centred(header[0], big)
+    for line in header[1:]:
+        centred(line, fnt)
+    rule()
+    for item in items:
+        row(item)
+    rule()
+    row(list(footer[0]), big)
+    for line in footer[1:]:
+        if isinstance(line, tuple):
+            row(list(line))
+        else:
+            rule() if line == "-" else centred(line, fnt)
+    return page.crop((0, 0, w, y + step * 2)), "\n".join(truth)
+
+
+def heading_sheet(paper, heading, fontpath, points):
+    """A sheet holding a heading alone, a third of the way down."""
+    page = blank_page(paper)
+    d = ImageDraw.Draw(page)
+    fnt = font(fontpath, points)
+    d.text(((page.width - d.textlength(heading, font=fnt)) / 2, page.height * 0.3), heading, font=fnt,
+           fill=(15, 15, 15))
+    return page, heading
+
+
+def curled(spread, dip, reach_share):
+    """An open book whose pages curl down into the gutter: near the fold the pages sink away from the
+    camera, so they narrow and shorten towards it. Returns the spread and its paper mask."""
+    w, h = spread.size
+    half, reach = w // 2, w // 2 * reach_share
+    mask = Image.new("L", spread.size, 255)
+    strips = []
+    for x0 in range(0, w, 4):
+        x1 = min(w, x0 + 4)
+        quad = []
+        for x in (x0, x1):
+            side = 1 if x >= half else -1
+            d = abs(x - half)
+            t = max(0.0, 1 - d / reach)
+            source = half + side * (d + dip * reach * (1 - t * t))
+            scale = 1 - 0.5 * dip * t * t
+            quad.append((source, h / 2 - h / 2 / scale, h / 2 + h / 2 / scale))
+        (sa, ta, ba), (sb, tb, bb) = quad
+        strips.append(((x0, 0, x1, h), (sa, ta, sa, ba, sb, bb, sb, tb)))
+    warped = spread.transform(spread.size, Image.MESH, strips, Image.BICUBIC, fillcolor="black")
+    mask = mask.transform(spread.size, Image.MESH, strips, Image.BILINEAR, fillcolor=0)
+    return warped, mask
+
+
+def hand_over(skin):
+    """A hand reaching in from the frame's lower right and resting on the sheet's corner: a palm, four
+    fingers and an arm, in a dark skin's tone."""
+    def draw(frame, box):
+        x, y, w, h = box
+        d = ImageDraw.Draw(frame)
+        palm = (x + w * 0.97, y + h * 0.93)
+        d.polygon([(palm[0] - w * 0.10, palm[1] - h * 0.02), (frame.width, palm[1] - h * 0.12),
+                   (frame.width, frame.height), (palm[0] + w * 0.02, frame.height)], fill=skin)
+        d.ellipse([palm[0] - w * 0.16, palm[1] - h * 0.08, palm[0] + w * 0.12, palm[1] + h * 0.09], fill=skin)
+        for i, (dx, dy) in enumerate([(-0.30, -0.06), (-0.31, 0.0), (-0.29, 0.05), (-0.24, 0.09)]):
+            tip = (palm[0] + w * dx, palm[1] + h * dy)
+            thick = round(w * (0.045 - 0.004 * i))
+            d.line([(palm[0] - w * 0.08, palm[1] + h * dy * 0.6), tip], fill=skin, width=thick)
+            d.ellipse([tip[0] - thick / 2, tip[1] - thick / 2, tip[0] + thick / 2, tip[1] + thick / 2], fill=skin)
+        shade = tuple(max(0, c - 25) for c in skin)
+        d.line([(palm[0] - w * 0.10, palm[1] + h * 0.085), (palm[0] + w * 0.02, palm[1] + h * 0.09)], fill=shade,
+               width=round(w * 0.01))
+    return draw
+
+
+def layout_frame(spec, seed):
+    """A row of LAYOUTS or HELD_LAYOUTS: its frame (or its clean page), truth, and whether it is the
+    300 dpi page itself."""
+    kind, size, skew, *made = spec
+    mask, desk, over = None, (48, 40, 34), None
+    if kind == "book":
+        fold, dip, texts, fontpath, points, reach = made
+        spread, truth = book_spread(fold, seed, texts, fontpath, points, reach)
+        page, mask = curled(spread, dip, reach * 1.5)
+    elif kind == "covered":
+        skin, *text = made
+        page, truth = text_page(*text)
+        over = hand_over(skin)
+    elif kind == "desk":
+        desk, *text = made
+        page, truth = text_page(*text)
+    else:
+        page, truth = {"news": text_page, "magazine": magazine_page, "form": form_page, "receipt": receipt_strip,
+                       "heading": heading_sheet}[kind](*made[0], **(made[1] if len(made) > 1 else {}))
+    if size is None:
+        return page, truth, True
+    fill = 0.9 if kind == "receipt" else 0.88
+    return camera_frame(page, size, skew, 0, fill, seed, mask, desk, over), truth, False
+
+
+NEWS_KO = ("A4 across", NEWS_KOREAN, NANUM_BARUN, 10)
+NEWS_KO_LAYOUT = dict(columns=5, margin_mm=15, heading="시장 골목에 다시 불이 켜졌다", heading_font=NANUM_SQUARE_BOLD,
+                      heading_scale=3, gutter_mm=5, balanced=True)
+# name: (kind, frame size or None for the 300 dpi page, skew, then what the page is made of: the page
+# maker's arguments and keyword arguments; for a book the fold's light, the curl's dip, texts, font, points
+# and the shade's reach; for a covered sheet the hand's colour, for a sheet on a desk the desk's colour, then
+# the text page's arguments)
+LAYOUTS = {
+    "news5-kor-barun-a4across-2048-skew1": ("news", (2048, 1536), 1.0, NEWS_KO, NEWS_KO_LAYOUT),
+    "clean-news5-kor-barun-a4across": ("news", None, 0, NEWS_KO, NEWS_KO_LAYOUT),
+    "magazine-eng-nimbusroman-a4-2048-skew-1": (
+        "magazine", (2048, 1536), -1.0, (MAGAZINE_ENGLISH, NIMBUS_ROMAN, "Gardens above the Bus Depot",
+                                         NIMBUS_ROMAN_BOLD, MAGAZINE_QUOTE, NIMBUS_ROMAN_ITALIC)),
+    "form-kor-square-a4-2048-skew1.5": (
+        "form", (2048, 1536), 1.5, ("주민 센터 강좌 수강 신청서",
+                                     [("성명", "김하늘"), ("생년월일", "1988년 4월 17일"), ("연락처", "010-2345-6789"),
+                                      ("주소", "서울시 마포구 망원로 12"), ("신청 강좌", "생활 목공 기초반"),
+                                      ("수강 요일", "화요일 저녁 7시"), ("비고", "")],
+                                     ["문자 안내 받기", "전자우편 안내 받기", "개인정보 수집 동의"],
+                                     "위와 같이 강좌 수강을 신청하며 수강료는 첫 수업 전까지 납부하겠습니다.",
+                                     NANUM_SQUARE, NANUM_CODING)),
+    "receipt-kor-coding-2048-skew2": (
+        "receipt", (2048, 1536), 2.0, (["햇살 베이커리", "서울 종로구 율곡로 88", "2025-03-14 08:42"],
+                                        [("통밀 식빵", "1", "5,800"), ("우유 크림빵", "2", "6,400"),
+                                         ("아메리카노", "2", "9,000"), ("딸기 잼", "1", "7,500"),
+                                         ("치즈 스콘", "3", "10,500")],
+                                        [("합계", "39,200"), ("카드 승인", "39,200"), "-", "감사합니다 또 오세요"], NANUM_CODING)),
+    "heading-kor-square-a4-2048-skew1": ("heading", (2048, 1536), 1.0, ("A4", "제3장 바다로 가는 길", NANUM_SQUARE_BOLD,
+                                                                        40)),
+    "heading-eng-narrow-a4-2048-skew-1.5": ("heading", (2048, 1536), -1.5, ("A4", "Part Two: The Long Winter",
+                                                                           SANS_NARROW_BOLD, 40)),
+    "book-eng-condensed-b5x2-2048-curl0.25": ("book", (2048, 1536), 0.5, 0.4, 0.12, BOOK_ENGLISH, SERIF_CONDENSED, 10,
+                                               0.3),
+    "covered-kor-barun-a4-2048-hand": ("covered", (2048, 1536), -1.0, (112, 78, 62), "A4", NOTE_KOREAN[:6],
+                                       NANUM_BARUN, 12),
+    "whitedesk-kor-square-b5-2048-skew-1": ("desk", (2048, 1536), -1.0, (224, 221, 214), "B5", NOTE_KOREAN[6:],
+                                            NANUM_SQUARE, 12),
+}
+# ---- end of the layouts ----
+
+
 # ---- The held-out set: other fonts, other texts, other seeds. No decision of the reader is tuned on
 # these frames; they tell how it reads what it was not shown.
 HELD_ENGLISH = [
@@ -764,6 +1104,79 @@ def held_out_frame(name):
     if size is None:
         return page, truth
     return camera_frame(page, size, skew, turn, fill, sum(name.encode()) * 7 + 3), truth
+# The layouts' kinds again, in other fonts and texts, under other seeds.
+HELD_NEWS_ENGLISH = [
+    "The ferry between the two islands will run twice a day again from the first of May.",
+    "Repairs to the old pier took longer than planned after winter storms damaged the deck.",
+    "Fishermen say the new timetable suits them, since the morning boat now leaves at seven.",
+    "The harbour office will sell monthly passes at half the price of single tickets.",
+    "Schoolchildren from the smaller island will cross for free on every weekday morning.",
+    "A café has opened in the waiting room, run by two sisters who grew up on the island.",
+    "They bake their own pies and keep the room warm with a stove that burns driftwood.",
+    "Visitors in summer may bring bicycles on board but must book a place a day ahead.",
+    "The council hopes the service will bring back the walkers who stayed away last year.",
+    "A new path along the cliffs links the pier with the lighthouse and the old chapel.",
+    "Volunteers cleared the path of brambles and built wooden steps over the steepest parts.",
+    "Signs along the way tell the story of the wrecks that lie in the bay below.",
+    "The bird society counts more than forty kinds of sea birds nesting on the cliffs.",
+    "Walkers are asked to keep dogs on a lead between April and the end of July.",
+    "The ferry company is also testing an electric boat that could carry thirty people.",
+    "If the trial goes well the first electric crossings could begin next spring.",
+    "Tickets and timetables are on sale at the post office and the harbour café.",
+    "Readers with questions may write to the harbour master at the address below.",
+]
+HELD_KOREAN_MORE = [
+    "장마가 시작되자 마을 앞 개울이 불어나 징검다리가 물에 잠겼다.",
+    "아이들은 학교에 가려고 먼 길을 돌아 윗마을 다리를 건너야 했다.",
+    "이장은 군청에 새 다리를 놓아 달라는 편지를 다시 보내기로 했다.",
+    "마을 사람들은 저녁마다 회관에 모여 편지에 쓸 내용을 함께 정했다.",
+    "편지에는 지난 십 년 동안 물에 잠긴 날짜가 하나하나 적혀 있었다.",
+    "한 달 뒤 군청 직원 두 명이 개울을 찾아와 물 깊이를 재고 돌아갔다.",
+    "가을이 되자 개울 위에 튼튼한 나무다리를 놓는 공사가 시작되었다.",
+    "다리가 완성된 날 아이들은 새 다리 위에서 한참 동안 뛰어놀았다.",
+]
+NIMBUS_SANS_BOLD = URW + "NimbusSans-Bold.otf"
+URW_GOTHIC_DEMI = URW + "URWGothic-Demi.otf"
+P052_ITALIC = URW + "P052-Italic.otf"
+UN_GRAPHIC_BOLD = FONTS + "unfonts-core/UnGraphicBold.ttf"
+UN_DINARU_BOLD = FONTS + "unfonts-core/UnDinaruBold.ttf"
+NANUM_SQUARE_ROUND = FONTS + "nanum/NanumSquareRoundR.ttf"
+SANS_NARROW = URW + "NimbusSansNarrow-Regular.otf"
+
+HELD_NEWS = ("A4 across", HELD_NEWS_ENGLISH, NIMBUS_SANS, 9)
+HELD_NEWS_LAYOUT = dict(columns=5, margin_mm=14, heading="Ferry Returns to the Islands", heading_font=URW_GOTHIC_DEMI,
+                        heading_scale=4, gutter_mm=5, balanced=True)
+HELD_LAYOUTS = {
+    "held-news5-eng-nimbus-a4across-2048-skew-1.5": ("news", (2048, 1536), -1.5, HELD_NEWS, HELD_NEWS_LAYOUT),
+    "held-clean-news5-eng-nimbus-a4across": ("news", None, 0, HELD_NEWS, HELD_NEWS_LAYOUT),
+    "held-magazine-kor-undotum-a4-2048-skew1": (
+        "magazine", (2048, 1536), 1.0, (HELD_KOREAN + HELD_KOREAN_MORE, UN_DOTUM, "개울 위에 놓인 나무다리",
+                                        UN_GRAPHIC_BOLD, "다리 하나가 마을의 하루를 바꾸어 놓았다", UN_DINARU_BOLD)),
+    "held-form-eng-nimbus-a4-2048-skew-2": (
+        "form", (2048, 1536), -2.0, ("Library Card Application",
+                                      [("Full name", "Ruth Ellison"), ("Date of birth", "12 March 1979"),
+                                       ("Address", "4 Mill Lane, Stanton"), ("Telephone", "01632 960 418"),
+                                       ("Email", ""), ("Card type", "Adult, borrowing"), ("Signature", "")],
+                                      ["Send reminders by post", "Send news by email"],
+                                      "I agree to follow the library's rules and to return every item on time.",
+                                      NIMBUS_SANS, NIMBUS_MONO)),
+    "held-receipt-eng-dejavumono-2048-skew-1": (
+        "receipt", (2048, 1536), -1.0, (["CORNER HARDWARE", "21 Station Road", "14/03/2025 17:05"],
+                                         [("Wood screws 4x40", "2", "3.50"), ("Paint brush", "1", "6.25"),
+                                          ("Masking tape", "3", "5.40"), ("Sandpaper pack", "1", "4.10")],
+                                         [("TOTAL", "19.25"), ("CARD", "19.25"), "-", "Thank you for shopping local"],
+                                         DEJAVU_MONO)),
+    "held-heading-kor-ungraphic-a4-2048-skew-2": ("heading", (2048, 1536), -2.0, ("A4", "둘째 마당 봄을 기다리며",
+                                                                                  UN_GRAPHIC_BOLD, 36)),
+    "held-heading-eng-gothic-a4-2048-skew1.5": ("heading", (2048, 1536), 1.5, ("A4", "Chapter Seven", URW_GOTHIC_DEMI,
+                                                                               44)),
+    "held-book-kor-undinaru-b5x2-2048-curl0.3": ("book", (2048, 1536), -0.5, 0.35, 0.15,
+                                                  HELD_KOREAN + HELD_KOREAN_MORE, UN_DINARU, 11, 0.35),
+    "held-covered-eng-p052-a4-2048-hand": ("covered", (2048, 1536), 1.0, (92, 64, 50), "A4", HELD_ENGLISH[:6], P052,
+                                           11),
+    "held-whitedesk-kor-round-b5-2048-skew2": ("desk", (2048, 1536), 2.0, (232, 230, 226), "B5", HELD_KOREAN_MORE,
+                                               NANUM_SQUARE_ROUND, 12),
+}
 # ---- end of the held-out set ----
 
 
@@ -782,11 +1195,15 @@ def write(out_dir, name):
     if name in HELD_OUT:
         frame, truth = held_out_frame(name)
         return save(out_dir, name, frame, truth, HELD_OUT[name][6] is None)
+    if name in HELD_LAYOUTS:
+        return save(out_dir, name, *layout_frame(HELD_LAYOUTS[name], sum(name.encode()) * 7 + 3))
     if name in AREAS:
         return write_area(out_dir, name)
     if name in CONDITIONS:
         frame, truth = condition_frame(name)
         return save(out_dir, name, frame, truth, name.endswith("-clean"))
+    if name in LAYOUTS:
+        return save(out_dir, name, *layout_frame(LAYOUTS[name], sum(name.encode())))
     kind, size, skew, turn, fill = FRAMES[name]
     page, truth = page_of(kind)
     if size is not None:
@@ -796,15 +1213,15 @@ def write(out_dir, name):
 
 def main(argv):
     if argv[1:] == ["--list"]:
-        print("\n".join(list(FRAMES) + list(AREAS) + list(CONDITIONS)))
+        print("\n".join(list(FRAMES) + list(AREAS) + list(CONDITIONS) + list(LAYOUTS)))
         return 0
     if argv[1:] == ["--list-held-out"]:
-        print("\n".join(HELD_OUT))
+        print("\n".join(list(HELD_OUT) + list(HELD_LAYOUTS)))
         return 0
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
-    for name in argv[2:] or list(FRAMES) + list(AREAS) + list(CONDITIONS):
+    for name in argv[2:] or list(FRAMES) + list(AREAS) + list(CONDITIONS) + list(LAYOUTS):
         write(argv[1], name)
     return 0
 
