@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "Light.h"
 #include "Reading.h"
+#include "WayUp.h"
 
 namespace {
 
@@ -130,4 +132,10 @@ bool ReadRecordedPage(tesseract::TessBaseAPI& api, TPageRecord& ARecord, std::st
   }
   int conf = 0;
   return ReadPrintedPage(api, ARecord, AText, conf, AWords);
+}
+
+bool ReadFoundPage(tesseract::TessBaseAPI& api, TPageRecord& ARecord, std::string& AText,
+                   std::vector<TTextWord>* AWords) {
+  return FindWayUp(api, ARecord) && (ARecord.Ready || (StraightenPage(ARecord) && EvenTheLight(ARecord))) &&
+         ReadRecordedPage(api, ARecord, AText, AWords);
 }

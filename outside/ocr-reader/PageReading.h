@@ -22,6 +22,12 @@ bool MakeReadyForEngine(TPageRecord& ARecord);
 bool ReadPrintedPage(tesseract::TessBaseAPI& api, TPageRecord& ARecord, std::string& AText, int& AConf,
                      std::vector<TTextWord>* AWords, int AGiveUpBelow = 0);
 
+// The stages after finding the page: which way up, straighten, even the
+// light, read; a page the way-up stage read upright is straightened, lit and
+// read already. As ReadRecordedPage.
+bool ReadFoundPage(tesseract::TessBaseAPI& api, TPageRecord& ARecord, std::string& AText,
+                   std::vector<TTextWord>* AWords);
+
 // Reads the record's page; empty text when it is blank. False when the
 // engine failed. With AWords, the words read too, in the page's pixels.
 // A turn the reading takes, and an enlargement, are kept in the record's

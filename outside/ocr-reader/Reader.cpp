@@ -33,13 +33,11 @@
 
 #include "FindPage.h"
 #include "Geometry.h"
-#include "Light.h"
 #include "PageReading.h"
 #include "PageRecord.h"
 #include "Reading.h"
 #include "RtfText.h"
 #include "TextPdf.h"
-#include "WayUp.h"
 
 namespace {
 
@@ -143,10 +141,7 @@ bool ReadPage(tesseract::TessBaseAPI& api, Pix* APix, TPageRecord& ARecord, std:
               std::vector<TTextWord>* AWords = nullptr) {
   const int before = GReadings;
   ARecord.Picture = APix;
-  // A page the way-up stage read upright is straightened, lit and read already.
-  const bool read = FindPage(ARecord) && FindWayUp(api, ARecord) &&
-                    (ARecord.Ready || (StraightenPage(ARecord) && EvenTheLight(ARecord))) &&
-                    ReadRecordedPage(api, ARecord, AText, AWords);
+  const bool read = FindPage(ARecord) && ReadFoundPage(api, ARecord, AText, AWords);
   NoteReadings(GReadings - before);
   return read;
 }

@@ -2,10 +2,8 @@
 // by its stage and followed by the stages after it.
 #include "FindPage.h"
 #include "Geometry.h"
-#include "Light.h"
 #include "PageReading.h"
 #include "Reading.h"
-#include "WayUp.h"
 
 #include <QFont>
 #include <QImage>
@@ -72,7 +70,8 @@ TEST(ReaderChain, TheLoneLineVerdictOfThePaperStageIsTheOneRead) {
       // Upside down: only the line's own reading turns it, no page's turn is sought.
       {"a sheet holding one line upside down", {kLine}, 181.5, [](TPageRecord&) {}, true, 1, 3, 2},
       {"the same sheet told it is a page", {kLine}, 1.5, [](TPageRecord& r) { r.Line = false; }, false, 2, 8, 0},
-      {"a sheet holding lines", page, 1.5, [](TPageRecord&) {}, false, 2, 8, 0},
+      // Lines across an upright page: the page itself, read clear upright, tells which way up it lies.
+      {"a sheet holding lines", page, 1.5, [](TPageRecord&) {}, false, 1, 8, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -86,8 +85,7 @@ TEST(ReaderChain, TheLoneLineVerdictOfThePaperStageIsTheOneRead) {
     if (!record.Line && !record.CutFlat) record.CutFlat = Flatten(record.Cut.P);
     const int before = GReadings;
     std::string text;
-    ASSERT_TRUE(FindWayUp(api, record) && StraightenPage(record) && EvenTheLight(record) &&
-                ReadRecordedPage(api, record, text, nullptr));
+    ASSERT_TRUE(ReadFoundPage(api, record, text, nullptr));
     EXPECT_EQ(record.Line, c.line);
     EXPECT_GE(GReadings - before, c.least);
     EXPECT_LE(GReadings - before, c.most);
