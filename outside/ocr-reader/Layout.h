@@ -42,7 +42,8 @@ std::vector<TRect> InkedRunsOverLines(Pix* AInk, int ALines);
 // that lie in lines of print.
 double LineShare(Pix* AInk, const TRect& ABand);
 
-// Ink turned by AAngle degrees, so lines skewed by that much lie flat.
+// Ink, or a grey page, turned by AAngle degrees, so lines skewed by that
+// much lie flat; the same size, white brought in at the corners.
 TPix StraightInk(Pix* AInk, float AAngle);
 
 // The share of rows without ink between the first and the last inked row of

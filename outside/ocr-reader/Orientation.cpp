@@ -54,13 +54,20 @@ void FindTurnAndSkew(tesseract::TessBaseAPI& api, Pix* AFlat, Pix* AInk, int ADp
   // Each way round reads its own busiest band; where that band is mostly a
   // photograph's grain rather than lines of print, the busiest band of lines
   // the likeliest way round is read instead, turned each way: grain reads as
-  // noise however it is turned, and sometimes as surely as print.
+  // noise however it is turned, and sometimes as surely as print. That band
+  // is cut from the page straightened by its lines' skew: cut slanted, a
+  // short band holds parts of lines, and the engine may read nothing in it
+  // upright while reading noise upside down. Rules across a form or a
+  // receipt fill the busiest band as grain does and lead here too.
   TPix likelyInk(pixRotateOrth(AInk, likely));
   TRect lines{};
   TPix band;
-  if (likelyInk && LineShare(likelyInk.P, BusiestBand(likelyInk.P)) < kBandLines && BandOfLines(likelyInk.P, lines)) {
+  if (likelyInk && LineShare(likelyInk.P, BusiestBand(likelyInk.P)) < kBandLines) {
+    const float skew = skewOf(likely);
     TPix likelyFlat(pixRotateOrth(AFlat, likely));
-    if (likelyFlat) band = Clip(likelyFlat.P, lines);
+    TPix straightInk = StraightInk(likelyInk.P, skew);
+    TPix straightFlat = likelyFlat ? StraightInk(likelyFlat.P, skew) : TPix();
+    if (straightInk && straightFlat && BandOfLines(straightInk.P, lines)) band = Clip(straightFlat.P, lines);
   }
   // Pages mostly lie upright: a page whose lines do not run down it is read
   // upright, and read clear it lies so. Read below clear, the other ways are

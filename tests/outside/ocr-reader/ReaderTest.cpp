@@ -1356,7 +1356,7 @@ const TFrameRow kFrameTable[] = {
     {"clean-news5-kor-barun-a4across", 1},
     {"magazine-eng-nimbusroman-a4-2048-skew-1", 1},
     {"form-kor-square-a4-2048-skew1.5", 5},
-    {"receipt-kor-coding-2048-skew2", 4, 0.182 - 0.03, "read upside down: the upright receipt turned round"},
+    {"receipt-kor-coding-2048-skew2", 2},
     {"heading-kor-square-a4-2048-skew1", 1},
     {"heading-eng-narrow-a4-2048-skew-1.5", 1},
     {"book-eng-condensed-b5x2-2048-curl0.25", 2},
