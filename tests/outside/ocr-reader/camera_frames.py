@@ -962,10 +962,10 @@ def hand_over(skin):
     return draw
 
 
-def layout_frame(spec, seed):
+def layout_frame(row, seed):
     """A row of LAYOUTS or HELD_LAYOUTS: its frame (or its clean page), truth, and whether it is the
     300 dpi page itself."""
-    kind, size, skew, *made = spec
+    kind, size, skew, *made = row
     mask, desk, over = None, (48, 40, 34), None
     if kind == "book":
         fold, dip, texts, fontpath, points, reach = made
