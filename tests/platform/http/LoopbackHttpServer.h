@@ -57,9 +57,15 @@ public:
   QString BaseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(FPort); }
   QString Url(const QString& path) const { return BaseUrl() + path; }
 
+  // A list of its own, not one sharing the server's storage: the server
+  // thread appends while the test reads, and a shared list's detach would
+  // read that storage outside the lock.
   QList<QByteArray> Requests() const {
     std::lock_guard<std::mutex> l(FMutex);
-    return FRequests;
+    QList<QByteArray> copy;
+    copy.reserve(FRequests.size());
+    for (const QByteArray& r : FRequests) copy.append(r);
+    return copy;
   }
 
   void Stop() {
